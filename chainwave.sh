@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian, then builds and either starts the program, runs every test or
+# runs the benchmarks.
+#   ./chainwave.sh run     build and start Chainwave Studio
+#   ./chainwave.sh test    build and run every test
+#   ./chainwave.sh bench   build and run the benchmarks (figures go to standard output)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-run}
+build_dir=${CHAINWAVE_BUILD_DIR:-build}
+
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+    qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
+    fonts-dejavu-core)
+test_packages=(xvfb xauth xdotool openssl dbus)
+bench_packages=(libbenchmark-dev libxcb1-dev xvfb xauth findutils)
+
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$build_dir"
+}
+
+case "$mode" in
+run)
+    install_missing "${build_packages[@]}"
+    configure_and_build
+    exec "$build_dir/bin/chainwave-studio"
+    ;;
+test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_WERROR=ON
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+    ;;
+bench)
+    install_missing "${build_packages[@]}" "${bench_packages[@]}"
+    configure_and_build -DCHAINWAVE_BUILD_BENCH=ON
+    cmake --build "$build_dir" --target run-benchmarks
+    ;;
+*)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

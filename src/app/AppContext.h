@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+#include <QString>
+
+class Prompts;
+class Shell;
+
+// The program's identity, read from its own version block at start-up.
+struct AppIdentity
+{
+    QString CompanyName;
+    QString ProductName;
+    QString VersionString;
+
+    QString AppTitle() const { return CompanyName + QLatin1String(" - ") + ProductName; }
+};
+
+// Settings fixed when the program is built (CMake cache values).
+struct BuildSettings
+{
+    QString siteUrl;     // base address of the web site, ending with "/"
+    QString serviceHost; // host of the web service, without scheme
+
+    static BuildSettings fromBuild();
+};
+
+// What the whole program shares, owned by main() and handed down by reference.
+class AppContext final
+{
+public:
+    // Chooses the data folder (the program's folder when writable, else <configBase>/<company>/<product>/)
+    // and opens settings.ini there.
+    AppContext(AppIdentity identity, const QString& executablePath, const QString& configBase, Prompts& prompts,
+               Shell& shell, BuildSettings build = BuildSettings::fromBuild());
+
+    AppIdentity identity;
+    QString executablePath;
+    QString programFolder; // without a trailing "/"
+    QString dataFolder;    // with a trailing "/"
+    // Declared before `settings`, which fills it while it opens.
+    SettingsStore::OpenOutcome settingsOutcome = SettingsStore::OpenOutcome::Loaded;
+    SettingsStore settings;
+    BuildSettings build;
+    Prompts& prompts;
+    Shell& shell;
+};
+
+// Reads CompanyName, ProductName and VersionString from the version block of the executable at `path`.
+// Throws VersionInfoError when the file carries none.
+AppIdentity ReadAppIdentity(const QString& path);
+
+// The help page: the site's base address + "help/" + the product name in lower case with "-" for blanks + "/".
+QString HelpAddress(const QString& siteUrl, const QString& productName);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Shell.h"
+
+// Shell on a freedesktop desktop: QDesktopServices for addresses and files, the file manager over D-Bus
+// (org.freedesktop.FileManager1), falling back to opening the containing folder.
+class DesktopShell final : public Shell
+{
+public:
+    bool openUrl(const QUrl& url) override;
+    void showInFileManager(const QString& path) override;
+    void showFileProperties(const QString& path) override;
+    void beep() override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+
+private:
+    static void callFileManager(const QString& method, const QString& path);
+};

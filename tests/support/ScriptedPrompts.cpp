@@ -1,0 +1,53 @@
+#include "ScriptedPrompts.h"
+
+void ScriptedPrompts::record(Shown s)
+{
+    shown.append(s);
+    if (whileShown)
+        whileShown(shown.constLast());
+}
+
+void ScriptedPrompts::message(QWidget*, Icon icon, const QString& caption, const QString& text)
+{
+    record({QStringLiteral("message"), icon, caption, text, {}, {}, {}});
+}
+
+void ScriptedPrompts::details(QWidget*, const QString& caption, const QString& summary, const QString& text)
+{
+    record({QStringLiteral("details"), Icon::Error, caption, summary, text, {}, {}});
+}
+
+int ScriptedPrompts::customMessageDialog(QWidget*, const QString& text, Icon kind, int, const QString& caption,
+                                         const QStringList& buttonCaptions)
+{
+    record({QStringLiteral("question"), kind, caption, text, {}, buttonCaptions, {}});
+    return questionAnswers.isEmpty() ? IdNo : questionAnswers.dequeue();
+}
+
+QStringList ScriptedPrompts::openFileNames(QWidget*, const OpenFilesRequest& request)
+{
+    record({QStringLiteral("open"), Icon::None, {}, {}, {}, {}, request.nameFilters});
+    return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
+}
+
+QString ScriptedPrompts::saveFileName(QWidget*, const SaveFileRequest& request)
+{
+    record({QStringLiteral("save"), Icon::None, {}, {}, {}, {}, request.fileName});
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+QStringList ScriptedPrompts::existingFolders(QWidget*, const FoldersRequest& request)
+{
+    record({QStringLiteral("folders"), Icon::None, request.title, request.acceptLabel, {}, {}, request.startFolder});
+    return folderAnswers.isEmpty() ? QStringList() : folderAnswers.dequeue();
+}
+
+QList<ScriptedPrompts::Shown> ScriptedPrompts::ofKind(const QString& kind) const
+{
+    QList<Shown> result;
+    for (const Shown& s : shown) {
+        if (s.kind == kind)
+            result.append(s);
+    }
+    return result;
+}
