@@ -1,13 +1,22 @@
 #include "TAppForm.h"
 
 #include "AppContext.h"
+#include "DroppedPaths.h"
+#include "FfmpegInvocation.h"
+#include "MergeJob.h"
 #include "Pictures.h"
 #include "Prompts.h"
 #include "SettingsKeys.h"
 #include "Shell.h"
+#include "SourceListActions.h"
 #include "SourceListModel.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -28,6 +37,12 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_ui.setupUi(this);
     m_sourceList = new SourceListModel(Pictures::icon(QStringLiteral("file-sound")), this);
     m_ui.ListView1->setModel(m_sourceList);
+    m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
+    m_listActions->setDialogParent(this);
+    m_invocation = new FfmpegInvocation(context.prompts, context.programFolder, this);
+    m_invocation->setDialogParent(this);
+    m_mergeJob = new MergeJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
+    m_mergeJob->setDialogParent(this);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, 100);
@@ -51,6 +66,17 @@ void TAppForm::connectCommands()
     connect(m_ui.Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(m_ui.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(m_ui.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
+    connect(m_ui.AddFile1, &QAction::triggered, m_listActions, &SourceListActions::AddFile1Click);
+    connect(m_ui.AddFolder1, &QAction::triggered, m_listActions, &SourceListActions::AddFolder1Click);
+    connect(m_listActions, &SourceListActions::statusText, this, &TAppForm::setStatusText);
+
+    connect(m_ui.Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
+    connect(m_mergeJob, &MergeJob::busyChanged, this, &TAppForm::setBusy);
+    connect(m_mergeJob, &MergeJob::statusText, this, &TAppForm::setStatusText);
+    connect(m_mergeJob, &MergeJob::finished, this, [this] {
+        if (auto then = std::exchange(m_afterJob, nullptr))
+            then();
+    });
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -60,6 +86,7 @@ void TAppForm::connectCommands()
 
 void TAppForm::FormCreate()
 {
+    setAcceptDrops(true);
     setWindowTitle(m_context.identity.AppTitle());
 
     const SettingsStore& settings = m_context.settings;
@@ -138,7 +165,76 @@ void TAppForm::Exit1Click()
     close();
 }
 
+void TAppForm::Button1Click()
+{
+    m_mergeJob->Button1Click(m_sourceList->paths(),
+                             {m_ui.CheckBox1->isChecked(), m_ui.ComboBox1->currentText()});
+}
+
+void TAppForm::setBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+    m_ui.ProgressBar1->setRange(0, busy ? 0 : 10); // 0..0 is the moving marquee
+    m_ui.ProgressBar1->setVisible(busy);
+    m_ui.Button1->setEnabled(!busy);
+}
+
+void TAppForm::whenNoJobRuns(std::function<void()> then)
+{
+    if (!m_mergeJob->isRunning()) {
+        then();
+        return;
+    }
+    const int answer = m_context.prompts.customMessageDialog(
+        this, tr("The files are still being joined. Stop joining them? The unfinished output file will be "
+                 "deleted."),
+        Prompts::Icon::Question, Prompts::Yes | Prompts::No, tr("Confirmation"), {tr("Yes"), tr("No")});
+    if (answer != Prompts::IdYes || !m_mergeJob->isRunning())
+        return;
+    m_afterJob = std::move(then);
+    m_mergeJob->cancel();
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_mergeJob->isRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    whenNoJobRuns([this] { close(); });
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedPaths::fromMimeData(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedPaths::fromMimeData(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedPaths::fromMimeData(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_listActions->addDropped(paths);
+}
+
 void TAppForm::ResettoDefaults1Click()
+{
+    whenNoJobRuns([this] { resetToDefaults(); });
+}
+
+void TAppForm::resetToDefaults()
 {
     const int answer = m_context.prompts.customMessageDialog(
         this, tr("Restart Application?"), Prompts::Icon::Question, Prompts::Yes | Prompts::No,

@@ -1,5 +1,8 @@
 #include "SourceListModel.h"
 
+#include "FileSystem.h"
+#include "MediaFiles.h"
+
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
     : QAbstractTableModel(parent)
     , m_rowIcon(std::move(rowIcon))
@@ -63,6 +66,20 @@ QStringList SourceListModel::paths() const
     for (const SourceRow& row : m_rows)
         result.append(row.path);
     return result;
+}
+
+SourceRow SourceListModel::makeRow(const QString& path)
+{
+    return {path, MediaFiles::FormatSize(FileSystem::FileSizeOf(path))};
+}
+
+void SourceListModel::appendPaths(const QStringList& paths)
+{
+    QList<SourceRow> rows;
+    rows.reserve(paths.size());
+    for (const QString& path : paths)
+        rows.append(makeRow(path));
+    appendRows(rows);
 }
 
 void SourceListModel::appendRows(const QList<SourceRow>& rows)

@@ -32,8 +32,12 @@ public:
     const QList<SourceRow>& rows() const { return m_rows; }
     QStringList paths() const;
 
+    // A row for the file at `path`: its path as handed in and its size text, taken from the directory entry.
+    static SourceRow makeRow(const QString& path);
+
     // Appends rows in one model update.
     void appendRows(const QList<SourceRow>& rows);
+    void appendPaths(const QStringList& paths);
     void clear();
 
 private:

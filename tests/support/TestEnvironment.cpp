@@ -2,12 +2,13 @@
 
 #include <QtGlobal>
 
+#include <grp.h>
 #include <unistd.h>
 
 namespace TestEnvironment {
 
 namespace {
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = 65534; // also the group "nogroup"
 }
 
 QString binDir()
@@ -22,13 +23,23 @@ QString sourceDir()
 
 Unprivileged::Unprivileged()
 {
-    if (::geteuid() == 0)
-        m_switched = ::seteuid(kNobody) == 0;
+    if (::geteuid() != 0)
+        return;
+    // Group permissions would still let root's groups in: leave them too.
+    const int count = ::getgroups(0, nullptr);
+    m_groups.resize(std::size_t(qMax(count, 0)));
+    if (count > 0 && ::getgroups(count, m_groups.data()) != count)
+        qFatal("cannot read the supplementary groups");
+    if (::setgroups(0, nullptr) != 0 || ::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+        qFatal("cannot become the user nobody");
+    m_switched = true;
 }
 
 Unprivileged::~Unprivileged()
 {
-    if (m_switched && ::seteuid(0) != 0)
+    if (!m_switched)
+        return;
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(m_groups.size(), m_groups.data()) != 0)
         qFatal("cannot return to the original user");
 }
 

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
+#include <vector>
+
 namespace TestEnvironment {
 
 // The folder of the built program (chainwave-studio, license.txt).
@@ -21,6 +25,7 @@ public:
 
 private:
     bool m_switched = false;
+    std::vector<gid_t> m_groups;
 };
 
 } // namespace TestEnvironment

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FfmpegCommand.h"
+#include "FfmpegInvocation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QStringList>
+
+class Prompts;
+class Shell;
+
+
+// What "Save As..." does: asks for the output, checks the sources, writes the list file temp.txt into the
+// data folder and has FFmpeg join the sources into the output. The window follows busyChanged() and
+// statusText(); the job never blocks the event loop.
+class MergeJob final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MergeJob)
+
+public:
+    MergeJob(FfmpegInvocation& invocation, Prompts& prompts, Shell& shell, QString dataFolder,
+             QObject* parent = nullptr);
+
+    void setDialogParent(QWidget* parent) { m_dialogParent = parent; }
+    bool isRunning() const { return m_running; }
+    QString listFile() const;
+
+    // Starts a join of `sources`, in this order. Returns at once; finished() follows when the job is over
+    // (also when it stopped before FFmpeg ran).
+    void Button1Click(const QStringList& sources, const JoinOptions& options);
+
+    // Stops a running join; its partial output and the list file are removed.
+    void cancel();
+
+signals:
+    void busyChanged(bool busy);
+    void statusText(const QString& text);
+    void finished(FfmpegInvocation::Result result);
+
+private:
+    // Why the sources cannot be joined into `output`, or nothing when they can.
+    QString checkSources(const QStringList& sources, const QString& output) const;
+    void warn(const QString& text);
+    void onInvocationFinished(FfmpegInvocation::Result result);
+    void setBusy(bool busy);
+
+    FfmpegInvocation& m_invocation;
+    Prompts& m_prompts;
+    Shell& m_shell;
+    QString m_dataFolder;
+    QPointer<QWidget> m_dialogParent;
+    bool m_running = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace FileSystem {
+
+// The size in bytes of the directory entry at `path` (links followed, folders included), or -1 when there is
+// none. The file itself is not opened.
+qint64 FileSizeOf(const QString& path);
+
+} // namespace FileSystem

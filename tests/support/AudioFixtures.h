@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Short audio files made by FFmpeg's sine source, and what ffprobe says about a file.
+namespace AudioFixtures {
+
+// Writes `seconds` of a sine tone to `path`; the container follows the extension, `codecArgs` choose the
+// codec ({"-c:a", "libmp3lame"} ...). Fails the process when FFmpeg cannot make it.
+void makeTone(const QString& path, double seconds, const QStringList& codecArgs = {}, int sampleRate = 44100,
+              int channels = 1);
+
+struct Probe
+{
+    QString codec;           // of the first audio stream
+    double duration = -1.0;  // of the container, in seconds
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+Probe probe(const QString& path);
+
+} // namespace AudioFixtures
