@@ -14,7 +14,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
     qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     fonts-dejavu-core)
 test_packages=(xvfb xauth xdotool openssl dbus)
-bench_packages=(libbenchmark-dev libxcb1-dev xvfb xauth findutils)
+bench_packages=(libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth findutils)
 
 install_missing() {
     local missing=() p

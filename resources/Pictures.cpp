@@ -1,5 +1,98 @@
 #include "Pictures.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+#include <memory>
+
+namespace {
+
+// Renders an SVG picture at whatever size and pixel ratio it is shown at. Unlike Qt's own SVG icon engine,
+// it reads the file only when the picture is first drawn, and only once: most pictures (menu entries,
+// dialogs) are not drawn at start-up at all.
+class SvgPictureEngine final : public QIconEngine
+{
+public:
+    explicit SvgPictureEngine(QString path) : m_path(std::move(path)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const QSize pixels = (QSizeF(size) * scale).toSize();
+        if (pixels.isEmpty())
+            return {};
+        const QString key = QStringLiteral("chainwave-picture:%1:%2x%3:%4")
+                                .arg(m_path)
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(int(mode));
+        QPixmap result;
+        if (QPixmapCache::find(key, &result))
+            return result;
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            renderer().render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        if (mode == QIcon::Disabled)
+            image = disabled(image);
+        result = QPixmap::fromImage(std::move(image));
+        result.setDevicePixelRatio(scale);
+        QPixmapCache::insert(key, result);
+        return result;
+    }
+
+    QIconEngine* clone() const override { return new SvgPictureEngine(m_path); }
+    QString key() const override { return QStringLiteral("chainwave-svg"); }
+    bool isNull() override { return !renderer().isValid(); }
+
+private:
+    QSvgRenderer& renderer()
+    {
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_path);
+        return *m_renderer;
+    }
+
+    // Grey and faded, as disabled pictures look beside disabled text.
+    static QImage disabled(const QImage& image)
+    {
+        QImage grey = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int level = qGray(line[x]);
+                line[x] = qRgba(level, level, level, qAlpha(line[x]) * 2 / 5);
+            }
+        }
+        return grey;
+    }
+
+    QString m_path;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+};
+
+} // namespace
+
 namespace Pictures {
 
 QString path(const QString& name)
@@ -9,7 +102,7 @@ QString path(const QString& name)
 
 QIcon icon(const QString& name)
 {
-    return QIcon(path(name));
+    return QIcon(new SvgPictureEngine(path(name)));
 }
 
 } // namespace Pictures

@@ -40,7 +40,7 @@ constexpr int kSaveButtonGap = 10;
 constexpr int kSaveButtonPointSize = 14;
 constexpr int kProgressBarHeight = 17;
 constexpr int kStatusBarHeight = 19;
-constexpr int kSizeColumnWidth = 100;
+constexpr int kMinimumSectionSize = 24;
 constexpr int kMaxVisibleFormats = 20;
 
 QAction* toolAction(QToolBar* bar, const char* objectName, const QString& caption, const QString& hint,
@@ -137,8 +137,10 @@ void AppFormUi::setupUi(QMainWindow* window)
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setSortingEnabled(false);
     ListView1->header()->setSectionsClickable(true);
+    // Set explicitly: the header's own default measures the widest glyph of every script, a costly font lookup
+    // at start-up.
+    ListView1->header()->setMinimumSectionSize(kMinimumSectionSize);
     ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setDefaultSectionSize(kSizeColumnWidth);
     leftLayout->addWidget(ListView1, 1);
 
     auto* strip = new QWidget(left);

@@ -30,6 +30,10 @@
 #include <QTreeView>
 #include <QUrl>
 
+namespace {
+constexpr int kSizeColumnWidth = 100;
+}
+
 TAppForm::TAppForm(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
     , m_context(context)
@@ -45,7 +49,7 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_mergeJob->setDialogParent(this);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
-    m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, 100);
+    m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
     connectCommands();
     FormCreate();
     if (const QScreen* s = screen())
