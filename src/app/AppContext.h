@@ -3,6 +3,7 @@
 #include "SettingsStore.h"
 
 #include <QString>
+#include <QStringList>
 
 class Prompts;
 class Shell;
@@ -43,6 +44,8 @@ public:
     SettingsStore::OpenOutcome settingsOutcome = SettingsStore::OpenOutcome::Loaded;
     SettingsStore settings;
     BuildSettings build;
+    QStringList arguments; // the command line, without the program
+    bool headless = false; // no display: the window is never shown and nothing waits for a click
     Prompts& prompts;
     Shell& shell;
 };

@@ -1,6 +1,7 @@
 #include "AppFormUi.h"
 
 #include "Pictures.h"
+#include "SourceListView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 const char* const kOutputFormats[14] = {"MP3",  "WAV", "M4A", "WMA",  "FLAC", "WEBM", "AIFF",
@@ -125,7 +125,7 @@ void AppFormUi::setupUi(QMainWindow* window)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    ListView1 = new QTreeView(left);
+    ListView1 = new SourceListView(left);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
@@ -215,6 +215,23 @@ void AppFormUi::setupUi(QMainWindow* window)
     StatusPanel->setMinimumWidth(1);
     StatusBar1->addWidget(StatusPanel, 1);
     window->setStatusBar(StatusBar1);
+
+    // The list's context menu; "Open" is its default entry.
+    PopupMenu1 = new QMenu(ListView1);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Open1 = menuAction(PopupMenu1, "Open1", QObject::tr("Open"));
+    QFont bold = Open1->font();
+    bold.setBold(true);
+    Open1->setFont(bold);
+    PopupMenu1->setDefaultAction(Open1);
+    ShowinExplorer1 = menuAction(PopupMenu1, "ShowinExplorer1", QObject::tr("Show in Explorer"));
+    PopupMenu1->addSeparator();
+    RemovefromList1 = menuAction(PopupMenu1, "RemovefromList1", QObject::tr("Remove from List"));
+    SendtoRecycleBin1 = menuAction(PopupMenu1, "SendtoRecycleBin1", QObject::tr("Send to Recycle Bin"));
+    PopupMenu1->addSeparator();
+    SelectAll1 = menuAction(PopupMenu1, "SelectAll1", QObject::tr("Select All"));
+    PopupMenu1->addSeparator();
+    Properties1 = menuAction(PopupMenu1, "Properties1", QObject::tr("Properties"));
 
     // Menu bar.
     QMenuBar* bar = window->menuBar();

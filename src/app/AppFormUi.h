@@ -12,7 +12,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class QTreeView;
+class SourceListView;
 
 // The main window's widgets and actions, laid out at the sizes of the design at 96 DPI (Qt scales them for
 // other DPIs). Only layout here: the window wires the actions.
@@ -28,7 +28,7 @@ struct AppFormUi
     QAction* ToolButton4 = nullptr; // Help
 
     QSplitter* Splitter1 = nullptr;
-    QTreeView* ListView1 = nullptr;
+    SourceListView* ListView1 = nullptr;
     QToolButton* ButtonUp = nullptr;
     QToolButton* ButtonDown = nullptr;
     QToolButton* ButtonTop = nullptr;
@@ -42,6 +42,14 @@ struct AppFormUi
     QProgressBar* ProgressBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanel = nullptr; // the status bar's one text panel
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* ShowinExplorer1 = nullptr;
+    QAction* RemovefromList1 = nullptr;
+    QAction* SendtoRecycleBin1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Properties1 = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* Clear1 = nullptr;

@@ -1,8 +1,10 @@
 #include "TAppForm.h"
 
 #include "AppContext.h"
+#include "CommandLineMode.h"
 #include "DroppedPaths.h"
 #include "FfmpegInvocation.h"
+#include "ListCommands.h"
 #include "MergeJob.h"
 #include "Pictures.h"
 #include "Prompts.h"
@@ -10,8 +12,10 @@
 #include "Shell.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
+#include "SourceListView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -43,10 +48,14 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_ui.ListView1->setModel(m_sourceList);
     m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
     m_listActions->setDialogParent(this);
+    m_listCommands = new ListCommands(*m_sourceList, *m_ui.ListView1->selectionModel(), context.prompts,
+                                      context.shell, this);
+    m_listCommands->setDialogParent(this);
     m_invocation = new FfmpegInvocation(context.prompts, context.programFolder, this);
     m_invocation->setDialogParent(this);
     m_mergeJob = new MergeJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
     m_mergeJob->setDialogParent(this);
+    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.shell, this);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
@@ -73,19 +82,57 @@ void TAppForm::connectCommands()
     connect(m_ui.AddFile1, &QAction::triggered, m_listActions, &SourceListActions::AddFile1Click);
     connect(m_ui.AddFolder1, &QAction::triggered, m_listActions, &SourceListActions::AddFolder1Click);
     connect(m_listActions, &SourceListActions::statusText, this, &TAppForm::setStatusText);
+    connectListCommands();
 
     connect(m_ui.Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
     connect(m_mergeJob, &MergeJob::busyChanged, this, &TAppForm::setBusy);
     connect(m_mergeJob, &MergeJob::statusText, this, &TAppForm::setStatusText);
-    connect(m_mergeJob, &MergeJob::finished, this, [this] {
-        if (auto then = std::exchange(m_afterJob, nullptr))
-            then();
-    });
+    // Whatever waited for a join to stop goes on once everyone has heard that it ended.
+    connect(
+        m_invocation, &FfmpegInvocation::finished, this,
+        [this] {
+            if (auto then = std::exchange(m_afterJob, nullptr))
+                then();
+        },
+        Qt::QueuedConnection);
+    connect(m_commandLine, &CommandLineMode::statusText, this, &TAppForm::setStatusText);
+    connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &TAppForm::onPairedFormFinished);
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
     // Every change of the switch is stored, also the one start-up makes when it restores "ON".
     connect(m_ui.CheckBox1, &QCheckBox::toggled, this, &TAppForm::CheckBox1Click);
+}
+
+void TAppForm::connectListCommands()
+{
+    ListCommands* commands = m_listCommands;
+    connect(m_ui.Clear1, &QAction::triggered, commands, &ListCommands::Clear1Click);
+    connect(m_ui.Open1, &QAction::triggered, commands, &ListCommands::Open1Click);
+    connect(m_ui.ShowinExplorer1, &QAction::triggered, commands, &ListCommands::ShowinExplorer1Click);
+    connect(m_ui.RemovefromList1, &QAction::triggered, commands, &ListCommands::RemovefromList1Click);
+    connect(m_ui.SendtoRecycleBin1, &QAction::triggered, commands, &ListCommands::SendtoRecycleBin1Click);
+    connect(m_ui.SelectAll1, &QAction::triggered, commands, &ListCommands::SelectAll1Click);
+    connect(m_ui.Properties1, &QAction::triggered, commands, &ListCommands::Properties1Click);
+    connect(m_ui.ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_ui.PopupMenu1->popup(m_ui.ListView1->viewport()->mapToGlobal(pos));
+    });
+    connect(m_ui.ListView1, &SourceListView::deletePressed, commands, &ListCommands::RemovefromList1Click);
+
+    connect(m_ui.ButtonUp, &QToolButton::clicked, commands, &ListCommands::ButtonUpClick);
+    connect(m_ui.ButtonDown, &QToolButton::clicked, commands, &ListCommands::ButtonDownClick);
+    connect(m_ui.ButtonTop, &QToolButton::clicked, commands, &ListCommands::ButtonTopClick);
+    connect(m_ui.ButtonBottom, &QToolButton::clicked, commands, &ListCommands::ButtonBottomClick);
+    connect(m_ui.ListView1, &SourceListView::rowsDropped, commands, &ListCommands::ListView1DragDrop);
+    connect(m_ui.ListView1->header(), &QHeaderView::sectionClicked, commands, &ListCommands::ListView1ColumnClick);
+    connect(commands, &ListCommands::rowsMoved, this, &TAppForm::showMovedRow);
+}
+
+void TAppForm::showMovedRow(int row)
+{
+    if (row >= 0)
+        m_ui.ListView1->scrollTo(m_sourceList->index(row, 0));
+    m_ui.ListView1->setFocus();
 }
 
 void TAppForm::FormCreate()
@@ -103,6 +150,35 @@ void TAppForm::FormCreate()
         if (index >= 0)
             m_ui.ComboBox1->setCurrentIndex(index);
     }
+
+    // The command line is looked at once, as soon as the event loop runs.
+    auto* timerParam = new QTimer(this);
+    timerParam->setObjectName(QStringLiteral("TimerParam"));
+    timerParam->setSingleShot(true);
+    timerParam->setInterval(1);
+    connect(timerParam, &QTimer::timeout, this, &TAppForm::TimerParamTimer);
+    timerParam->start();
+    if (m_context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly && m_context.headless)
+        warnAboutUnsavedSettings();
+}
+
+JoinOptions TAppForm::joinOptions() const
+{
+    return {m_ui.CheckBox1->isChecked(), m_ui.ComboBox1->currentText()};
+}
+
+void TAppForm::TimerParamTimer()
+{
+    m_commandLine->TimerParamTimer(m_context.arguments, joinOptions());
+}
+
+void TAppForm::onPairedFormFinished(int exitCode)
+{
+    m_exitCode = exitCode;
+    if (m_context.headless)
+        QCoreApplication::exit(exitCode);
+    else if (exitCode == 0)
+        close();
 }
 
 void TAppForm::showEvent(QShowEvent* event)
@@ -127,6 +203,7 @@ void TAppForm::warnAboutUnsavedSettings()
 void TAppForm::setStatusText(const QString& text)
 {
     m_ui.StatusPanel->setText(text);
+    emit statusTextChanged(text);
 }
 
 QString TAppForm::statusText() const
@@ -171,8 +248,7 @@ void TAppForm::Exit1Click()
 
 void TAppForm::Button1Click()
 {
-    m_mergeJob->Button1Click(m_sourceList->paths(),
-                             {m_ui.CheckBox1->isChecked(), m_ui.ComboBox1->currentText()});
+    m_mergeJob->Button1Click(m_sourceList->paths(), joinOptions());
 }
 
 void TAppForm::setBusy(bool busy)
@@ -188,7 +264,7 @@ void TAppForm::setBusy(bool busy)
 
 void TAppForm::whenNoJobRuns(std::function<void()> then)
 {
-    if (!m_mergeJob->isRunning()) {
+    if (!m_invocation->isRunning()) {
         then();
         return;
     }
@@ -196,15 +272,15 @@ void TAppForm::whenNoJobRuns(std::function<void()> then)
         this, tr("The files are still being joined. Stop joining them? The unfinished output file will be "
                  "deleted."),
         Prompts::Icon::Question, Prompts::Yes | Prompts::No, tr("Confirmation"), {tr("Yes"), tr("No")});
-    if (answer != Prompts::IdYes || !m_mergeJob->isRunning())
+    if (answer != Prompts::IdYes || !m_invocation->isRunning())
         return;
     m_afterJob = std::move(then);
-    m_mergeJob->cancel();
+    m_invocation->cancel();
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_mergeJob->isRunning()) {
+    if (!m_invocation->isRunning()) {
         QMainWindow::closeEvent(event);
         return;
     }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "AppFormUi.h"
+#include "FfmpegCommand.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
 class AppContext;
+class CommandLineMode;
 class FfmpegInvocation;
+class ListCommands;
 class MergeJob;
 class SourceListActions;
 class SourceListModel;
@@ -25,9 +28,15 @@ public:
     const AppFormUi& ui() const { return m_ui; }
     SourceListModel& sourceList() { return *m_sourceList; }
     SourceListActions& listActions() { return *m_listActions; }
+    ListCommands& listCommands() { return *m_listCommands; }
     MergeJob& mergeJob() { return *m_mergeJob; }
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The program's exit status: non-zero once a join from the command line has failed.
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    void statusTextChanged(const QString& text);
 
 public slots:
     void ComboBox1Change();
@@ -36,6 +45,7 @@ public slots:
     void Exit1Click();
     void ResettoDefaults1Click();
     void Button1Click();
+    void TimerParamTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,6 +60,10 @@ private:
     void storeSetting(const QString& key, const QString& value);
     void warnAboutUnsavedSettings();
     void resetToDefaults();
+    void connectListCommands();
+    void onPairedFormFinished(int exitCode);
+    JoinOptions joinOptions() const;
+    void showMovedRow(int row);
     void setBusy(bool busy);
     // While a join runs, asks whether to stop it; `then` runs once nothing runs any more.
     void whenNoJobRuns(std::function<void()> then);
@@ -58,8 +72,11 @@ private:
     AppFormUi m_ui;
     SourceListModel* m_sourceList = nullptr;
     SourceListActions* m_listActions = nullptr;
+    ListCommands* m_listCommands = nullptr;
     FfmpegInvocation* m_invocation = nullptr;
     MergeJob* m_mergeJob = nullptr;
+    CommandLineMode* m_commandLine = nullptr;
+    int m_exitCode = 0;
     std::function<void()> m_afterJob;
     bool m_shownOnce = false;
 };

@@ -2,6 +2,12 @@
 
 #include "FileSystem.h"
 #include "MediaFiles.h"
+#include "Ordering.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
 
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
     : QAbstractTableModel(parent)
@@ -56,7 +62,25 @@ Qt::ItemFlags SourceListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QString SourceListModel::rowDragMimeType()
+{
+    return QStringLiteral("application/x-chainwave-source-rows");
+}
+
+QStringList SourceListModel::mimeTypes() const
+{
+    return {rowDragMimeType()};
+}
+
+QMimeData* SourceListModel::mimeData(const QModelIndexList&) const
+{
+    // The rows that move are the selected ones; the drag only has to say that it comes from the list.
+    auto* data = new QMimeData;
+    data->setData(rowDragMimeType(), QByteArray());
+    return data;
 }
 
 QStringList SourceListModel::paths() const
@@ -86,9 +110,22 @@ void SourceListModel::appendRows(const QList<SourceRow>& rows)
 {
     if (rows.isEmpty())
         return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    if (m_sorted && rows.size() == 1) {
+        // One row: straight to its place, after the rows that compare equal.
+        const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), rows.first(),
+                                         [this](const SourceRow& a, const SourceRow& b) { return comesBefore(a, b); });
+        const int row = int(at - m_rows.cbegin());
+        beginInsertRows({}, row, row);
+        m_rows.insert(row, rows.first());
+        endInsertRows();
+        return;
+    }
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, int(first + rows.size() - 1));
     m_rows.append(rows);
     endInsertRows();
+    if (m_sorted)
+        permute(sortedOrder());
 }
 
 void SourceListModel::clear()
@@ -98,4 +135,90 @@ void SourceListModel::clear()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+void SourceListModel::permute(const QList<int>& order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
+    if (Ordering::isIdentity(order))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<SourceRow> reordered;
+    reordered.reserve(m_rows.size());
+    QList<int> newRowOf(order.size());
+    for (int newRow = 0; newRow < order.size(); ++newRow) {
+        reordered.append(std::move(m_rows[order[newRow]]));
+        newRowOf[order[newRow]] = newRow;
+    }
+    m_rows = std::move(reordered);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.isValid() ? createIndex(newRowOf[index.row()], index.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SourceListModel::removeRowList(QList<int> rows)
+{
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.size() == 1 || rows.last() - rows.first() + 1 == rows.size()) {
+        beginRemoveRows({}, rows.first(), rows.last());
+        m_rows.remove(rows.first(), rows.size());
+        endRemoveRows();
+        return;
+    }
+    // Scattered rows: move them to the end in one reordering, then remove the tail in one go.
+    QList<bool> removed(m_rows.size(), false);
+    for (int r : rows)
+        removed[r] = true;
+    permute(Ordering::bottom(removed));
+    const int first = int(m_rows.size() - rows.size());
+    beginRemoveRows({}, first, int(m_rows.size() - 1));
+    m_rows.resize(first);
+    endRemoveRows();
+}
+
+void SourceListModel::RemoveRowsWithPath(const QString& path)
+{
+    QList<int> matching;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (m_rows[r].path == path)
+            matching.append(r);
+    }
+    removeRowList(matching);
+}
+
+int SourceListModel::ListView1Compare(const SourceRow& a, const SourceRow& b) const
+{
+    const int result = m_sortedColumn == SizeColumn ? Ordering::compareTexts(a.sizeText, b.sizeText)
+                                                    : Ordering::compareTexts(a.path, b.path);
+    return m_descending ? -result : result;
+}
+
+QList<int> SourceListModel::sortedOrder() const
+{
+    QList<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return comesBefore(m_rows[a], m_rows[b]); });
+    return order;
+}
+
+void SourceListModel::ListView1ColumnClick(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    if (column == m_sortedColumn) {
+        m_descending = !m_descending;
+    } else {
+        m_sortedColumn = column;
+        m_descending = false;
+    }
+    m_sorted = true;
+    permute(sortedOrder());
 }

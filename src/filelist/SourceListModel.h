@@ -12,7 +12,11 @@ struct SourceRow
     QString sizeText;
 };
 
-// The ordered list of files to join; row order is join order.
+// The ordered list of files to join; row order is join order. Batch operations (appends, moves, removals)
+// are one model update each, so that lists of 100,000 rows stay fast.
+//
+// Sorted mode starts with the first header click and stays on: the list is then kept in the order of the
+// sort column and direction, and new rows land at their sorted places.
 class SourceListModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,6 +32,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     const QList<SourceRow>& rows() const { return m_rows; }
     QStringList paths() const;
@@ -35,12 +42,37 @@ public:
     // A row for the file at `path`: its path as handed in and its size text, taken from the directory entry.
     static SourceRow makeRow(const QString& path);
 
-    // Appends rows in one model update.
+    // Adds rows at the end, or at their sorted places in sorted mode, in one model update.
     void appendRows(const QList<SourceRow>& rows);
     void appendPaths(const QStringList& paths);
     void clear();
 
+    // Puts the rows into a new order: order[newRow] = oldRow. Selections and the current row follow their rows.
+    void permute(const QList<int>& order);
+    // Removes the given rows (in any order) in one update.
+    void removeRowList(QList<int> rows);
+    // Removes every row whose path equals `path` exactly.
+    void RemoveRowsWithPath(const QString& path);
+
+    bool isSorted() const { return m_sorted; }
+    int SortedColumn() const { return m_sortedColumn; }
+    bool Descending() const { return m_descending; }
+    // A header click: the same column flips the direction, another column sorts ascending; sorted mode is on
+    // from then on.
+    void ListView1ColumnClick(int column);
+    // The compare rule of sorted mode: negative when `a` comes first.
+    int ListView1Compare(const SourceRow& a, const SourceRow& b) const;
+
+    // The MIME type of rows dragged within the list.
+    static QString rowDragMimeType();
+
 private:
+    bool comesBefore(const SourceRow& a, const SourceRow& b) const { return ListView1Compare(a, b) < 0; }
+    QList<int> sortedOrder() const;
+
     QList<SourceRow> m_rows;
     QIcon m_rowIcon;
+    bool m_sorted = false;
+    int m_sortedColumn = FileColumn;
+    bool m_descending = false;
 };

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include "SourceListView.h"
 #include <QTest>
 #include <QUrl>
 

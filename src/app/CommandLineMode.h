@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FfmpegCommand.h"
+#include "FfmpegInvocation.h"
+
+#include <QObject>
+#include <QStringList>
+
+class Shell;
+class SourceListActions;
+class SourceListModel;
+
+// What the program does with its arguments, once, right after the window is up. The paired form joins a
+// concat list into an output file and reports how it ended; the list form puts files and folders into the
+// list.
+class CommandLineMode final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CommandLineMode)
+
+public:
+    CommandLineMode(SourceListActions& actions, const SourceListModel& model, FfmpegInvocation& invocation,
+                    Shell& shell, QObject* parent = nullptr);
+
+    // Runs the command line. `options` are the window's current re-encode switch and format.
+    void TimerParamTimer(const QStringList& arguments, const JoinOptions& options);
+
+signals:
+    void statusText(const QString& text);
+    // The paired form is over: 0 after a successful join, non-zero after "File not found!" or "Error".
+    void pairedFormFinished(int exitCode);
+
+private:
+    void runPaired(const QString& input, const QString& output, const JoinOptions& options);
+    void runList(const QStringList& items);
+    void showStatus(const QString& text);
+
+    SourceListActions& m_actions;
+    const SourceListModel& m_model;
+    FfmpegInvocation& m_invocation;
+    Shell& m_shell;
+};

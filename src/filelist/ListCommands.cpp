@@ -1,0 +1,180 @@
+#include "ListCommands.h"
+
+#include "Ordering.h"
+#include "Prompts.h"
+#include "Shell.h"
+#include "SourceListModel.h"
+#include "Trash.h"
+
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <QUrl>
+
+ListCommands::ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts, Shell& shell,
+                           QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_selection(selection)
+    , m_prompts(prompts)
+    , m_shell(shell)
+{
+}
+
+QList<bool> ListCommands::selectionFlags() const
+{
+    QList<bool> flags(m_model.rowCount(), false);
+    const QItemSelection selection = m_selection.selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            flags[row] = true;
+    }
+    return flags;
+}
+
+QList<int> ListCommands::selectedRows() const
+{
+    const QList<bool> flags = selectionFlags();
+    QList<int> rows;
+    for (int row = 0; row < flags.size(); ++row) {
+        if (flags[row])
+            rows.append(row);
+    }
+    return rows;
+}
+
+template<typename Action>
+void ListCommands::forEachSelectedFile(Action action)
+{
+    const QList<SourceRow>& rows = m_model.rows();
+    for (int row : selectedRows()) {
+        const QString& path = rows.at(row).path;
+        if (QFileInfo(path).isFile())
+            action(path);
+        else
+            m_shell.beep();
+    }
+}
+
+void ListCommands::Open1Click()
+{
+    forEachSelectedFile([this](const QString& path) { m_shell.openUrl(QUrl::fromLocalFile(path)); });
+}
+
+void ListCommands::ShowinExplorer1Click()
+{
+    forEachSelectedFile([this](const QString& path) { m_shell.showInFileManager(path); });
+}
+
+void ListCommands::Properties1Click()
+{
+    forEachSelectedFile([this](const QString& path) { ShowFileProperties(path); });
+}
+
+void ListCommands::ShowFileProperties(const QString& path)
+{
+    m_shell.showFileProperties(path);
+}
+
+void ListCommands::RemovefromList1Click()
+{
+    m_model.removeRowList(selectedRows());
+}
+
+bool ListCommands::SendToRecycleBin(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return Trash::moveToTrash(path);
+}
+
+void ListCommands::SendtoRecycleBin1Click()
+{
+    QStringList paths;
+    for (int row : selectedRows())
+        paths.append(m_model.rows().at(row).path);
+    if (!paths.isEmpty()) {
+        const int answer = m_prompts.customMessageDialog(
+            m_dialogParent, tr("Do you really want to send the selected item(s) to Recycle Bin?"),
+            Prompts::Icon::Question, Prompts::Yes | Prompts::No, tr("Confirmation"), {tr("Yes"), tr("No")});
+        if (answer == Prompts::IdYes) {
+            QSet<QString> trashed;
+            for (const QString& path : paths) {
+                if (!trashed.contains(path) && QFileInfo(path).isFile() && SendToRecycleBin(path))
+                    trashed.insert(path);
+            }
+            // Every row of a trashed file goes, also the unselected ones, in one pass.
+            QList<int> gone;
+            for (int row = 0; row < m_model.rowCount(); ++row) {
+                if (trashed.contains(m_model.rows().at(row).path))
+                    gone.append(row);
+            }
+            m_model.removeRowList(gone);
+        }
+    }
+    m_selection.clearSelection();
+}
+
+void ListCommands::SelectAll1Click()
+{
+    if (m_model.rowCount() == 0)
+        return;
+    m_selection.select(QItemSelection(m_model.index(0, 0), m_model.index(m_model.rowCount() - 1, 0)),
+                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListCommands::Clear1Click()
+{
+    m_model.clear();
+}
+
+void ListCommands::move(const QList<int>& order)
+{
+    if (!m_model.isSorted())
+        m_model.permute(order);
+    const QModelIndex current = m_selection.currentIndex();
+    int show = current.isValid() && m_selection.isRowSelected(current.row()) ? current.row() : -1;
+    if (show < 0) {
+        const QList<int> rows = selectedRows();
+        show = rows.isEmpty() ? -1 : rows.first();
+    }
+    emit rowsMoved(show);
+}
+
+void ListCommands::ButtonUpClick()
+{
+    if (m_selection.hasSelection())
+        move(Ordering::up(selectionFlags()));
+}
+
+void ListCommands::ButtonDownClick()
+{
+    if (m_selection.hasSelection())
+        move(Ordering::down(selectionFlags()));
+}
+
+void ListCommands::ButtonTopClick()
+{
+    if (m_selection.hasSelection())
+        move(Ordering::top(selectionFlags()));
+}
+
+void ListCommands::ButtonBottomClick()
+{
+    if (m_selection.hasSelection())
+        move(Ordering::bottom(selectionFlags()));
+}
+
+void ListCommands::ListView1DragDrop(int targetRow)
+{
+    if (!m_selection.hasSelection())
+        return;
+    if (targetRow >= 0 && m_selection.isRowSelected(targetRow))
+        return;
+    move(Ordering::dropBefore(selectionFlags(), targetRow));
+}
+
+void ListCommands::ListView1ColumnClick(int column)
+{
+    m_model.ListView1ColumnClick(column);
+}

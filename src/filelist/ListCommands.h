@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class Prompts;
+class QItemSelectionModel;
+class Shell;
+class SourceListModel;
+
+// The commands that act on the selected rows of the source list: the item commands of its context menu, the
+// four move buttons, dragging rows within the list and the header clicks that sort it.
+class ListCommands final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListCommands)
+
+public:
+    ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts, Shell& shell,
+                 QObject* parent = nullptr);
+
+    void setDialogParent(QWidget* parent) { m_dialogParent = parent; }
+
+    void Open1Click();
+    void ShowinExplorer1Click();
+    void Properties1Click();
+    void RemovefromList1Click();
+    void SendtoRecycleBin1Click();
+    void SelectAll1Click();
+    void Clear1Click();
+    void ShowFileProperties(const QString& path);
+    // Moves one file to the desktop's trash; true when it went.
+    static bool SendToRecycleBin(const QString& path);
+
+    void ButtonUpClick();
+    void ButtonDownClick();
+    void ButtonTopClick();
+    void ButtonBottomClick();
+    void ListView1DragDrop(int targetRow);
+    void ListView1ColumnClick(int column);
+
+signals:
+    // The rows were reordered by a move command; the list should show `row` and take the keyboard focus.
+    void rowsMoved(int row);
+
+private:
+    QList<bool> selectionFlags() const;
+    QList<int> selectedRows() const;
+    // Applies a move to the selected rows; in sorted mode the rows keep their sorted order.
+    void move(const QList<int>& order);
+    template<typename Action>
+    void forEachSelectedFile(Action action);
+
+    SourceListModel& m_model;
+    QItemSelectionModel& m_selection;
+    Prompts& m_prompts;
+    Shell& m_shell;
+    QPointer<QWidget> m_dialogParent;
+};

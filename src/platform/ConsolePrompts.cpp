@@ -1,0 +1,34 @@
+#include "ConsolePrompts.h"
+
+void ConsolePrompts::write(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), m_out);
+    std::fflush(m_out);
+}
+
+void ConsolePrompts::message(QWidget*, Icon, const QString& caption, const QString& text)
+{
+    write(caption + QLatin1String(": ") + text + QLatin1Char('\n'));
+}
+
+void ConsolePrompts::details(QWidget*, const QString& caption, const QString& summary, const QString& text)
+{
+    QString all = caption + QLatin1String(": ") + summary + QLatin1Char('\n') + text;
+    if (!all.endsWith(QLatin1Char('\n')))
+        all += QLatin1Char('\n');
+    write(all);
+}
+
+int ConsolePrompts::customMessageDialog(QWidget*, const QString& text, Icon, int, const QString& caption,
+                                        const QStringList&)
+{
+    write(caption + QLatin1String(": ") + text + QLatin1String(" (answered No: no display)\n"));
+    return IdNo;
+}
+
+void ConsolePrompts::status(const QString& text)
+{
+    if (!text.isEmpty())
+        write(text + QLatin1Char('\n'));
+}
