@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "Shell.h"
 #include "SourceListModel.h"
+#include "TAboutBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,6 +52,7 @@ void TAppForm::connectCommands()
     connect(m_ui.Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(m_ui.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(m_ui.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
+    connect(m_ui.About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -111,9 +113,9 @@ void TAppForm::storeSetting(const QString& key, const QString& value)
         return; // already said once at start-up
     QString error;
     if (!settings.flush(&error)) {
-        m_context.prompts.message(this, Prompts::Icon::Warning, tr("WARNING"),
-                                  tr("The setting could not be saved to %1:\n%2")
-                                      .arg(settings.fileName(), error));
+        m_context.prompts.message(
+            this, Prompts::Icon::Warning, tr("WARNING"),
+            tr("The setting could not be saved to %1:\n%2").arg(settings.fileName(), error));
     }
 }
 
@@ -153,4 +155,13 @@ void TAppForm::ResettoDefaults1Click()
     }
     m_context.shell.startDetached(m_context.executablePath, {});
     close();
+}
+
+void TAppForm::About1Click()
+{
+    // A fresh box for every opening; it goes when it closes.
+    TAboutBox box({m_context.identity.ProductName, m_context.identity.VersionString, m_context.build.siteUrl,
+                   m_context.programFolder},
+                  m_context.prompts, m_context.shell, this);
+    box.exec();
 }

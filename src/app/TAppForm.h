@@ -28,6 +28,7 @@ public slots:
     void Help2Click();
     void Exit1Click();
     void ResettoDefaults1Click();
+    void About1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
