@@ -51,6 +51,13 @@ QLabel* pictureLabel(QWidget* parent, const char* name, const QRect& geometry)
     return label;
 }
 
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 QWidget* blackPanel(QWidget* parent, const char* name, QSize size)
 {
     auto* panel = new QWidget(parent);
@@ -136,7 +143,7 @@ void TAboutBox::buildUi()
     Label2->setFont(tahoma(16));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label2->setStyleSheet(QStringLiteral("color: white;"));
+    setTextColour(Label2, Qt::white);
 
     BitBtn1 = new QPushButton(Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -147,6 +154,8 @@ void TAboutBox::buildUi()
     for (QPushButton* button : {BitBtn1, BitBtn2}) {
         button->setFont(tahoma(16));
         button->setStyleSheet(QLatin1String(kButtonStyle));
+        // A press a button does not use (the middle button) must not reach the panel and drag the window.
+        button->setAttribute(Qt::WA_NoMousePropagation);
     }
     BitBtn1->setDefault(true);
     // The arrow stands at the right of the caption.
@@ -161,7 +170,7 @@ void TAboutBox::buildUi()
     QFont linkFont = tahoma(13);
     linkFont.setUnderline(true);
     Label5->setFont(linkFont);
-    Label5->setStyleSheet(QStringLiteral("color: lime;"));
+    setTextColour(Label5, QColor(0, 255, 0)); // lime
     Label5->setText(AboutPages::siteName(m_info.siteUrl));
     Label5->setToolTip(m_info.siteUrl);
 
