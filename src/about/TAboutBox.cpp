@@ -51,10 +51,10 @@ QLabel* pictureLabel(QWidget* parent, const char* name, const QRect& geometry)
     return label;
 }
 
-void setTextColour(QWidget* widget, const QColor& colour)
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
@@ -64,9 +64,7 @@ QWidget* blackPanel(QWidget* parent, const char* name, QSize size)
     panel->setObjectName(QLatin1String(name));
     panel->resize(size);
     panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    panel->setPalette(palette);
+    setColour(panel, QPalette::Window, Qt::black);
     return panel;
 }
 
@@ -115,9 +113,7 @@ void TAboutBox::buildUi()
     setFixedSize(kClientSize);
     // The rain's image paints every pixel of the window.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
+    setColour(this, QPalette::Window, Qt::black);
 
     // The hidden picture lies under the content panel, so it is made first.
     PanelEgg = blackPanel(this, "PanelEgg", kEggSize);
@@ -143,7 +139,7 @@ void TAboutBox::buildUi()
     Label2->setFont(tahoma(16));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setTextColour(Label2, Qt::white);
+    setColour(Label2, QPalette::WindowText, Qt::white);
 
     BitBtn1 = new QPushButton(Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -170,7 +166,7 @@ void TAboutBox::buildUi()
     QFont linkFont = tahoma(13);
     linkFont.setUnderline(true);
     Label5->setFont(linkFont);
-    setTextColour(Label5, QColor(0, 255, 0)); // lime
+    setColour(Label5, QPalette::WindowText, QColor(0, 255, 0)); // lime
     Label5->setText(AboutPages::siteName(m_info.siteUrl));
     Label5->setToolTip(m_info.siteUrl);
 
@@ -227,7 +223,7 @@ QSize TAboutBox::deviceSize(QSize logical) const
 // The rain works in device pixels; the window in its own (logical) ones.
 QRect TAboutBox::toWindow(const QRect& surfaceRect) const
 {
-    const qreal dpr = m_startedAtDpr > 0 ? m_startedAtDpr : 1.0;
+    const qreal dpr = m_canvasDpr;
     return QRectF(surfaceRect.x() / dpr, surfaceRect.y() / dpr, surfaceRect.width() / dpr,
                   surfaceRect.height() / dpr)
         .toAlignedRect();
@@ -237,6 +233,7 @@ void TAboutBox::StartMatrix()
 {
     m_startedAtDpr = devicePixelRatioF();
     m_startedAtDpi = windowDpi();
+    m_canvasDpr = devicePixelRatioF();
     m_rain.StartMatrix(deviceSize(frameGeometry().size()), deviceSize(size()));
     tmTimer->start(RainIntervalMs);
     update();
@@ -244,6 +241,7 @@ void TAboutBox::StartMatrix()
 
 void TAboutBox::InitMatrix()
 {
+    m_canvasDpr = devicePixelRatioF();
     m_rain.InitMatrix(deviceSize(size()));
     update();
 }
@@ -267,7 +265,7 @@ void TAboutBox::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QImage& canvas = m_rain.outCanvas();
     const QRect covered = toWindow(canvas.rect());
-    const qreal dpr = m_startedAtDpr > 0 ? m_startedAtDpr : 1.0;
+    const qreal dpr = m_canvasDpr;
     for (const QRect& area : event->region()) {
         if (!covered.contains(area))
             painter.fillRect(area, Qt::black);
@@ -299,10 +297,8 @@ void TAboutBox::watchScreen(QScreen* screen)
     if (m_watchedScreen)
         disconnect(m_watchedScreen, nullptr, this, nullptr);
     m_watchedScreen = screen;
-    if (screen) {
+    if (screen)
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TAboutBox::dpiMayHaveChanged);
-        connect(screen, &QScreen::physicalDotsPerInchChanged, this, &TAboutBox::dpiMayHaveChanged);
-    }
     dpiMayHaveChanged();
 }
 

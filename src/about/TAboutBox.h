@@ -102,7 +102,8 @@ private:
     int dx = 0;
     int dy = 0;
 
-    qreal m_startedAtDpr = 0;
+    qreal m_canvasDpr = 1;    // device pixels per window pixel of the rain's image
+    qreal m_startedAtDpr = 0; // what the rain last started at, to notice a DPI change
     qreal m_startedAtDpi = 0;
     QScreen* m_watchedScreen = nullptr;
 };
