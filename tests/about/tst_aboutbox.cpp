@@ -142,11 +142,11 @@ private slots:
     {
         Box b(m_prompts, m_shell, m_program.path());
         QVERIFY(b.show());
-        const QTimer* rainTimer = b.part<QTimer>("tmTimer");
+        QTimer* rainTimer = b.part<QTimer>("tmTimer");
         QVERIFY(rainTimer->isActive());
         QCOMPARE(rainTimer->interval(), 50);
         QTRY_VERIFY(b.box.rain().frameCount() >= 3);
-        b.part<QTimer>("tmTimer")->stop();
+        rainTimer->stop();
 
         const QImage& canvas = b.box.rain().outCanvas();
         QCOMPARE(canvas.size(), QSize(446, 374));
