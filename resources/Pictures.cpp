@@ -23,20 +23,32 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+        QPixmap picture = render((QSizeF(rect.size()) * ratio).toSize(), mode);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return render(size, mode); }
 
+    // QIcon hands over the size in device pixels already.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        const QSize pixels = (QSizeF(size) * scale).toSize();
+        QPixmap picture = render(size, mode);
+        picture.setDevicePixelRatio(scale);
+        return picture;
+    }
+
+    QIconEngine* clone() const override { return new SvgPictureEngine(m_path); }
+    QString key() const override { return QStringLiteral("chainwave-svg"); }
+    bool isNull() override { return !renderer().isValid(); }
+
+private:
+    // The picture at exactly `pixels`, with a pixel ratio of 1.
+    QPixmap render(const QSize& pixels, QIcon::Mode mode)
+    {
         if (pixels.isEmpty())
             return {};
         const QString key = QStringLiteral("chainwave-picture:%1:%2x%3:%4")
@@ -56,16 +68,10 @@ public:
         if (mode == QIcon::Disabled)
             image = disabled(image);
         result = QPixmap::fromImage(std::move(image));
-        result.setDevicePixelRatio(scale);
         QPixmapCache::insert(key, result);
         return result;
     }
 
-    QIconEngine* clone() const override { return new SvgPictureEngine(m_path); }
-    QString key() const override { return QStringLiteral("chainwave-svg"); }
-    bool isNull() override { return !renderer().isValid(); }
-
-private:
     QSvgRenderer& renderer()
     {
         if (!m_renderer)

@@ -13,6 +13,7 @@
 #include "SourceListActions.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
+#include "TAboutBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ void TAppForm::connectCommands()
         Qt::QueuedConnection);
     connect(m_commandLine, &CommandLineMode::statusText, this, &TAppForm::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &TAppForm::onPairedFormFinished);
+    connect(m_ui.About1, &QAction::triggered, this, &TAppForm::About1Click);
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -329,4 +331,13 @@ void TAppForm::resetToDefaults()
     }
     m_context.shell.startDetached(m_context.executablePath, {});
     close();
+}
+
+void TAppForm::About1Click()
+{
+    // A fresh box for every opening; it goes when it closes.
+    TAboutBox box({m_context.identity.ProductName, m_context.identity.VersionString, m_context.build.siteUrl,
+                   m_context.programFolder},
+                  m_context.prompts, m_context.shell, this);
+    box.exec();
 }

@@ -46,6 +46,7 @@ public slots:
     void ResettoDefaults1Click();
     void Button1Click();
     void TimerParamTimer();
+    void About1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the About box's links lead, all on the maker's web site, and where it finds the licence text.
+namespace AboutPages {
+
+QUrl siteHome(const QString& siteUrl);
+QUrl acknowledgements(const QString& siteUrl);
+QUrl uninstallGuide(const QString& siteUrl);
+// The name the site link shows: the host of the site's address.
+QString siteName(const QString& siteUrl);
+// license.txt in the program's folder.
+QString licensePath(const QString& programFolder);
+
+} // namespace AboutPages
