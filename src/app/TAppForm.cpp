@@ -6,6 +6,9 @@
 #include "SettingsKeys.h"
 #include "Shell.h"
 #include "SourceListModel.h"
+#include "TFeedbackForm.h"
+#include "TNewVer.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,8 +34,16 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, 100);
+    m_updateCheck = new UpdateCheck(
+        {context.identity.AppTitle(), context.identity.VersionString, service(),
+         UpdateStore::defaultPath(context.identity.CompanyName, context.identity.ProductName)},
+        this);
+    TimerChecker = new QTimer(this);
+    TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
+    TimerChecker->setInterval(1000);
     connectCommands();
     FormCreate();
+    TimerChecker->start();
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }
@@ -51,6 +62,9 @@ void TAppForm::connectCommands()
     connect(m_ui.Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(m_ui.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(m_ui.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
+    connect(m_ui.UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
+    connect(m_ui.SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -111,9 +125,9 @@ void TAppForm::storeSetting(const QString& key, const QString& value)
         return; // already said once at start-up
     QString error;
     if (!settings.flush(&error)) {
-        m_context.prompts.message(this, Prompts::Icon::Warning, tr("WARNING"),
-                                  tr("The setting could not be saved to %1:\n%2")
-                                      .arg(settings.fileName(), error));
+        m_context.prompts.message(
+            this, Prompts::Icon::Warning, tr("WARNING"),
+            tr("The setting could not be saved to %1:\n%2").arg(settings.fileName(), error));
     }
 }
 
@@ -153,4 +167,40 @@ void TAppForm::ResettoDefaults1Click()
     }
     m_context.shell.startDetached(m_context.executablePath, {});
     close();
+}
+
+ServiceEndpoint TAppForm::service() const
+{
+    return {m_context.build.serviceHost, QSslConfiguration::defaultConfiguration()};
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!m_updateCheck->tick())
+        return;
+    TimerChecker->stop();
+    const UpdateCheckResults& results = m_updateCheck->results();
+    m_ui.UpdateNotifications1->setEnabled(true);
+    if (results.ShowUpdateValue == 0)
+        m_ui.UpdateNotifications1->setChecked(false);
+    if (results.NewVersionFound) {
+        m_newVer =
+            std::make_unique<TNewVer>(TNewVer::Content{m_context.identity.ProductName, results.ServiceVersion,
+                                                       results.DownloadURL, service().HomePageAddress()},
+                                      m_context.shell, this);
+    }
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The item has already toggled its check mark; the choice counts from the next start.
+    m_updateCheck->storeShowUpdate(m_ui.UpdateNotifications1->isChecked());
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    auto* form = new TFeedbackForm({m_context.identity.AppTitle(), m_context.identity.VersionString,
+                                    m_context.identity.ProductName, service()},
+                                   m_context.prompts, m_context.shell, this);
+    form->exec(); // deletes itself when closed
 }
