@@ -1,6 +1,7 @@
 #include "ChoicePanel.h"
 
 #include "Pictures.h"
+#include "PixelFont.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -38,9 +39,7 @@ ChoicePanel::ChoicePanel(const QString& name, const QString& caption, const QStr
     m_caption = new QLabel(caption, this);
     m_caption->setObjectName(name + QLatin1String("Caption"));
     m_caption->setAlignment(Qt::AlignCenter);
-    QFont big = m_caption->font();
-    big.setPixelSize(kCaptionPixels);
-    m_caption->setFont(big);
+    m_caption->setFont(PixelFont(m_caption->font(), kCaptionPixels));
     layout->addWidget(m_caption, 1);
     // Balances the picture so that the caption sits in the middle of the whole panel.
     layout->addSpacing(kPictureSize);

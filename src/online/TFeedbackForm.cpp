@@ -4,6 +4,7 @@
 #include "FeedbackRules.h"
 #include "GlyphButton.h"
 #include "Pictures.h"
+#include "PixelFont.h"
 #include "Prompts.h"
 #include "ServiceExchange.h"
 #include "ServiceText.h"
@@ -43,14 +44,6 @@ constexpr int kFontPixels = 11;
 constexpr int kTextPixels = 13;
 constexpr int kLargePixels = 16;
 constexpr int kTimeoutMs = 3000;
-
-QFont pixelFont(const QFont& base, int pixels, bool bold = false)
-{
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QWidget* strip(QWidget* parent, const char* name, int height)
 {
@@ -103,9 +96,9 @@ TFeedbackForm::TFeedbackForm(FeedbackSetup setup, Prompts& prompts, Shell& shell
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
-    setFont(pixelFont(font(), kFontPixels));
-    const QFont text = pixelFont(font(), kTextPixels);
-    const QFont large = pixelFont(font(), kLargePixels);
+    setFont(PixelFont(font(), kFontPixels));
+    const QFont text = PixelFont(font(), kTextPixels);
+    const QFont large = PixelFont(font(), kLargePixels);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +119,7 @@ TFeedbackForm::TFeedbackForm(FeedbackSetup setup, Prompts& prompts, Shell& shell
 
     Label1 = label(this, "Label1", tr("We would really appreciate your feedback."), large);
     column->addWidget(Label1);
-    Label2 = label(this, "Label2", tr("What did you like or dislike?"), pixelFont(font(), kTextPixels, true));
+    Label2 = label(this, "Label2", tr("What did you like or dislike?"), PixelFont(font(), kTextPixels, true));
     column->addWidget(Label2);
 
     Memo1 = new QPlainTextEdit(this);
@@ -188,26 +181,23 @@ void TFeedbackForm::FormCreate()
 
 void TFeedbackForm::Image1MouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton)
-        return;
-    if (Panel4->isSelected()) {
-        Panel4->setSelected(false);
-        return;
-    }
-    Panel4->setSelected(true);
-    Panel5->setSelected(false);
+    if (button == Qt::LeftButton)
+        toggleChoice(Panel4, Panel5);
 }
 
 void TFeedbackForm::Image2MouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton)
-        return;
-    if (Panel5->isSelected()) {
-        Panel5->setSelected(false);
-        return;
-    }
-    Panel5->setSelected(true);
-    Panel4->setSelected(false);
+    if (button == Qt::LeftButton)
+        toggleChoice(Panel5, Panel4);
+}
+
+void TFeedbackForm::toggleChoice(ChoicePanel* chosen, ChoicePanel* other)
+{
+    // At most one of the two is selected; choosing the selected one again takes the choice back.
+    const bool select = !chosen->isSelected();
+    chosen->setSelected(select);
+    if (select)
+        other->setSelected(false);
 }
 
 void TFeedbackForm::BitBtn1Click()

@@ -45,6 +45,7 @@ public slots:
 
 private:
     void FormCreate();
+    void toggleChoice(ChoicePanel* chosen, ChoicePanel* other);
     void exchangeFinished(const QString& answer);
     void endBusy();
 

@@ -1,6 +1,7 @@
 #include "TNewVer.h"
 
 #include "Pictures.h"
+#include "PixelFont.h"
 #include "Shell.h"
 
 #include <QCursor>
@@ -30,13 +31,13 @@ constexpr int kFontPixels = 11;
 constexpr int kLabelFontPixels = 13;
 constexpr int kAnimationMs = 100;
 
-QFont pixelFont(const QFont& base, int pixels, bool bold = false, bool underline = false)
+// A box layout without margins or spacing: the sizes of the layout are the widgets' own.
+template<typename Box> Box* tightLayout(QWidget* parent)
 {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
+    auto* box = new Box(parent);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    return box;
 }
 
 bool isWebAddress(const QString& text)
@@ -59,22 +60,19 @@ TNewVer::TNewVer(Content content, Shell& shell, QWidget* focusBackTo, QWidget* p
     setObjectName(QStringLiteral("NewVer"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kClientWidth, kClientHeight);
-    setFont(pixelFont(font(), kFontPixels));
+    setFont(PixelFont(font(), kFontPixels));
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);
     setAutoFillBackground(true);
 
-    auto* frameLayout = new QVBoxLayout(this);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* frameLayout = tightLayout<QVBoxLayout>(this);
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frameLayout->addWidget(Panel1);
 
-    auto* row = new QHBoxLayout(Panel1);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = tightLayout<QHBoxLayout>(Panel1);
 
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -85,20 +83,18 @@ TNewVer::TNewVer(Content content, Shell& shell, QWidget* focusBackTo, QWidget* p
 
     Panel2 = new QWidget(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* middle = new QVBoxLayout(Panel2);
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
+    auto* middle = tightLayout<QVBoxLayout>(Panel2);
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setContentsMargins(kLabelMargin, kLabelMargin, kLabelMargin, kLabelMargin);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setFont(pixelFont(font(), kLabelFontPixels, true));
+    Label1->setFont(PixelFont(font(), kLabelFontPixels, true));
     middle->addWidget(Label1);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    Label2->setFont(pixelFont(font(), kLabelFontPixels, false, true));
+    Label2->setFont(PixelFont(font(), kLabelFontPixels, false, true));
     Label2->setCursor(Qt::PointingHandCursor);
     middle->addWidget(Label2, 1);
     row->addWidget(Panel2, 1);
@@ -106,9 +102,7 @@ TNewVer::TNewVer(Content content, Shell& shell, QWidget* focusBackTo, QWidget* p
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFixedWidth(kCloseColumnWidth);
-    auto* right = new QVBoxLayout(Panel3);
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
+    auto* right = tightLayout<QVBoxLayout>(Panel3);
     Button1 = new QPushButton(Panel3);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFixedSize(kCloseColumnWidth, kCloseColumnWidth);
@@ -126,18 +120,9 @@ TNewVer::TNewVer(Content content, Shell& shell, QWidget* focusBackTo, QWidget* p
         w->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
 
-    TimerStart = new QTimer(this);
-    TimerStart->setObjectName(QStringLiteral("TimerStart"));
-    TimerStart->setInterval(1);
-    connect(TimerStart, &QTimer::timeout, this, &TNewVer::TimerStartTimer);
-    TimerClose = new QTimer(this);
-    TimerClose->setObjectName(QStringLiteral("TimerClose"));
-    TimerClose->setInterval(1000);
-    connect(TimerClose, &QTimer::timeout, this, &TNewVer::TimerCloseTimer);
-    TimerLink = new QTimer(this);
-    TimerLink->setObjectName(QStringLiteral("TimerLink"));
-    TimerLink->setInterval(100);
-    connect(TimerLink, &QTimer::timeout, this, &TNewVer::TimerLinkTimer);
+    TimerStart = makeTimer("TimerStart", 1, &TNewVer::TimerStartTimer);
+    TimerClose = makeTimer("TimerClose", 1000, &TNewVer::TimerCloseTimer);
+    TimerLink = makeTimer("TimerLink", 100, &TNewVer::TimerLinkTimer);
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(kAnimationMs);
@@ -151,6 +136,15 @@ TNewVer::TNewVer(Content content, Shell& shell, QWidget* focusBackTo, QWidget* p
 }
 
 TNewVer::~TNewVer() = default;
+
+QTimer* TNewVer::makeTimer(const char* name, int intervalMs, void (TNewVer::*tick)())
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(intervalMs);
+    connect(timer, &QTimer::timeout, this, tick);
+    return timer;
+}
 
 void TNewVer::FormCreate()
 {

@@ -56,6 +56,7 @@ protected:
 
 private:
     void FormCreate();
+    QTimer* makeTimer(const char* name, int intervalMs, void (TNewVer::*tick)());
     void FormMouseDown(QMouseEvent* event);
     void FormMouseMove(QMouseEvent* event);
     void FormMouseUp(QMouseEvent* event);

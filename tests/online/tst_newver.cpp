@@ -1,3 +1,4 @@
+#include "QuietPlatform.h"
 #include "RecordingShell.h"
 #include "TNewVer.h"
 
@@ -29,16 +30,6 @@ void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const
     QApplication::sendEvent(target, &event);
 }
 
-// The offscreen platform of the tests has no window masks and no stacking; the notice uses both.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietAboutThePlatform(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    g_defaultHandler(type, context, message);
-}
-
 } // namespace
 
 class TestNewVer final : public QObject
@@ -46,6 +37,7 @@ class TestNewVer final : public QObject
     Q_OBJECT
 
 private:
+    QuietPlatform m_quiet; // the notice uses window masks
     RecordingShell m_shell;
     QWidget m_mainWindow;
 
@@ -66,8 +58,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { g_defaultHandler = qInstallMessageHandler(quietAboutThePlatform); }
-    void cleanupTestCase() { qInstallMessageHandler(g_defaultHandler); }
     void init() { m_shell.calls.clear(); }
 
     void createdInTheTopRightCornerAndShownByItsFirstTick()

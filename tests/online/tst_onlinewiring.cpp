@@ -1,5 +1,6 @@
 #include "AppContext.h"
 #include "LocalHttpServer.h"
+#include "QuietPlatform.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "TAppForm.h"
@@ -20,16 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-QtMessageHandler g_defaultHandler = nullptr;
-
-// The offscreen platform of the tests has no window masks and no stacking; the notice uses both.
-void quietAboutThePlatform(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    g_defaultHandler(type, context, message);
-}
 
 // One start of the program against a service at `host`.
 struct Start
@@ -62,6 +53,7 @@ class TestOnlineWiring final : public QObject
     Q_OBJECT
 
 private:
+    QuietPlatform m_quiet; // the notice uses window masks
     QTemporaryDir m_program;
     QTemporaryDir m_config;
     ScriptedPrompts m_prompts;
@@ -95,8 +87,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { g_defaultHandler = qInstallMessageHandler(quietAboutThePlatform); }
-    void cleanupTestCase() { qInstallMessageHandler(g_defaultHandler); }
 
     void init()
     {

@@ -24,31 +24,44 @@ private:
         return PostFields(address, fields, timeoutMs, m_certificates.clientConfiguration());
     }
 
-private slots:
-    void initTestCase() { QVERIFY2(m_certificates.generate(), qPrintable(m_certificates.errorString())); }
+    // A started server, https or plain.
+    std::unique_ptr<LocalHttpServer> startServer(bool https)
+    {
+        auto server = https ? std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(),
+                                                                m_certificates.serverKey())
+                            : std::make_unique<LocalHttpServer>();
+        if (!server->start())
+            qFatal("the local server did not start");
+        return server;
+    }
 
-    void fieldsArriveInOrderAndIntact_data()
+    static QString addressOf(const LocalHttpServer& server, bool https, const char* path = "/p")
+    {
+        return (https ? QLatin1String("https://") : QLatin1String("http://")) + server.host() +
+               QLatin1String(path);
+    }
+
+    static void schemeRows()
     {
         QTest::addColumn<bool>("https");
         QTest::newRow("http") << false;
         QTest::newRow("https") << true;
     }
 
+private slots:
+    void initTestCase() { QVERIFY2(m_certificates.generate(), qPrintable(m_certificates.errorString())); }
+
+    void fieldsArriveInOrderAndIntact_data() { schemeRows(); }
+
     void fieldsArriveInOrderAndIntact()
     {
         QFETCH(bool, https);
-        std::unique_ptr<LocalHttpServer> server =
-            https ? std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(),
-                                                      m_certificates.serverKey())
-                  : std::make_unique<LocalHttpServer>();
-        QVERIFY(server->start());
+        const auto server = startServer(https);
         server->queueAnswer({200, "OK", "fine \xc3\xa9"});
-        const QString scheme = https ? QStringLiteral("https://") : QStringLiteral("http://");
 
         const QStringList fields{QStringLiteral("cmd=check"), QLatin1String("text=") + awkward(),
                                  QStringLiteral("empty="), QStringLiteral("last=1=2")};
-        QCOMPARE(post(scheme + server->host() + QLatin1String("/php/check2.php"), fields),
-                 QStringLiteral("fine \u00e9"));
+        QCOMPARE(post(addressOf(*server, https, "/php/check2.php"), fields), QStringLiteral("fine \u00e9"));
 
         QCOMPARE(server->requestCount(), 1);
         const LocalHttpServer::Request request = server->requests().constFirst();
@@ -110,16 +123,10 @@ private slots:
         QFETCH(bool, https);
         QFETCH(int, status);
         QFETCH(bool, raises);
-        std::unique_ptr<LocalHttpServer> server =
-            https ? std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(),
-                                                      m_certificates.serverKey())
-                  : std::make_unique<LocalHttpServer>();
-        QVERIFY(server->start());
+        const auto server = startServer(https);
         server->queueAnswer({status, "Status", "body of the answer"});
-        const QString address = (https ? QLatin1String("https://") : QLatin1String("http://")) +
-                                server->host() + QLatin1String("/p");
         try {
-            const QString answer = post(address, {QStringLiteral("a=1")});
+            const QString answer = post(addressOf(*server, https), {QStringLiteral("a=1")});
             QVERIFY2(!raises, qPrintable(answer));
             QCOMPARE(answer, QStringLiteral("body of the answer"));
         } catch (const PostFieldsError& error) {
@@ -129,26 +136,15 @@ private slots:
         QTRY_COMPARE(server->openConnections(), 0);
     }
 
-    void serverThatNeverAnswersTimesOut_data()
-    {
-        QTest::addColumn<bool>("https");
-        QTest::newRow("http") << false;
-        QTest::newRow("https") << true;
-    }
+    void serverThatNeverAnswersTimesOut_data() { schemeRows(); }
 
     void serverThatNeverAnswersTimesOut()
     {
         QFETCH(bool, https);
-        std::unique_ptr<LocalHttpServer> server =
-            https ? std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(),
-                                                      m_certificates.serverKey())
-                  : std::make_unique<LocalHttpServer>();
-        QVERIFY(server->start());
+        const auto server = startServer(https);
         server->setMode(LocalHttpServer::Mode::NeverAnswer);
-        const QString address = (https ? QLatin1String("https://") : QLatin1String("http://")) +
-                                server->host() + QLatin1String("/p");
         try {
-            post(address, {QStringLiteral("a=1")}, 300);
+            post(addressOf(*server, https), {QStringLiteral("a=1")}, 300);
             QFAIL("no error raised");
         } catch (const PostFieldsError& error) {
             QVERIFY2(error.message().contains(QLatin1String("300 ms")), qPrintable(error.message()));
