@@ -125,9 +125,9 @@ void TAppForm::storeSetting(const QString& key, const QString& value)
         return; // already said once at start-up
     QString error;
     if (!settings.flush(&error)) {
-        m_context.prompts.message(
-            this, Prompts::Icon::Warning, tr("WARNING"),
-            tr("The setting could not be saved to %1:\n%2").arg(settings.fileName(), error));
+        m_context.prompts.message(this, Prompts::Icon::Warning, tr("WARNING"),
+                                  tr("The setting could not be saved to %1:\n%2")
+                                      .arg(settings.fileName(), error));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -58,8 +57,7 @@ void FormPost::start(const QString& address, const QStringList& fields, int time
     m_https = address.toLower().startsWith(QLatin1String("https://"));
     m_timeoutMs = timeoutMs;
     m_client = std::make_unique<QNetworkAccessManager>();
-    // A cookie or a redirect must not carry anything from one exchange to another place.
-    m_client->setCookieJar(nullptr);
+    // The exchange goes to this address only: a redirect is handed back as the answer, not followed.
     m_client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkRequest request{QUrl(address)};

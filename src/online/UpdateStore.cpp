@@ -8,11 +8,7 @@
 
 namespace {
 
-const QString& group()
-{
-    static const QString kGroup = QStringLiteral("Settings");
-    return kGroup;
-}
+constexpr QLatin1String kGroup("Settings");
 
 } // namespace
 
@@ -45,7 +41,7 @@ QString UpdateStore::readString(const QString& name, const QString& fallback) co
     if (!m_open)
         return fallback;
     QSettings settings(m_path, QSettings::IniFormat);
-    settings.beginGroup(group());
+    settings.beginGroup(kGroup);
     const QVariant value = settings.value(name);
     return value.isValid() ? value.toString() : fallback;
 }
@@ -66,7 +62,7 @@ bool UpdateStore::writeString(const QString& name, const QString& value)
     if (!m_open)
         return false;
     QSettings settings(m_path, QSettings::IniFormat);
-    settings.beginGroup(group());
+    settings.beginGroup(kGroup);
     settings.setValue(name, value);
     settings.endGroup();
     settings.sync();
