@@ -14,6 +14,9 @@
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "TAboutBox.h"
+#include "TFeedbackForm.h"
+#include "TNewVer.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -60,8 +63,16 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
+    m_updateCheck = new UpdateCheck(
+        {context.identity.AppTitle(), context.identity.VersionString, service(),
+         UpdateStore::defaultPath(context.identity.CompanyName, context.identity.ProductName)},
+        this);
+    TimerChecker = new QTimer(this);
+    TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
+    TimerChecker->setInterval(1000);
     connectCommands();
     FormCreate();
+    TimerChecker->start();
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }
@@ -99,6 +110,9 @@ void TAppForm::connectCommands()
     connect(m_commandLine, &CommandLineMode::statusText, this, &TAppForm::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &TAppForm::onPairedFormFinished);
     connect(m_ui.About1, &QAction::triggered, this, &TAppForm::About1Click);
+    connect(m_ui.UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
+    connect(m_ui.SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
 
     // Only a change the user makes is stored; restoring the format at start-up selects it silently.
     connect(m_ui.ComboBox1, &QComboBox::activated, this, &TAppForm::ComboBox1Change);
@@ -340,4 +354,40 @@ void TAppForm::About1Click()
                    m_context.programFolder},
                   m_context.prompts, m_context.shell, this);
     box.exec();
+}
+
+ServiceEndpoint TAppForm::service() const
+{
+    return {m_context.build.serviceHost, QSslConfiguration::defaultConfiguration()};
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!m_updateCheck->tick())
+        return;
+    TimerChecker->stop();
+    const UpdateCheckResults& results = m_updateCheck->results();
+    m_ui.UpdateNotifications1->setEnabled(true);
+    if (results.ShowUpdateValue == 0)
+        m_ui.UpdateNotifications1->setChecked(false);
+    if (results.NewVersionFound) {
+        m_newVer =
+            std::make_unique<TNewVer>(TNewVer::Content{m_context.identity.ProductName, results.ServiceVersion,
+                                                       results.DownloadURL, service().HomePageAddress()},
+                                      m_context.shell, this);
+    }
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The item has already toggled its check mark; the choice counts from the next start.
+    m_updateCheck->storeShowUpdate(m_ui.UpdateNotifications1->isChecked());
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    auto* form = new TFeedbackForm({m_context.identity.AppTitle(), m_context.identity.VersionString,
+                                    m_context.identity.ProductName, service()},
+                                   m_context.prompts, m_context.shell, this);
+    form->exec(); // deletes itself when closed
 }

@@ -4,6 +4,7 @@
 #include "FfmpegCommand.h"
 
 #include <QMainWindow>
+#include <memory>
 
 #include <functional>
 
@@ -14,6 +15,10 @@ class ListCommands;
 class MergeJob;
 class SourceListActions;
 class SourceListModel;
+class QTimer;
+class TNewVer;
+class UpdateCheck;
+struct ServiceEndpoint;
 
 // The main window. It lays out its widgets (AppFormUi) and wires each command to the code that does the work.
 class TAppForm final : public QMainWindow
@@ -47,6 +52,9 @@ public slots:
     void Button1Click();
     void TimerParamTimer();
     void About1Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +76,7 @@ private:
     void setBusy(bool busy);
     // While a join runs, asks whether to stop it; `then` runs once nothing runs any more.
     void whenNoJobRuns(std::function<void()> then);
+    ServiceEndpoint service() const;
 
     AppContext& m_context;
     AppFormUi m_ui;
@@ -80,4 +89,7 @@ private:
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
     bool m_shownOnce = false;
+    QTimer* TimerChecker = nullptr;
+    UpdateCheck* m_updateCheck = nullptr;
+    std::unique_ptr<TNewVer> m_newVer;
 };

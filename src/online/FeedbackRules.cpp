@@ -1,0 +1,38 @@
+#include "FeedbackRules.h"
+
+#include "ServiceText.h"
+
+#include <QRegularExpression>
+
+bool IsFeedbackEmail(const QString& mail)
+{
+    static const QRegularExpression kMail(QRegularExpression::anchoredPattern(
+        QStringLiteral("^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$")));
+    return kMail.match(mail).hasMatch();
+}
+
+QStringList FeedbackFields(const QString& appTitle, const QString& versionString, FeedbackChoice choice,
+                           const QString& text, const QString& mail)
+{
+    QString message;
+    if (choice == FeedbackChoice::Like)
+        message = QStringLiteral("I like it!\r");
+    else if (choice == FeedbackChoice::Dislike)
+        message = QStringLiteral("I dislike it!\r");
+    message += text;
+
+    QStringList fields{
+        QStringLiteral("cmd=feedback"),
+        QLatin1String("appname=") + appTitle,
+        QLatin1String("version=") + versionString,
+        QLatin1String("feedback=") + message,
+    };
+    if (!mail.isEmpty())
+        fields.append(QLatin1String("email=") + mail);
+    return fields;
+}
+
+bool IsFeedbackDelivered(const QString& answer)
+{
+    return TrimControls(answer) == QLatin1String("OK");
+}

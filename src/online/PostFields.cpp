@@ -1,0 +1,21 @@
+#include "PostFields.h"
+
+#include "FormPost.h"
+
+#include <QEventLoop>
+
+QString PostFields(const QString& address, const QStringList& fields, int timeoutMs,
+                   const QSslConfiguration& tls)
+{
+    FormPost post(tls);
+    QEventLoop loop;
+    QObject::connect(&post, &FormPost::finished, &loop, &QEventLoop::quit);
+    post.start(address, fields, timeoutMs);
+    if (!post.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also returns when the thread is told to quit: the program is closing.
+    post.abort();
+    if (post.failed())
+        throw PostFieldsError(post.errorString());
+    return post.answer();
+}
