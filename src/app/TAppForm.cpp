@@ -72,7 +72,9 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     TimerChecker->setInterval(1000);
     connectCommands();
     FormCreate();
-    TimerChecker->start();
+    // Without a window there is nobody to tell about a new version.
+    if (!context.headless)
+        TimerChecker->start();
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }

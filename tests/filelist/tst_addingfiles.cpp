@@ -57,7 +57,8 @@ private slots:
         m_prompts.shown.clear();
         m_context = std::make_unique<AppContext>(
             AppIdentity{QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
-            m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell);
+            m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell,
+            BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")});
         m_form = std::make_unique<TAppForm>(*m_context);
     }
 

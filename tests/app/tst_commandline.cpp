@@ -1,0 +1,183 @@
+#include "AudioFixtures.h"
+#include "TestEnvironment.h"
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+// The real program joining from its command line, without a display unless a test gives it one.
+class TestCommandLine final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_program; // a copy of the program, with its own settings.ini beside it
+    QTemporaryDir m_work;
+    QString m_list;
+
+    QString program() const { return m_program.filePath(QStringLiteral("chainwave-studio")); }
+
+    Run run(const QStringList& arguments, const QString& folder = {},
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return runWith(env, arguments, folder);
+    }
+
+    Run runWith(const QProcessEnvironment& env, const QStringList& arguments, const QString& folder)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder.isEmpty() ? m_work.path() : folder);
+        process.start(program(), arguments);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::copy(TestEnvironment::binDir() + QLatin1String("/chainwave-studio"), program()));
+        const QString sources = m_work.filePath(QStringLiteral("my sources"));
+        QDir().mkpath(sources);
+        AudioFixtures::makeTone(sources + QLatin1String("/one.mp3"), 1.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(sources + QLatin1String("/two's.mp3"), 2.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        m_list = m_work.filePath(QStringLiteral("lists/my list.txt"));
+        writeAll(m_list, "file '" + QFile::encodeName(sources) + "/one.mp3'\r\nfile '" + QFile::encodeName(sources)
+                             + "/two'\\''s.mp3'\r\n");
+    }
+
+    void init() { QFile::remove(m_program.filePath(QStringLiteral("settings.ini"))); }
+
+    void joinSucceedsAndEnds()
+    {
+        const QString output = m_work.filePath(QStringLiteral("out/joined.mp3"));
+        const Run r = run({QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.errors.contains(QStringLiteral("Processing %1...").arg(m_list)));
+        const AudioFixtures::Probe p = AudioFixtures::probe(output);
+        QCOMPARE(p.codec, QStringLiteral("mp3"));
+        QVERIFY2(qAbs(p.duration - 3.0) < 0.1, qPrintable(QString::number(p.duration)));
+        QVERIFY(QFile::exists(m_list)); // the list is the user's
+    }
+
+    void missingListFile()
+    {
+        const QString output = m_work.filePath(QStringLiteral("never.mp3"));
+        const Run r = run({QStringLiteral("-input"), m_work.filePath(QStringLiteral("no list.txt")),
+                           QStringLiteral("-output"), output});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.errors.contains(QLatin1String("File not found!")), qPrintable(r.errors));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void ffmpegFailureShowsItsOutput()
+    {
+        // An audio file is not a list.
+        const QString output = m_work.filePath(QStringLiteral("failed.mp3"));
+        const Run r = run({QStringLiteral("-input"), m_work.filePath(QStringLiteral("my sources/one.mp3")),
+                           QStringLiteral("-output"), output});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.errors.contains(QLatin1String("ERROR")), qPrintable(r.errors));
+        QVERIFY2(r.errors.trimmed().endsWith(QLatin1String("Error")), qPrintable(r.errors));
+        QVERIFY(r.errors.contains(QLatin1String("Invalid data")));
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void keywordsInsidePathsAreText()
+    {
+        const QString list = m_work.filePath(QStringLiteral("a -output b/x-input.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(list).path()));
+        QVERIFY(QFile::copy(m_list, list));
+        const QString output = m_work.filePath(QStringLiteral("c -input d/mix-output.mp3"));
+        const Run r = run({QStringLiteral("-input"), list, QStringLiteral("-output"), output});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(output));
+    }
+
+    void relativePathsAreTakenFromTheCurrentFolder()
+    {
+        // Unquoted paths with blanks arrive as several arguments and are joined again.
+        const Run r = run({QStringLiteral("-input"), QStringLiteral("lists/my"), QStringLiteral("list.txt"),
+                           QStringLiteral("-output"), QStringLiteral("made/new"), QStringLiteral("folder/mix.mp3")},
+                          m_work.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("made/new folder/mix.mp3"))));
+        QVERIFY(!QFile::exists(m_program.filePath(QStringLiteral("made"))));
+    }
+
+    void settingsChooseTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("defaults: stream copy") << QByteArray() << QStringLiteral("mp3");
+        QTest::newRow("re-encode to FLAC") << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\nOutputFormat=FLAC\r\n")
+                                           << QStringLiteral("flac");
+        QTest::newRow("re-encode to WAV") << QByteArray("[Settings]\nReencode=ON\nOutputFormat=WAV\n")
+                                          << QStringLiteral("pcm_s16le");
+        QTest::newRow("on is not ON") << QByteArray("[Settings]\nReencode=on\nOutputFormat=FLAC\n")
+                                      << QStringLiteral("mp3");
+    }
+
+    void settingsChooseTheEncoding()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, codec);
+        if (!settings.isEmpty())
+            writeAll(m_program.filePath(QStringLiteral("settings.ini")), settings);
+        // Matroska holds any of these codecs, so the settings alone decide.
+        const QString output = m_work.filePath(QStringLiteral("encoded-%1.mka").arg(codec));
+        const Run r = run({QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(AudioFixtures::probe(output).codec, codec);
+    }
+
+    void listFormNeedsADisplay()
+    {
+        const Run r = run({m_work.filePath(QStringLiteral("my sources/one.mp3"))});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY(r.errors.contains(QLatin1String("needs a display")));
+    }
+
+    void withADisplayASuccessfulJoinClosesTheWindow()
+    {
+        XvfbServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QProcessEnvironment env = server.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        const QString output = m_work.filePath(QStringLiteral("with display.mp3"));
+        const Run r = runWith(env, {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output}, {});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
