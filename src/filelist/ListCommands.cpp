@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <numeric>
+
 ListCommands::ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts, Shell& shell,
                            QObject* parent)
     : QObject(parent)
@@ -78,7 +80,10 @@ void ListCommands::ShowFileProperties(const QString& path)
 
 void ListCommands::RemovefromList1Click()
 {
-    m_model.removeRowList(selectedRows());
+    const QList<int> rows = selectedRows();
+    // The selection goes with its rows; clearing it first spares the model from carrying it through.
+    m_selection.clearSelection();
+    m_model.removeRowList(rows);
 }
 
 bool ListCommands::SendToRecycleBin(const QString& path)
@@ -128,17 +133,50 @@ void ListCommands::Clear1Click()
     m_model.clear();
 }
 
+int ListCommands::reorderKeepingSelection(const std::function<QList<int>()>& reorder)
+{
+    // A selection of scattered rows is many ranges, each held by persistent indexes that a reordering would
+    // have to carry one by one; taking it off and putting it back in merged ranges is far cheaper.
+    const QList<bool> before = selectionFlags();
+    // Taken off quietly: the reordering repaints the list anyway.
+    const QPersistentModelIndex current = m_selection.currentIndex();
+    m_selection.reset();
+    QList<int> order = reorder();
+    if (order.size() != before.size()) {
+        order.resize(before.size());
+        std::iota(order.begin(), order.end(), 0);
+    }
+    int shown = -1;
+    QItemSelection after;
+    const int columns = m_model.columnCount() - 1;
+    for (int row = 0; row < order.size(); ++row) {
+        if (!before[order[row]])
+            continue;
+        int last = row;
+        while (last + 1 < order.size() && before[order[last + 1]])
+            ++last;
+        after.append(QItemSelectionRange(m_model.index(row, 0), m_model.index(last, columns)));
+        const bool holdsCurrent = current.isValid() && current.row() >= row && current.row() <= last;
+        if (holdsCurrent)
+            shown = current.row();
+        else if (shown < 0)
+            shown = row;
+        row = last;
+    }
+    m_selection.select(after, QItemSelectionModel::Select);
+    if (current.isValid())
+        m_selection.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    return shown;
+}
+
 void ListCommands::move(const QList<int>& order)
 {
-    if (!m_model.isSorted())
-        m_model.permute(order);
-    const QModelIndex current = m_selection.currentIndex();
-    int show = current.isValid() && m_selection.isRowSelected(current.row()) ? current.row() : -1;
-    if (show < 0) {
-        const QList<int> rows = selectedRows();
-        show = rows.isEmpty() ? -1 : rows.first();
-    }
-    emit rowsMoved(show);
+    // In sorted mode every row keeps its sorted place, so the rows stay where they are.
+    const QList<int> applied = m_model.isSorted() ? QList<int>() : order;
+    emit rowsMoved(reorderKeepingSelection([&] {
+        m_model.permute(applied);
+        return applied;
+    }));
 }
 
 void ListCommands::ButtonUpClick()
@@ -176,5 +214,5 @@ void ListCommands::ListView1DragDrop(int targetRow)
 
 void ListCommands::ListView1ColumnClick(int column)
 {
-    m_model.ListView1ColumnClick(column);
+    reorderKeepingSelection([&] { return m_model.ListView1ColumnClick(column); });
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class Prompts;
 class QItemSelectionModel;
 class Shell;
@@ -49,6 +51,9 @@ private:
     QList<int> selectedRows() const;
     // Applies a move to the selected rows; in sorted mode the rows keep their sorted order.
     void move(const QList<int>& order);
+    // Runs `reorder`, which answers the order it gave the rows, and keeps the selection on its rows. Answers
+    // the row to show: the current row when it is selected, else the first selected row, else -1.
+    int reorderKeepingSelection(const std::function<QList<int>()>& reorder);
     template<typename Action>
     void forEachSelectedFile(Action action);
 

@@ -108,6 +108,14 @@ bool isIdentity(const QList<int>& order)
     return true;
 }
 
+QString sortKey(const QString& text)
+{
+    QString key = text;
+    for (QChar& c : key)
+        c = QChar(raised(c.unicode()));
+    return key;
+}
+
 int compareTexts(const QString& a, const QString& b)
 {
     const qsizetype n = qMin(a.size(), b.size());

@@ -15,6 +15,22 @@ SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
 {
 }
 
+QModelIndex SourceListModel::indexAt(int row, int column) const
+{
+    // Qt hashes a model index as (row << 4) + column + internal id. With a plain table those hashes cluster,
+    // and a selection of many scattered rows (tens of thousands of persistent indexes) then costs time that
+    // grows with its square. A well-mixed id per cell spreads them.
+    const quint64 cell = (quint64(quint32(row)) << 8) | quint32(column);
+    return createIndex(row, column, quintptr((cell + 1) * 0x9E3779B97F4A7C15ULL));
+}
+
+QModelIndex SourceListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows.size() || column >= ColumnCount)
+        return {};
+    return indexAt(row, column);
+}
+
 int SourceListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -125,7 +141,7 @@ void SourceListModel::appendRows(const QList<SourceRow>& rows)
     m_rows.append(rows);
     endInsertRows();
     if (m_sorted)
-        permute(sortedOrder());
+        permute(sortedOrder(first));
 }
 
 void SourceListModel::clear()
@@ -139,23 +155,30 @@ void SourceListModel::clear()
 
 void SourceListModel::permute(const QList<int>& order)
 {
-    Q_ASSERT(order.size() == m_rows.size());
-    if (Ordering::isIdentity(order))
+    if (order.size() != m_rows.size() || Ordering::isIdentity(order))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<SourceRow> reordered;
-    reordered.reserve(m_rows.size());
     QList<int> newRowOf(order.size());
-    for (int newRow = 0; newRow < order.size(); ++newRow) {
-        reordered.append(std::move(m_rows[order[newRow]]));
+    for (int newRow = 0; newRow < order.size(); ++newRow)
         newRowOf[order[newRow]] = newRow;
+    // In place, one cycle of the permutation at a time: rows are swapped, never copied.
+    QList<bool> placed(order.size(), false);
+    for (int start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        int at = start;
+        while (!placed[order[at]] && order[at] != start) {
+            m_rows.swapItemsAt(at, order[at]);
+            placed[at] = true;
+            at = order[at];
+        }
+        placed[at] = true;
     }
-    m_rows = std::move(reordered);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before)
-        after.append(index.isValid() ? createIndex(newRowOf[index.row()], index.column()) : QModelIndex());
+        after.append(index.isValid() ? indexAt(newRowOf[index.row()], index.column()) : QModelIndex());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -200,19 +223,34 @@ int SourceListModel::ListView1Compare(const SourceRow& a, const SourceRow& b) co
     return m_descending ? -result : result;
 }
 
-QList<int> SourceListModel::sortedOrder() const
+const QString& SourceListModel::sortText(const SourceRow& row) const
 {
+    return m_sortedColumn == SizeColumn ? row.sizeText : row.path;
+}
+
+QList<int> SourceListModel::sortedOrder(int sortedCount) const
+{
+    // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
+    QList<QString> keys;
+    keys.reserve(m_rows.size());
+    for (const SourceRow& row : m_rows)
+        keys.append(Ordering::sortKey(sortText(row)));
+    auto before = [&keys, this](int a, int b) {
+        const int c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+        return m_descending ? c > 0 : c < 0;
+    };
     QList<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return comesBefore(m_rows[a], m_rows[b]); });
+    // Rows already in order stay as they are; the new ones are sorted and merged in after their equals.
+    std::stable_sort(order.begin() + sortedCount, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + sortedCount, order.end(), before);
     return order;
 }
 
-void SourceListModel::ListView1ColumnClick(int column)
+QList<int> SourceListModel::ListView1ColumnClick(int column)
 {
     if (column < 0 || column >= ColumnCount)
-        return;
+        return {};
     if (column == m_sortedColumn) {
         m_descending = !m_descending;
     } else {
@@ -220,5 +258,7 @@ void SourceListModel::ListView1ColumnClick(int column)
         m_descending = false;
     }
     m_sorted = true;
-    permute(sortedOrder());
+    const QList<int> order = sortedOrder();
+    permute(order);
+    return order;
 }

@@ -27,6 +27,7 @@ public:
 
     explicit SourceListModel(QIcon rowIcon = {}, QObject* parent = nullptr);
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -58,8 +59,8 @@ public:
     int SortedColumn() const { return m_sortedColumn; }
     bool Descending() const { return m_descending; }
     // A header click: the same column flips the direction, another column sorts ascending; sorted mode is on
-    // from then on.
-    void ListView1ColumnClick(int column);
+    // from then on. Answers the order given to the rows (order[newRow] = oldRow).
+    QList<int> ListView1ColumnClick(int column);
     // The compare rule of sorted mode: negative when `a` comes first.
     int ListView1Compare(const SourceRow& a, const SourceRow& b) const;
 
@@ -67,8 +68,11 @@ public:
     static QString rowDragMimeType();
 
 private:
+    QModelIndex indexAt(int row, int column) const;
     bool comesBefore(const SourceRow& a, const SourceRow& b) const { return ListView1Compare(a, b) < 0; }
-    QList<int> sortedOrder() const;
+    const QString& sortText(const SourceRow& row) const;
+    // The order that sorts rows [0, count); rows from `count` on are sorted among themselves and merged in.
+    QList<int> sortedOrder(int sortedCount = 0) const;
 
     QList<SourceRow> m_rows;
     QIcon m_rowIcon;
