@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "ConsolePrompts.h"
 #include "DesktopShell.h"
+#include "HeadlessJoin.h"
 #include "Pictures.h"
 #include "QtPrompts.h"
 #include "TAppForm.h"
@@ -12,13 +13,13 @@
 #include <QStandardPaths>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 bool hasDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 QStringList argumentsOf(int argc, char* argv[])
@@ -29,23 +30,46 @@ QStringList argumentsOf(int argc, char* argv[])
     return arguments;
 }
 
+QString configBase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// A join from the command line with no display: no window, no platform, output on standard error.
+int joinWithoutDisplay(int argc, char* argv[], const QStringList& arguments)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Chainwave Studio"));
+    ConsolePrompts console;
+    AppIdentity identity;
+    try {
+        identity = ReadAppIdentity(QCoreApplication::applicationFilePath());
+    } catch (const VersionInfoError& error) {
+        console.status(error.message());
+        return 1;
+    }
+    DesktopShell shell;
+    AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), console, shell);
+    context.arguments = arguments;
+    return RunHeadlessJoin(context, console);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
     const CommandLine::Form form = CommandLine::parse(arguments).form;
-    // Without a display a join from the command line runs without a window; the platform must be chosen
-    // before the application object exists.
-    const bool headless = !hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (headless && form == CommandLine::Form::List) {
-        std::fputs("Chainwave Studio needs a display to add files to its list. Without one, join a list file "
-                   "with: chainwave-studio -input LIST -output FILE\n",
-                   stderr);
-        return 2;
+    if (!hasDisplay()) {
+        if (form == CommandLine::Form::Paired)
+            return joinWithoutDisplay(argc, argv, arguments);
+        if (form == CommandLine::Form::List) {
+            std::fputs("Chainwave Studio needs a display to add files to its list. Without one, join a list file "
+                       "with: chainwave-studio -input LIST -output FILE\n",
+                       stderr);
+            return 2;
+        }
     }
-    if (headless && form == CommandLine::Form::Paired)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     // The title the platform gives its own boxes; the window's caption comes from the version block.
@@ -57,33 +81,16 @@ int main(int argc, char* argv[])
     try {
         identity = ReadAppIdentity(QCoreApplication::applicationFilePath());
     } catch (const VersionInfoError& error) {
-        if (headless)
-            std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        else
-            QMessageBox::critical(nullptr, QApplication::applicationName(), error.message());
+        QMessageBox::critical(nullptr, QApplication::applicationName(), error.message());
         return 1;
     }
 
-    const bool windowless = headless && form == CommandLine::Form::Paired;
-    std::unique_ptr<Prompts> prompts;
-    if (windowless)
-        prompts = std::make_unique<ConsolePrompts>();
-    else
-        prompts = std::make_unique<QtPrompts>();
+    QtPrompts prompts;
     DesktopShell shell;
-    AppContext context(identity, QCoreApplication::applicationFilePath(),
-                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), *prompts, shell);
+    AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), prompts, shell);
     context.arguments = arguments;
-    context.headless = windowless;
-
     TAppForm window(context);
-    if (windowless) {
-        auto* console = static_cast<ConsolePrompts*>(prompts.get());
-        QObject::connect(&window, &TAppForm::statusTextChanged, &window,
-                         [console](const QString& text) { console->status(text); });
-    } else {
-        window.show();
-    }
+    window.show();
     const int status = QApplication::exec();
     return status != 0 ? status : window.exitCode();
 }

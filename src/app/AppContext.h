@@ -45,7 +45,6 @@ public:
     SettingsStore settings;
     BuildSettings build;
     QStringList arguments; // the command line, without the program
-    bool headless = false; // no display: the window is never shown and nothing waits for a click
     Prompts& prompts;
     Shell& shell;
 };

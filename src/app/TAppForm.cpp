@@ -8,6 +8,7 @@
 #include "MergeJob.h"
 #include "Pictures.h"
 #include "Prompts.h"
+#include "RestoredChoices.h"
 #include "SettingsKeys.h"
 #include "Shell.h"
 #include "SourceListActions.h"
@@ -72,9 +73,7 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     TimerChecker->setInterval(1000);
     connectCommands();
     FormCreate();
-    // Without a window there is nobody to tell about a new version.
-    if (!context.headless)
-        TimerChecker->start();
+    TimerChecker->start();
     if (const QScreen* s = screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }
@@ -158,16 +157,11 @@ void TAppForm::FormCreate()
     setAcceptDrops(true);
     setWindowTitle(m_context.identity.AppTitle());
 
-    const SettingsStore& settings = m_context.settings;
-    if (settings.readString(SettingsKeys::section(), SettingsKeys::reencode()) == SettingsKeys::on())
+    if (RestoredChoices::reencode(m_context.settings))
         m_ui.CheckBox1->setChecked(true);
-
-    const QString format = settings.readString(SettingsKeys::section(), SettingsKeys::outputFormat());
-    if (!format.isEmpty()) {
-        const int index = m_ui.ComboBox1->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            m_ui.ComboBox1->setCurrentIndex(index);
-    }
+    const QString format = RestoredChoices::outputFormat(m_context.settings);
+    if (!format.isEmpty())
+        m_ui.ComboBox1->setCurrentIndex(m_ui.ComboBox1->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     // The command line is looked at once, as soon as the event loop runs.
     auto* timerParam = new QTimer(this);
@@ -176,8 +170,6 @@ void TAppForm::FormCreate()
     timerParam->setInterval(1);
     connect(timerParam, &QTimer::timeout, this, &TAppForm::TimerParamTimer);
     timerParam->start();
-    if (m_context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly && m_context.headless)
-        warnAboutUnsavedSettings();
 }
 
 JoinOptions TAppForm::joinOptions() const
@@ -193,9 +185,7 @@ void TAppForm::TimerParamTimer()
 void TAppForm::onPairedFormFinished(int exitCode)
 {
     m_exitCode = exitCode;
-    if (m_context.headless)
-        QCoreApplication::exit(exitCode);
-    else if (exitCode == 0)
+    if (exitCode == 0)
         close();
 }
 

@@ -1,0 +1,104 @@
+// The command line's paired form, whole run, against FFmpeg alone on the same list of 200 one-minute MP3
+// files, measured in one run. Target: at most 1.05 times.
+//
+//   bench_paired PROGRAM
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 200;
+constexpr int kRounds = 5;
+
+double runSeconds(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("%s failed", qPrintable(program));
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+        return 2;
+    }
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("list.txt"));
+    QFile listFile(list);
+    if (!listFile.open(QIODevice::WriteOnly))
+        qFatal("cannot write the list");
+    std::printf("making %d one-minute MP3 files...\n", kFiles);
+    std::fflush(stdout);
+    const QString first = dir.filePath(QStringLiteral("track-000.mp3"));
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
+                       QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), first});
+    for (int i = 0; i < kFiles; ++i) {
+        const QString track = dir.filePath(QStringLiteral("track-%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+        if (i > 0)
+            QFile::copy(first, track);
+        listFile.write("file '" + QFile::encodeName(track) + "'\r\n");
+    }
+    listFile.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QTemporaryDir programFolder; // a copy of the program, so its settings are the defaults
+    const QString copy = programFolder.filePath(QStringLiteral("chainwave-studio"));
+    QFile::copy(program, copy);
+
+    const QString ffmpegOut = dir.filePath(QStringLiteral("ffmpeg.mp3"));
+    const QString ourOut = dir.filePath(QStringLiteral("ours.mp3"));
+    const QStringList ffmpegArgs{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                                 QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("-i"), list,
+                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
+                                 QStringLiteral("copy"), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
+                                 QStringLiteral("-map_chapters"), QStringLiteral("-1"), ffmpegOut};
+    const QStringList ourArgs{QStringLiteral("-input"), list, QStringLiteral("-output"), ourOut};
+
+    runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs, env); // warm the page cache
+    std::vector<double> ffmpeg;
+    std::vector<double> ours;
+    for (int i = 0; i < kRounds; ++i) {
+        ffmpeg.push_back(runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs, env));
+        ours.push_back(runSeconds(copy, ourArgs, env));
+    }
+    const double f = median(ffmpeg);
+    const double o = median(ours);
+    std::printf("FFmpeg alone:             %.3f s (median of %d)\n", f, kRounds);
+    std::printf("chainwave-studio -input:  %.3f s (median of %d)\n", o, kRounds);
+    std::printf("ratio: %.3f (target: at most 1.05)\n", o / f);
+    return 0;
+}
