@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kFiles = 200;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 double runSeconds(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
@@ -79,8 +79,11 @@ int main(int argc, char** argv)
     const QString copy = programFolder.filePath(QStringLiteral("chainwave-studio"));
     QFile::copy(program, copy);
 
-    const QString ffmpegOut = dir.filePath(QStringLiteral("ffmpeg.mp3"));
-    const QString ourOut = dir.filePath(QStringLiteral("ours.mp3"));
+    // The outputs go to memory when it can hold them, so that the disk's write-back does not decide the race.
+    QTemporaryDir outputs(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/chainwave-bench-XXXXXX")
+                                                                      : dir.filePath(QStringLiteral("out-XXXXXX")));
+    const QString ffmpegOut = outputs.filePath(QStringLiteral("ffmpeg.mp3"));
+    const QString ourOut = outputs.filePath(QStringLiteral("ours.mp3"));
     const QStringList ffmpegArgs{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
                                  QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("-i"), list,
                                  QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
@@ -91,9 +94,23 @@ int main(int argc, char** argv)
     runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs, env); // warm the page cache
     std::vector<double> ffmpeg;
     std::vector<double> ours;
-    for (int i = 0; i < kRounds; ++i) {
+    auto runFfmpeg = [&] {
+        QFile::remove(ffmpegOut);
         ffmpeg.push_back(runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs, env));
+    };
+    auto runOurs = [&] {
+        QFile::remove(ourOut);
         ours.push_back(runSeconds(copy, ourArgs, env));
+    };
+    // Alternate which goes first, so neither always follows the other's writing.
+    for (int i = 0; i < kRounds; ++i) {
+        if (i % 2 == 0) {
+            runFfmpeg();
+            runOurs();
+        } else {
+            runOurs();
+            runFfmpeg();
+        }
     }
     const double f = median(ffmpeg);
     const double o = median(ours);
