@@ -196,13 +196,22 @@ void AppFormUi::setupUi(QMainWindow* window)
     Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({kClientWidth - kRightColumnWidth - kSplitterWidth, kRightColumnWidth});
 
-    ProgressBar1 = new QProgressBar(central);
+    ProgressRow = new QWidget(central);
+    ProgressRow->setObjectName(QStringLiteral("ProgressRow"));
+    auto* progressLayout = new QHBoxLayout(ProgressRow);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(4);
+    ProgressBar1 = new QProgressBar(ProgressRow);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setFixedHeight(kProgressBarHeight);
     ProgressBar1->setRange(0, 10);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    centralLayout->addWidget(ProgressBar1);
+    progressLayout->addWidget(ProgressBar1, 1);
+    ButtonCancel = new QPushButton(QObject::tr("Cancel"), ProgressRow);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    progressLayout->addWidget(ButtonCancel);
+    ProgressRow->hide();
+    centralLayout->addWidget(ProgressRow);
     window->setCentralWidget(central);
 
     StatusBar1 = new QStatusBar(window);
@@ -214,6 +223,10 @@ void AppFormUi::setupUi(QMainWindow* window)
     StatusPanel->setTextFormat(Qt::PlainText);
     StatusPanel->setMinimumWidth(1);
     StatusBar1->addWidget(StatusPanel, 1);
+    ListSummary = new QLabel(StatusBar1);
+    ListSummary->setObjectName(QStringLiteral("ListSummary"));
+    ListSummary->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(ListSummary);
     window->setStatusBar(StatusBar1);
 
     // The list's context menu; "Open" is its default entry.

@@ -12,6 +12,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QWidget;
 class SourceListView;
 
 // The main window's widgets and actions, laid out at the sizes of the design at 96 DPI (Qt scales them for
@@ -39,9 +40,12 @@ struct AppFormUi
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* Button1 = nullptr;
 
+    QWidget* ProgressRow = nullptr; // the progress bar and its Cancel button, shown while a join runs
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* ButtonCancel = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanel = nullptr; // the status bar's one text panel
+    QLabel* StatusPanel = nullptr; // the status bar's message panel
+    QLabel* ListSummary = nullptr; // number of files and their total duration
 
     QMenu* PopupMenu1 = nullptr;
     QAction* Open1 = nullptr;

@@ -1,6 +1,9 @@
 #include "CommandLineMode.h"
 
 #include "CommandLine.h"
+#include "ConcatList.h"
+#include "CopyCheck.h"
+#include "Prompts.h"
 #include "MediaFiles.h"
 #include "Shell.h"
 #include "SourceListActions.h"
@@ -8,16 +11,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model,
-                                 FfmpegInvocation& invocation, Shell& shell, QObject* parent)
+                                 FfmpegInvocation& invocation, Prompts& prompts, Shell& shell, QObject* parent)
     : QObject(parent)
     , m_actions(actions)
     , m_model(model)
     , m_invocation(invocation)
+    , m_prompts(prompts)
     , m_shell(shell)
 {
+}
+
+void CommandLineMode::fail(const QString& status)
+{
+    showStatus(status);
+    emit pairedFormFinished(1);
 }
 
 void CommandLineMode::showStatus(const QString& text)
@@ -50,11 +61,37 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
     const QString list = QFileInfo(input).absoluteFilePath();
     const QString target = QFileInfo(output).absoluteFilePath();
     if (!QFileInfo(list).isFile()) {
-        showStatus(tr("File not found!"));
-        emit pairedFormFinished(1);
+        fail(tr("File not found!"));
         return;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
+    if (options.reencode) {
+        join(list, target, options);
+        return;
+    }
+    // A stream copy of sources that do not match writes a broken file; the list's files are checked first.
+    QFile file(list);
+    const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QStringList sources;
+    for (const QString& source : ConcatList::read(contents))
+        sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source) : source);
+    connect(
+        &m_probe, &ProbeBatch::finished, this,
+        [this, sources, list, target, options](const QList<AudioFacts>& facts) {
+            const QString refusal = CopyCheck::refusal(sources, facts, target);
+            if (refusal.isEmpty()) {
+                join(list, target, options);
+                return;
+            }
+            m_prompts.message(nullptr, Prompts::Icon::Warning, tr("WARNING"), refusal);
+            fail(tr("Error"));
+        },
+        Qt::SingleShotConnection);
+    m_probe.start(sources);
+}
+
+void CommandLineMode::join(const QString& list, const QString& target, const JoinOptions& options)
+{
     connect(
         &m_invocation, &FfmpegInvocation::finished, this,
         [this](FfmpegInvocation::Result result) {
@@ -62,8 +99,7 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
                 emit pairedFormFinished(0);
                 return;
             }
-            showStatus(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : tr("Error"));
-            emit pairedFormFinished(1);
+            fail(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : tr("Error"));
         },
         Qt::SingleShotConnection);
     m_invocation.FFmpegIleDonustur(list, target, false, options);

@@ -2,10 +2,12 @@
 
 #include "FfmpegCommand.h"
 #include "FfmpegInvocation.h"
+#include "ProbeBatch.h"
 
 #include <QObject>
 #include <QStringList>
 
+class Prompts;
 class Shell;
 class SourceListActions;
 class SourceListModel;
@@ -20,7 +22,7 @@ class CommandLineMode final : public QObject
 
 public:
     CommandLineMode(SourceListActions& actions, const SourceListModel& model, FfmpegInvocation& invocation,
-                    Shell& shell, QObject* parent = nullptr);
+                    Prompts& prompts, Shell& shell, QObject* parent = nullptr);
 
     // Runs the command line. `options` are the window's current re-encode switch and format.
     void TimerParamTimer(const QStringList& arguments, const JoinOptions& options);
@@ -32,11 +34,15 @@ signals:
 
 private:
     void runPaired(const QString& input, const QString& output, const JoinOptions& options);
+    void join(const QString& list, const QString& target, const JoinOptions& options);
+    void fail(const QString& status);
     void runList(const QStringList& items);
     void showStatus(const QString& text);
 
     SourceListActions& m_actions;
     const SourceListModel& m_model;
     FfmpegInvocation& m_invocation;
+    Prompts& m_prompts;
     Shell& m_shell;
+    ProbeBatch m_probe;
 };

@@ -23,7 +23,7 @@ int RunHeadlessJoin(AppContext& context, ConsolePrompts& console)
     SourceListModel list;
     SourceListActions actions(list, context.prompts);
     FfmpegInvocation invocation(context.prompts, context.programFolder);
-    CommandLineMode mode(actions, list, invocation, context.shell);
+    CommandLineMode mode(actions, list, invocation, context.prompts, context.shell);
     QObject::connect(&mode, &CommandLineMode::statusText, &mode, [&console](const QString& text) { console.status(text); });
     QObject::connect(&mode, &CommandLineMode::pairedFormFinished, &mode,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });

@@ -3,6 +3,8 @@
 #include "AppContext.h"
 #include "CommandLineMode.h"
 #include "DroppedPaths.h"
+#include "DurationText.h"
+#include "DurationTracker.h"
 #include "FfmpegInvocation.h"
 #include "ListCommands.h"
 #include "MergeJob.h"
@@ -42,6 +44,7 @@
 
 namespace {
 constexpr int kSizeColumnWidth = 100;
+constexpr int kDurationColumnWidth = 70;
 }
 
 TAppForm::TAppForm(AppContext& context, QWidget* parent)
@@ -60,10 +63,14 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_invocation->setDialogParent(this);
     m_mergeJob = new MergeJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
     m_mergeJob->setDialogParent(this);
-    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.shell, this);
+    m_commandLine =
+        new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.prompts, context.shell, this);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
+    m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::DurationColumn, QHeaderView::Interactive);
+    m_ui.ListView1->header()->resizeSection(SourceListModel::DurationColumn, kDurationColumnWidth);
+    m_durations = new DurationTracker(*m_sourceList, this);
     m_updateCheck = new UpdateCheck(
         {context.identity.AppTitle(), context.identity.VersionString, service(),
          UpdateStore::defaultPath(context.identity.CompanyName, context.identity.ProductName)},
@@ -99,15 +106,18 @@ void TAppForm::connectCommands()
 
     connect(m_ui.Button1, &QPushButton::clicked, this, &TAppForm::Button1Click);
     connect(m_mergeJob, &MergeJob::busyChanged, this, &TAppForm::setBusy);
+    connect(m_mergeJob, &MergeJob::progressChanged, this, &TAppForm::showProgress);
+    connect(m_ui.ButtonCancel, &QPushButton::clicked, m_mergeJob, &MergeJob::cancel);
+    connect(m_durations, &DurationTracker::summaryChanged, this, &TAppForm::showListSummary);
     connect(m_mergeJob, &MergeJob::statusText, this, &TAppForm::setStatusText);
     // Whatever waited for a join to stop goes on once everyone has heard that it ended.
-    connect(
-        m_invocation, &FfmpegInvocation::finished, this,
-        [this] {
-            if (auto then = std::exchange(m_afterJob, nullptr))
-                then();
-        },
-        Qt::QueuedConnection);
+    auto goOn = [this] {
+        if (isJoining() || !m_afterJob)
+            return;
+        std::exchange(m_afterJob, nullptr)();
+    };
+    connect(m_invocation, &FfmpegInvocation::finished, this, goOn, Qt::QueuedConnection);
+    connect(m_mergeJob, &MergeJob::finished, this, goOn, Qt::QueuedConnection);
     connect(m_commandLine, &CommandLineMode::statusText, this, &TAppForm::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &TAppForm::onPairedFormFinished);
     connect(m_ui.About1, &QAction::triggered, this, &TAppForm::About1Click);
@@ -155,6 +165,7 @@ void TAppForm::showMovedRow(int row)
 void TAppForm::FormCreate()
 {
     setAcceptDrops(true);
+    showListSummary();
     setWindowTitle(m_context.identity.AppTitle());
 
     if (RestoredChoices::reencode(m_context.settings))
@@ -265,14 +276,32 @@ void TAppForm::setBusy(bool busy)
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QGuiApplication::restoreOverrideCursor();
-    m_ui.ProgressBar1->setRange(0, busy ? 0 : 10); // 0..0 is the moving marquee
-    m_ui.ProgressBar1->setVisible(busy);
+    showProgress(-1);
+    m_ui.ProgressRow->setVisible(busy);
     m_ui.Button1->setEnabled(!busy);
+}
+
+void TAppForm::showProgress(int percent)
+{
+    // 0..0 is the moving marquee, for a join whose length is not known.
+    m_ui.ProgressBar1->setRange(0, percent < 0 ? 0 : 100);
+    if (percent >= 0)
+        m_ui.ProgressBar1->setValue(percent);
+}
+
+void TAppForm::showListSummary()
+{
+    m_ui.ListSummary->setText(DurationText::ofList(m_sourceList->summary()));
+}
+
+bool TAppForm::isJoining() const
+{
+    return m_mergeJob->isRunning() || m_invocation->isRunning();
 }
 
 void TAppForm::whenNoJobRuns(std::function<void()> then)
 {
-    if (!m_invocation->isRunning()) {
+    if (!isJoining()) {
         then();
         return;
     }
@@ -280,15 +309,18 @@ void TAppForm::whenNoJobRuns(std::function<void()> then)
         this, tr("The files are still being joined. Stop joining them? The unfinished output file will be "
                  "deleted."),
         Prompts::Icon::Question, Prompts::Yes | Prompts::No, tr("Confirmation"), {tr("Yes"), tr("No")});
-    if (answer != Prompts::IdYes || !m_invocation->isRunning())
+    if (answer != Prompts::IdYes || !isJoining())
         return;
     m_afterJob = std::move(then);
-    m_invocation->cancel();
+    if (m_mergeJob->isRunning())
+        m_mergeJob->cancel();
+    else
+        m_invocation->cancel();
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_invocation->isRunning()) {
+    if (!isJoining()) {
         QMainWindow::closeEvent(event);
         return;
     }

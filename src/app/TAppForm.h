@@ -10,6 +10,7 @@
 
 class AppContext;
 class CommandLineMode;
+class DurationTracker;
 class FfmpegInvocation;
 class ListCommands;
 class MergeJob;
@@ -74,6 +75,9 @@ private:
     JoinOptions joinOptions() const;
     void showMovedRow(int row);
     void setBusy(bool busy);
+    void showProgress(int percent);
+    void showListSummary();
+    bool isJoining() const;
     // While a join runs, asks whether to stop it; `then` runs once nothing runs any more.
     void whenNoJobRuns(std::function<void()> then);
     ServiceEndpoint service() const;
@@ -86,6 +90,7 @@ private:
     FfmpegInvocation* m_invocation = nullptr;
     MergeJob* m_mergeJob = nullptr;
     CommandLineMode* m_commandLine = nullptr;
+    DurationTracker* m_durations = nullptr;
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
     bool m_shownOnce = false;

@@ -2,11 +2,13 @@
 
 #include "FileSystem.h"
 #include "MediaFiles.h"
+#include "DurationText.h"
 #include "Ordering.h"
 
 #include <QMimeData>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
@@ -48,13 +50,24 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
     const SourceRow& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == FileColumn ? row.path : row.sizeText;
+        switch (index.column()) {
+        case FileColumn:
+            return row.path;
+        case SizeColumn:
+            return row.sizeText;
+        default:
+            return DurationText::ofRow(row);
+        }
     case Qt::ToolTipRole:
-        return index.column() == FileColumn ? QVariant(row.path) : QVariant();
+        if (index.column() == FileColumn)
+            return row.path;
+        if (index.column() == DurationColumn && row.probe == SourceRow::Probe::Done && !row.facts.readable)
+            return tr("This file cannot be read: %1").arg(row.facts.error);
+        return {};
     case Qt::DecorationRole:
         return index.column() == FileColumn ? QVariant(m_rowIcon) : QVariant();
     case Qt::TextAlignmentRole:
-        return index.column() == SizeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        return index.column() == FileColumn ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -69,6 +82,8 @@ QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("File");
     case SizeColumn:
         return tr("Size (bytes)");
+    case DurationColumn:
+        return tr("Duration");
     default:
         return {};
     }
@@ -110,7 +125,22 @@ QStringList SourceListModel::paths() const
 
 SourceRow SourceListModel::makeRow(const QString& path)
 {
-    return {path, MediaFiles::FormatSize(FileSystem::FileSizeOf(path))};
+    SourceRow row;
+    row.path = path;
+    row.sizeText = MediaFiles::FormatSize(FileSystem::FileSizeOf(path));
+    return row;
+}
+
+void SourceListModel::giveIds(QList<SourceRow>& rows)
+{
+    QList<QPair<quint64, QString>> toProbe;
+    toProbe.reserve(rows.size());
+    for (SourceRow& row : rows) {
+        row.id = m_nextId++;
+        row.probe = SourceRow::Probe::Pending;
+        toProbe.append({row.id, row.path});
+    }
+    emit rowsToProbe(toProbe);
 }
 
 void SourceListModel::appendPaths(const QStringList& paths)
@@ -122,10 +152,11 @@ void SourceListModel::appendPaths(const QStringList& paths)
     appendRows(rows);
 }
 
-void SourceListModel::appendRows(const QList<SourceRow>& rows)
+void SourceListModel::appendRows(QList<SourceRow> rows)
 {
     if (rows.isEmpty())
         return;
+    giveIds(rows);
     if (m_sorted && rows.size() == 1) {
         // One row: straight to its place, after the rows that compare equal.
         const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), rows.first(),
@@ -218,9 +249,64 @@ void SourceListModel::RemoveRowsWithPath(const QString& path)
 
 int SourceListModel::ListView1Compare(const SourceRow& a, const SourceRow& b) const
 {
-    const int result = m_sortedColumn == SizeColumn ? Ordering::compareTexts(a.sizeText, b.sizeText)
-                                                    : Ordering::compareTexts(a.path, b.path);
+    int result = 0;
+    switch (m_sortedColumn) {
+    case SizeColumn:
+        result = Ordering::compareTexts(a.sizeText, b.sizeText);
+        break;
+    case DurationColumn:
+        result = a.duration() < b.duration() ? -1 : (a.duration() > b.duration() ? 1 : 0);
+        break;
+    default:
+        result = Ordering::compareTexts(a.path, b.path);
+        break;
+    }
     return m_descending ? -result : result;
+}
+
+void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& results)
+{
+    if (results.isEmpty() || m_rows.isEmpty())
+        return;
+    QList<int> changed;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const auto found = results.constFind(m_rows[r].id);
+        if (found == results.cend())
+            continue;
+        m_rows[r].facts = *found;
+        m_rows[r].probe = SourceRow::Probe::Done;
+        changed.append(r);
+    }
+    if (changed.isEmpty())
+        return;
+    emit dataChanged(index(changed.first(), DurationColumn), index(changed.last(), DurationColumn));
+    if (m_sorted && m_sortedColumn == DurationColumn) {
+        // The changed rows leave their places and go back in where their new durations belong.
+        QList<bool> moved(m_rows.size(), false);
+        for (int r : changed)
+            moved[r] = true;
+        const QList<int> toEnd = Ordering::bottom(moved);
+        QList<int> order = toEnd;
+        const QList<int> sorted = sortedOrder(int(m_rows.size() - changed.size()), &toEnd);
+        for (int i = 0; i < order.size(); ++i)
+            order[i] = toEnd[sorted[i]];
+        permute(order);
+    }
+}
+
+SourceListSummary SourceListModel::summary() const
+{
+    SourceListSummary s;
+    s.files = int(m_rows.size());
+    for (const SourceRow& row : m_rows) {
+        if (row.probe == SourceRow::Probe::Pending)
+            ++s.pending;
+        else if (!row.facts.readable)
+            ++s.unreadable;
+        else if (row.facts.durationSeconds > 0)
+            s.knownSeconds += row.facts.durationSeconds;
+    }
+    return s;
 }
 
 const QString& SourceListModel::sortText(const SourceRow& row) const
@@ -228,17 +314,24 @@ const QString& SourceListModel::sortText(const SourceRow& row) const
     return m_sortedColumn == SizeColumn ? row.sizeText : row.path;
 }
 
-QList<int> SourceListModel::sortedOrder(int sortedCount) const
+QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arrangement) const
 {
-    // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
+    // Positions i of the order refer to rows (*arrangement)[i], or row i when there is no arrangement.
+    auto rowAt = [arrangement](int i) { return arrangement ? (*arrangement)[i] : i; };
+    std::function<bool(int, int)> before;
     QList<QString> keys;
-    keys.reserve(m_rows.size());
-    for (const SourceRow& row : m_rows)
-        keys.append(Ordering::sortKey(sortText(row)));
-    auto before = [&keys, this](int a, int b) {
-        const int c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
-        return m_descending ? c > 0 : c < 0;
-    };
+    if (m_sortedColumn == DurationColumn) {
+        before = [this, rowAt](int a, int b) { return comesBefore(m_rows[rowAt(a)], m_rows[rowAt(b)]); };
+    } else {
+        // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
+        keys.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i)
+            keys.append(Ordering::sortKey(sortText(m_rows[rowAt(i)])));
+        before = [&keys, this](int a, int b) {
+            const int c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+            return m_descending ? c > 0 : c < 0;
+        };
+    }
     QList<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     // Rows already in order stay as they are; the new ones are sorted and merged in after their equals.

@@ -1,15 +1,39 @@
 #pragma once
 
+#include "MediaProbe.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 
-// One source file of the join: its path exactly as handed in, and its size text worked out when it was added.
+// One source file of the join: its path exactly as handed in, its size text worked out when it was added, and
+// what reading the file told (its duration and audio format) once that has arrived.
 struct SourceRow
 {
+    enum class Probe { Pending, Done };
+
+    SourceRow() = default;
+    SourceRow(QString rowPath, QString rowSizeText) : path(std::move(rowPath)), sizeText(std::move(rowSizeText)) {}
+
     QString path;
     QString sizeText;
+    quint64 id = 0; // given by the model; follows the row through every reordering
+    Probe probe = Probe::Pending;
+    AudioFacts facts;
+
+    // The duration in seconds, or -1 while unknown (not read yet, unreadable, or not said by the file).
+    double duration() const { return probe == Probe::Done && facts.readable ? facts.durationSeconds : -1.0; }
+};
+
+// What the list holds, for the status bar.
+struct SourceListSummary
+{
+    int files = 0;
+    double knownSeconds = 0; // the sum of the durations known
+    int pending = 0;         // rows not read yet
+    int unreadable = 0;      // rows whose file could not be read
 };
 
 // The ordered list of files to join; row order is join order. Batch operations (appends, moves, removals)
@@ -23,7 +47,7 @@ class SourceListModel final : public QAbstractTableModel
     Q_DISABLE_COPY_MOVE(SourceListModel)
 
 public:
-    enum Column { FileColumn = 0, SizeColumn = 1, ColumnCount };
+    enum Column { FileColumn = 0, SizeColumn = 1, DurationColumn = 2, ColumnCount };
 
     explicit SourceListModel(QIcon rowIcon = {}, QObject* parent = nullptr);
 
@@ -44,12 +68,17 @@ public:
     static SourceRow makeRow(const QString& path);
 
     // Adds rows at the end, or at their sorted places in sorted mode, in one model update.
-    void appendRows(const QList<SourceRow>& rows);
+    void appendRows(QList<SourceRow> rows);
     void appendPaths(const QStringList& paths);
     void clear();
 
     // Puts the rows into a new order: order[newRow] = oldRow. Selections and the current row follow their rows.
     void permute(const QList<int>& order);
+    // What reading the files told, by row id; rows that are gone are skipped. In sorted mode by duration the
+    // rows whose duration became known move to their sorted places.
+    void applyProbeResults(const QHash<quint64, AudioFacts>& results);
+    SourceListSummary summary() const;
+
     // Removes the given rows (in any order) in one update.
     void removeRowList(QList<int> rows);
     // Removes every row whose path equals `path` exactly.
@@ -67,15 +96,23 @@ public:
     // The MIME type of rows dragged within the list.
     static QString rowDragMimeType();
 
+signals:
+    // New rows whose files are to be read: their ids and paths.
+    void rowsToProbe(const QList<QPair<quint64, QString>>& rows);
+
 private:
     QModelIndex indexAt(int row, int column) const;
     bool comesBefore(const SourceRow& a, const SourceRow& b) const { return ListView1Compare(a, b) < 0; }
     const QString& sortText(const SourceRow& row) const;
-    // The order that sorts rows [0, count); rows from `count` on are sorted among themselves and merged in.
-    QList<int> sortedOrder(int sortedCount = 0) const;
+    void giveIds(QList<SourceRow>& rows);
+    // The sorting order (order[newRow] = oldRow). The first `sortedCount` rows are taken to be in order
+    // already; the others are sorted among themselves and merged in after their equals. With an arrangement,
+    // position i stands for row (*arrangement)[i], and the answer is in positions.
+    QList<int> sortedOrder(int sortedCount = 0, const QList<int>* arrangement = nullptr) const;
 
     QList<SourceRow> m_rows;
     QIcon m_rowIcon;
+    quint64 m_nextId = 1;
     bool m_sorted = false;
     int m_sortedColumn = FileColumn;
     bool m_descending = false;

@@ -1,9 +1,14 @@
 #include "MergeJob.h"
 
 #include "ConcatList.h"
+#include "CopyCheck.h"
 #include "Prompts.h"
 #include "Shell.h"
 #include "SourceCheck.h"
+
+namespace {
+constexpr int kClockMs = 1000;
+}
 
 MergeJob::MergeJob(FfmpegInvocation& invocation, Prompts& prompts, Shell& shell, QString dataFolder,
                    QObject* parent)
@@ -13,6 +18,9 @@ MergeJob::MergeJob(FfmpegInvocation& invocation, Prompts& prompts, Shell& shell,
     , m_shell(shell)
     , m_dataFolder(std::move(dataFolder))
 {
+    connect(&m_probe, &ProbeBatch::finished, this, &MergeJob::onProbed);
+    m_clock.setInterval(kClockMs);
+    connect(&m_clock, &QTimer::timeout, this, &MergeJob::reportProgress);
 }
 
 QString MergeJob::listFile() const
@@ -42,33 +50,22 @@ void MergeJob::Button1Click(const QStringList& sources, const JoinOptions& optio
     const QString chosen = m_prompts.saveFileName(m_dialogParent, {QLatin1String("output.") + options.format.toLower()});
     if (chosen.isEmpty())
         return;
-    const QString output = FfmpegCommand::outputFileName(chosen, options.format);
+    m_sources = sources;
+    m_options = options;
+    m_output = FfmpegCommand::outputFileName(chosen, options.format);
+    m_saving = tr("Saving %1...").arg(m_output);
 
     setBusy(true);
-    emit statusText(tr("Saving %1...").arg(output));
+    emit progressChanged(-1);
+    emit statusText(m_saving);
 
-    const QString refusal = checkSources(sources, output);
+    const QString refusal = checkSources(sources, m_output);
     if (!refusal.isEmpty()) {
-        setBusy(false);
-        emit statusText(QString());
-        warn(refusal);
-        emit finished(FfmpegInvocation::Result::Error);
+        stopBeforeFfmpeg(FfmpegInvocation::Result::Error, refusal);
         return;
     }
-
-    QString error;
-    if (!ConcatList::write(listFile(), sources, &error)) {
-        setBusy(false);
-        emit statusText(QString());
-        m_prompts.message(m_dialogParent, Prompts::Icon::Error, tr("ERROR"),
-                          tr("The list of files to join cannot be written to %1:\n%2").arg(listFile(), error));
-        emit finished(FfmpegInvocation::Result::Error);
-        return;
-    }
-
-    connect(&m_invocation, &FfmpegInvocation::finished, this, &MergeJob::onInvocationFinished,
-            Qt::SingleShotConnection);
-    m_invocation.FFmpegIleDonustur(listFile(), output, true, options);
+    // The formats decide whether a stream copy can work; the durations give the progress.
+    m_probe.start(sources);
 }
 
 QString MergeJob::checkSources(const QStringList& sources, const QString& output) const
@@ -92,14 +89,86 @@ QString MergeJob::checkSources(const QStringList& sources, const QString& output
     return {};
 }
 
+void MergeJob::onProbed(const QList<AudioFacts>& facts)
+{
+    if (!m_running)
+        return;
+    if (!m_options.reencode) {
+        const QString refusal = CopyCheck::refusal(m_sources, facts, m_output);
+        if (!refusal.isEmpty()) {
+            stopBeforeFfmpeg(FfmpegInvocation::Result::Error, refusal);
+            return;
+        }
+    }
+    double total = 0;
+    for (const AudioFacts& f : facts) {
+        if (!f.readable || f.durationSeconds <= 0) {
+            total = -1; // one unknown duration makes the whole unknown
+            break;
+        }
+        total += f.durationSeconds;
+    }
+    runFfmpeg(total);
+}
+
+void MergeJob::stopBeforeFfmpeg(FfmpegInvocation::Result result, const QString& warning)
+{
+    setBusy(false);
+    emit statusText(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : QString());
+    if (!warning.isEmpty())
+        warn(warning);
+    emit finished(result);
+}
+
+void MergeJob::runFfmpeg(double totalSeconds)
+{
+    QString error;
+    if (!ConcatList::write(listFile(), m_sources, &error)) {
+        setBusy(false);
+        emit statusText(QString());
+        m_prompts.message(m_dialogParent, Prompts::Icon::Error, tr("ERROR"),
+                          tr("The list of files to join cannot be written to %1:\n%2").arg(listFile(), error));
+        emit finished(FfmpegInvocation::Result::Error);
+        return;
+    }
+    m_progress.start(totalSeconds);
+    reportProgress();
+    m_clock.start();
+    connect(&m_invocation, &FfmpegInvocation::outputRead, this, [this](const QByteArray& chunk) {
+        const int before = m_progress.percent();
+        m_progress.feed(chunk);
+        if (m_progress.percent() != before)
+            reportProgress();
+    });
+    connect(&m_invocation, &FfmpegInvocation::finished, this, &MergeJob::onInvocationFinished,
+            Qt::SingleShotConnection);
+    m_invocation.FFmpegIleDonustur(listFile(), m_output, true, m_options);
+}
+
+void MergeJob::reportProgress()
+{
+    emit progressChanged(m_progress.percent());
+    emit statusText(m_progress.statusText(m_saving));
+}
+
 void MergeJob::cancel()
 {
-    if (m_running)
-        m_invocation.cancel();
+    if (!m_running)
+        return;
+    if (m_probe.isRunning()) {
+        m_probe.cancel();
+        stopBeforeFfmpeg(FfmpegInvocation::Result::Cancelled, QString());
+        return;
+    }
+    m_invocation.cancel();
 }
 
 void MergeJob::onInvocationFinished(FfmpegInvocation::Result result)
 {
+    m_clock.stop();
+    disconnect(&m_invocation, &FfmpegInvocation::outputRead, this, nullptr);
+    if (result == FfmpegInvocation::Result::Ok && m_progress.hasTotal())
+        emit progressChanged(100);
     setBusy(false);
     if (result == FfmpegInvocation::Result::Cancelled) {
         emit statusText(tr("Cancelled"));

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "AudioFixtures.h"
 #include "MergeJob.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
@@ -51,11 +52,6 @@ private:
 
     void startJoin()
     {
-        for (const char* name : {"a.mp3", "b.mp3"}) {
-            QFile f(m_files.filePath(QLatin1String(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("data");
-        }
         m_form->listActions().Ekle(m_files.filePath(QStringLiteral("a.mp3")));
         m_form->listActions().Ekle(m_files.filePath(QStringLiteral("b.mp3")));
         m_prompts.saveAnswers.enqueue(m_files.filePath(QStringLiteral("joined")));
@@ -63,6 +59,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        for (const char* name : {"a.mp3", "b.mp3"})
+            AudioFixtures::makeTone(m_files.filePath(QLatin1String(name)), 1.0,
+                                    {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+    }
+
     void init()
     {
         QFile::remove(m_program.filePath(QStringLiteral("calls.log")));
@@ -106,10 +109,13 @@ private slots:
         QVERIFY(m_form->mergeJob().isRunning());
         QVERIFY(!m_form->ui().Button1->isEnabled());
         QVERIFY(m_form->ui().ProgressBar1->isVisible());
-        QCOMPARE(m_form->ui().ProgressBar1->maximum(), 0); // a moving marquee
+        QCOMPARE(m_form->ui().ProgressBar1->maximum(), 100); // the sources' durations are known
+        QCOMPARE(m_form->ui().ProgressBar1->value(), 0);
+        QVERIFY(m_form->ui().ButtonCancel->isVisible());
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
-        QCOMPARE(m_form->statusText(), QStringLiteral("Saving %1...").arg(output()));
+        QVERIFY2(m_form->statusText().startsWith(QStringLiteral("Saving %1... 0% · 0:0").arg(output())),
+                 qPrintable(m_form->statusText()));
         QVERIFY(QFile::exists(listFile()));
 
         // The event loop keeps running, and no second job starts.

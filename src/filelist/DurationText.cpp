@@ -1,0 +1,35 @@
+#include "DurationText.h"
+
+#include "SourceListModel.h"
+#include "TimeText.h"
+
+#include <QCoreApplication>
+
+namespace DurationText {
+namespace {
+QString tr(const char* text, int n = -1) { return QCoreApplication::translate("DurationText", text, nullptr, n); }
+} // namespace
+
+QString ofRow(const SourceRow& row)
+{
+    if (row.probe == SourceRow::Probe::Pending)
+        return {};
+    if (!row.facts.readable)
+        return tr("Unreadable");
+    if (!row.facts.hasAudio)
+        return tr("No audio");
+    return row.facts.durationSeconds >= 0 ? TimeText::format(row.facts.durationSeconds) : QString();
+}
+
+QString ofList(const SourceListSummary& summary)
+{
+    QString text = (summary.files == 1 ? tr("1 file") : tr("%1 files").arg(summary.files))
+                 + QStringLiteral(" \u00b7 ") + TimeText::format(summary.knownSeconds);
+    if (summary.pending > 0)
+        text += QStringLiteral(" \u00b7 ") + tr("reading %1").arg(summary.pending);
+    if (summary.unreadable > 0)
+        text += QStringLiteral(" \u00b7 ") + tr("%1 unreadable").arg(summary.unreadable);
+    return text;
+}
+
+} // namespace DurationText

@@ -1,0 +1,72 @@
+#include "CopyCheck.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace CopyCheck {
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("CopyCheck", text); }
+
+QString name(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString advice()
+{
+    return tr("Joining without re-encoding would produce a broken file. Tick \"Re-encode (SLOW)\" to join these "
+              "files.");
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& parts)
+{
+    if (parts.size() <= 1)
+        return parts.join(QString());
+    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + tr(" and ") + parts.last();
+}
+
+QStringList differences(const AudioFacts& a, const AudioFacts& first)
+{
+    QStringList parts;
+    if (a.codec != first.codec)
+        parts << tr("codec (%1, %2)").arg(a.codec, first.codec);
+    if (a.sampleRate != first.sampleRate)
+        parts << tr("sample rate (%1 Hz, %2 Hz)").arg(a.sampleRate).arg(first.sampleRate);
+    if (a.channels != first.channels)
+        parts << tr("channel count (%1, %2)").arg(a.channels).arg(first.channels);
+    if (a.codec == first.codec && a.isPcm() && a.sampleFormat != first.sampleFormat)
+        parts << tr("sample format (%1, %2)").arg(a.sampleFormat, first.sampleFormat);
+    return parts;
+}
+
+} // namespace
+
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!facts[i].readable) {
+            return tr("%1 cannot be read (%2). Joining without re-encoding needs to know the audio format of every "
+                      "file. Remove it from the list, or tick \"Re-encode (SLOW)\".")
+                .arg(name(paths[i]), facts[i].error);
+        }
+        if (!facts[i].hasAudio)
+            return tr("%1 has no audio. Remove it from the list.").arg(name(paths[i]));
+    }
+    if (paths.isEmpty())
+        return {};
+    const AudioFacts& first = facts.first();
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        const QStringList parts = differences(facts[i], first);
+        if (!parts.isEmpty()) {
+            return tr("%1 differs from %2 in %3. ").arg(name(paths[i]), name(paths.first()), listed(parts))
+                 + advice();
+        }
+    }
+    if (MediaProbe::containerCanHold(output, first.codec) == false) {
+        return tr("A %1 file (%2) cannot hold %3 audio without re-encoding, so joining without re-encoding "
+                  "would fail. Tick \"Re-encode (SLOW)\" to join these files.")
+            .arg(MediaProbe::containerName(output), name(output), first.codec);
+    }
+    return {};
+}
+
+} // namespace CopyCheck

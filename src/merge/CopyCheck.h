@@ -1,0 +1,19 @@
+#pragma once
+
+#include "MediaProbe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Whether sources can be joined without re-encoding: every one readable with audio, their first audio streams
+// alike in codec, sample rate and channel count (and sample format for PCM), and the output's file format
+// able to hold that codec. A stream copy of mixed sources exits cleanly and writes a broken file, so this is
+// checked before FFmpeg runs.
+namespace CopyCheck {
+
+// Why the sources cannot be stream-copied into `output`, or nothing when they can. `facts[i]` belongs to
+// `paths[i]`.
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output);
+
+} // namespace CopyCheck

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+// How far a join is, from the "time=" reports FFmpeg writes while it works, against the total duration of the
+// sources. Without a known total only the elapsed time is known.
+class JoinProgress final
+{
+public:
+    // `totalSeconds` at or below zero: unknown.
+    void start(double totalSeconds);
+    // Takes FFmpeg's output as it arrives; reports may be split across chunks.
+    void feed(const QByteArray& chunk);
+
+    bool hasTotal() const { return m_total > 0; }
+    // 0 to 100, never going back; -1 without a total.
+    int percent() const;
+    qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
+    // The estimated time left, or -1 while it cannot be told.
+    qint64 remainingMs() const;
+
+    // "Saving mix.mp3... 42% · 0:31 elapsed · 0:43 left", or "Saving mix.mp3... 0:31 elapsed" without a total.
+    QString statusText(const QString& saving) const;
+
+    // The seconds of the last "time=" report in `text`, or -1 when there is none.
+    static double lastReportedSeconds(const QByteArray& text);
+
+private:
+    double m_total = 0;
+    double m_done = 0;
+    QByteArray m_tail; // an unfinished report line
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+// What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
+// rate, channel count and sample format.
+struct AudioFacts
+{
+    bool readable = false;         // the file could be opened and its streams read
+    QString error;                 // why not, when it could not
+    double durationSeconds = -1.0; // below zero when unknown
+    bool hasAudio = false;
+    QString codec;                 // FFmpeg's codec name: "mp3", "pcm_s16le", ...
+    int sampleRate = 0;            // Hz
+    int channels = 0;
+    QString sampleFormat;          // FFmpeg's sample format name: "s16", "fltp", ...
+
+    bool isPcm() const { return codec.startsWith(QLatin1String("pcm_")); }
+};
+Q_DECLARE_METATYPE(AudioFacts)
+
+namespace MediaProbe {
+
+// Reads the file in this process; safe to call from several threads at once.
+AudioFacts probe(const QString& path);
+
+// Whether the file format FFmpeg picks for `outputPath` (by its extension) can hold audio of `codec` without
+// re-encoding: true, false, or nothing when FFmpeg cannot tell.
+std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec);
+
+// FFmpeg's long name of the file format it picks for `outputPath`, such as "raw FLAC"; empty when none.
+QString containerName(const QString& outputPath);
+
+} // namespace MediaProbe
