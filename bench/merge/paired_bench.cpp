@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kFiles = 200;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 double runSeconds(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
@@ -39,6 +39,11 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
 }
 
 } // namespace
@@ -112,10 +117,12 @@ int main(int argc, char** argv)
             runFfmpeg();
         }
     }
-    const double f = median(ffmpeg);
-    const double o = median(ours);
-    std::printf("FFmpeg alone:             %.3f s (median of %d)\n", f, kRounds);
-    std::printf("chainwave-studio -input:  %.3f s (median of %d)\n", o, kRounds);
-    std::printf("ratio: %.3f (target: at most 1.05)\n", o / f);
+    // This machine's speed jumps between runs (other guests, frequency); the fastest run of each shows the
+    // work itself, the median what a user may see.
+    std::printf("                          fastest   median  (of %d runs each)\n", kRounds);
+    std::printf("FFmpeg alone:             %.3f s  %.3f s\n", fastest(ffmpeg), median(ffmpeg));
+    std::printf("chainwave-studio -input:  %.3f s  %.3f s\n", fastest(ours), median(ours));
+    std::printf("ratio of the fastest runs: %.3f, of the medians: %.3f (target: at most 1.05)\n",
+                fastest(ours) / fastest(ffmpeg), median(ours) / median(ffmpeg));
     return 0;
 }

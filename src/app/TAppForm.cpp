@@ -382,7 +382,7 @@ void TAppForm::About1Click()
 
 ServiceEndpoint TAppForm::service() const
 {
-    return {m_context.build.serviceHost, QSslConfiguration::defaultConfiguration()};
+    return {m_context.build.serviceHost, std::nullopt};
 }
 
 void TAppForm::TimerCheckerTimer()

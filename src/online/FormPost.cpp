@@ -37,7 +37,7 @@ QByteArray FormBody(const QStringList& fields)
     return body;
 }
 
-FormPost::FormPost(QSslConfiguration tls, QObject* parent)
+FormPost::FormPost(std::optional<QSslConfiguration> tls, QObject* parent)
     : QObject(parent)
     , m_tls(std::move(tls))
 {}
@@ -66,7 +66,8 @@ void FormPost::start(const QString& address, const QStringList& fields, int time
     // Nothing moves for timeoutMs: the connection or the answer has timed out.
     request.setTransferTimeout(timeoutMs);
     if (m_https) {
-        request.setSslConfiguration(m_tls);
+        if (m_tls)
+            request.setSslConfiguration(*m_tls);
         request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
         // HTTP/2 has no Connection header; stay with HTTP/1.1 so that the header means what it says.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

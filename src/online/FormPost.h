@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSslConfiguration>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,7 +26,8 @@ class FormPost final : public QObject
     Q_DISABLE_COPY_MOVE(FormPost)
 
 public:
-    explicit FormPost(QSslConfiguration tls, QObject* parent = nullptr);
+    // `tls`: the certificates to trust; nothing for the system's.
+    explicit FormPost(std::optional<QSslConfiguration> tls, QObject* parent = nullptr);
     ~FormPost() override;
 
     // Sends `fields` ("name=value", in order) to `address`. Emits finished() once, never from inside start().
@@ -44,7 +47,7 @@ private:
     void onReplyFinished();
     void finish(bool failed, const QString& answer, const QString& error);
 
-    QSslConfiguration m_tls;
+    std::optional<QSslConfiguration> m_tls;
     std::unique_ptr<QNetworkAccessManager> m_client;
     QNetworkReply* m_reply = nullptr;
     bool m_https = false;

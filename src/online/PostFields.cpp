@@ -5,7 +5,7 @@
 #include <QEventLoop>
 
 QString PostFields(const QString& address, const QStringList& fields, int timeoutMs,
-                   const QSslConfiguration& tls)
+                   const std::optional<QSslConfiguration>& tls)
 {
     FormPost post(tls);
     QEventLoop loop;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QSslConfiguration>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -23,4 +25,4 @@ private:
 // throws PostFieldsError with the client's message. Blocks the calling thread, so it belongs on a worker
 // thread. When the thread is asked to quit (QThread::quit) the exchange ends at once as a failure.
 QString PostFields(const QString& address, const QStringList& fields, int timeoutMs,
-                   const QSslConfiguration& tls = QSslConfiguration::defaultConfiguration());
+                   const std::optional<QSslConfiguration>& tls = std::nullopt);

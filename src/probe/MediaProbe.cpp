@@ -1,17 +1,11 @@
 #include "MediaProbe.h"
 
+#include "LibAv.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/samplefmt.h>
-}
-
 #include <memory>
-#include <mutex>
 
 namespace MediaProbe {
 namespace {
@@ -19,31 +13,28 @@ namespace {
 // Reading the streams needs a little of the audio; a second is plenty for the facts wanted here.
 constexpr int64_t kAnalyzeMicroseconds = 1000000;
 
-void quietLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-QString errorText(int code)
+QString errorText(const LibAv& av, int code)
 {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
+    av.av_strerror(code, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
 
 struct CloseInput
 {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    const LibAv* av;
+    void operator()(AVFormatContext* context) const { av->avformat_close_input(&context); }
 };
 
 } // namespace
 
 AudioFacts probe(const QString& path)
 {
-    quietLibraries();
     AudioFacts facts;
-    AVFormatContext* raw = avformat_alloc_context();
+    const LibAv* av = LibAv::get(&facts.error);
+    if (!av)
+        return facts;
+    AVFormatContext* raw = av->avformat_alloc_context();
     if (!raw) {
         facts.error = QCoreApplication::translate("MediaProbe", "out of memory");
         return facts;
@@ -51,22 +42,22 @@ AudioFacts probe(const QString& path)
     raw->max_analyze_duration = kAnalyzeMicroseconds;
     // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
     const QByteArray url = "file:" + QFile::encodeName(path);
-    int result = avformat_open_input(&raw, url.constData(), nullptr, nullptr);
+    int result = av->avformat_open_input(&raw, url.constData(), nullptr, nullptr);
     if (result < 0) {
-        facts.error = errorText(result); // avformat_open_input frees the context on failure
+        facts.error = errorText(*av, result); // avformat_open_input frees the context on failure
         return facts;
     }
-    const std::unique_ptr<AVFormatContext, CloseInput> context(raw);
-    result = avformat_find_stream_info(context.get(), nullptr);
+    const std::unique_ptr<AVFormatContext, CloseInput> context(raw, CloseInput{av});
+    result = av->avformat_find_stream_info(context.get(), nullptr);
     if (result < 0) {
-        facts.error = errorText(result);
+        facts.error = errorText(*av, result);
         return facts;
     }
     facts.readable = true;
     if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
         facts.durationSeconds = double(context->duration) / AV_TIME_BASE;
 
-    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av->av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return facts;
     // The first audio stream is the one a join copies first; av_find_best_stream may prefer another.
@@ -75,10 +66,10 @@ AudioFacts probe(const QString& path)
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         facts.hasAudio = true;
-        facts.codec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
+        facts.codec = QString::fromLatin1(av->avcodec_get_name(parameters->codec_id));
         facts.sampleRate = parameters->sample_rate;
         facts.channels = parameters->ch_layout.nb_channels;
-        if (const char* format = av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
+        if (const char* format = av->av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
             facts.sampleFormat = QString::fromLatin1(format);
         break;
     }
@@ -87,11 +78,14 @@ AudioFacts probe(const QString& path)
 
 std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec)
 {
-    const AVOutputFormat* format = av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr);
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(codec.toLatin1().constData());
+    const LibAv* av = LibAv::get();
+    if (!av)
+        return std::nullopt;
+    const AVOutputFormat* format = av->av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr);
+    const AVCodecDescriptor* descriptor = av->avcodec_descriptor_get_by_name(codec.toLatin1().constData());
     if (!format || !descriptor)
         return std::nullopt;
-    const int answer = avformat_query_codec(format, descriptor->id, FF_COMPLIANCE_NORMAL);
+    const int answer = av->avformat_query_codec(format, descriptor->id, FF_COMPLIANCE_NORMAL);
     if (answer < 0)
         return std::nullopt;
     return answer == 1;
@@ -99,7 +93,9 @@ std::optional<bool> containerCanHold(const QString& outputPath, const QString& c
 
 QString containerName(const QString& outputPath)
 {
-    const AVOutputFormat* format = av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr);
+    const LibAv* av = LibAv::get();
+    const AVOutputFormat* format =
+        av ? av->av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr) : nullptr;
     return format ? QString::fromUtf8(format->long_name ? format->long_name : format->name) : QString();
 }
 
