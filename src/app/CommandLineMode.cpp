@@ -65,32 +65,35 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
         return;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (options.reencode) {
-        join(list, target, options);
-        return;
-    }
-    // A stream copy of sources that do not match writes a broken file; the list's files are checked first.
+    // The list's files are read first: a stream copy of sources that do not match writes a broken file, and
+    // a re-encode of them needs each as an input of its own.
     QFile file(list);
     const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QStringList sources;
     for (const QString& source : ConcatList::read(contents))
         sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source) : source);
+    const bool plainList = ConcatList::onlyFiles(contents);
     connect(
         &m_probe, &ProbeBatch::finished, this,
-        [this, sources, list, target, options](const QList<AudioFacts>& facts) {
-            const QString refusal = CopyCheck::refusal(sources, facts, target);
-            if (refusal.isEmpty()) {
-                join(list, target, options);
-                return;
+        [this, sources, list, target, options, plainList](const QList<AudioFacts>& facts) {
+            if (!options.reencode) {
+                const QString refusal = CopyCheck::refusal(sources, facts, target);
+                if (!refusal.isEmpty()) {
+                    m_prompts.message(nullptr, Prompts::Icon::Warning, tr("WARNING"), refusal);
+                    fail(tr("Error"));
+                    return;
+                }
             }
-            m_prompts.message(nullptr, Prompts::Icon::Warning, tr("WARNING"), refusal);
-            fail(tr("Error"));
+            join(options.reencode && plainList && !sources.isEmpty() && !CopyCheck::alike(facts) ? sources
+                                                                                               : QStringList(),
+                 list, target, options);
         },
         Qt::SingleShotConnection);
     m_probe.start(sources);
 }
 
-void CommandLineMode::join(const QString& list, const QString& target, const JoinOptions& options)
+void CommandLineMode::join(const QStringList& mixedSources, const QString& list, const QString& target,
+                           const JoinOptions& options)
 {
     connect(
         &m_invocation, &FfmpegInvocation::finished, this,
@@ -102,7 +105,10 @@ void CommandLineMode::join(const QString& list, const QString& target, const Joi
             fail(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : tr("Error"));
         },
         Qt::SingleShotConnection);
-    m_invocation.FFmpegIleDonustur(list, target, false, options);
+    if (mixedSources.isEmpty())
+        m_invocation.FFmpegIleDonustur(list, target, false, options);
+    else
+        m_invocation.joinMixed(mixedSources, list, target, false, options);
 }
 
 void CommandLineMode::runList(const QStringList& items)

@@ -34,7 +34,9 @@ signals:
 
 private:
     void runPaired(const QString& input, const QString& output, const JoinOptions& options);
-    void join(const QString& list, const QString& target, const JoinOptions& options);
+    // Joins the list; with `mixedSources`, those files as separate inputs.
+    void join(const QStringList& mixedSources, const QString& list, const QString& target,
+              const JoinOptions& options);
     void fail(const QString& status);
     void runList(const QStringList& items);
     void showStatus(const QString& text);

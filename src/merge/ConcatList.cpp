@@ -32,6 +32,17 @@ bool write(const QString& fileName, const QStringList& paths, QString* error)
     return false;
 }
 
+bool onlyFiles(const QByteArray& bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString& raw : lines) {
+        const QString l = raw.trimmed();
+        if (!l.isEmpty() && !l.startsWith(QLatin1Char('#')) && !l.startsWith(QLatin1String("file ")))
+            return false;
+    }
+    return true;
+}
+
 QStringList read(const QByteArray& bytes)
 {
     QStringList paths;

@@ -19,4 +19,8 @@ bool write(const QString& fileName, const QStringList& paths, QString* error);
 // The paths of the "file" lines of a list file, in order (the quoting undone). Lines of other kinds are skipped.
 QStringList read(const QByteArray& contents);
 
+// True when the list holds nothing but "file" lines (and blank lines and comments): no other directive of the
+// concat format changes what is joined.
+bool onlyFiles(const QByteArray& contents);
+
 } // namespace ConcatList

@@ -40,6 +40,15 @@ QStringList differences(const AudioFacts& a, const AudioFacts& first)
 
 } // namespace
 
+bool alike(const QList<AudioFacts>& facts)
+{
+    for (const AudioFacts& f : facts) {
+        if (!f.readable || !f.hasAudio || !differences(f, facts.first()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -61,7 +70,7 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
                  + advice();
         }
     }
-    if (MediaProbe::containerCanHold(output, first.codec) == false) {
+    if (MediaProbe::containerCanHold(output, first.codec, first.sampleRate, first.channels) == false) {
         return tr("A %1 file (%2) cannot hold %3 audio without re-encoding, so joining without re-encoding "
                   "would fail. Tick \"Re-encode (SLOW)\" to join these files.")
             .arg(MediaProbe::containerName(output), name(output), first.codec);

@@ -16,4 +16,7 @@ namespace CopyCheck {
 // `paths[i]`.
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output);
 
+// True when every source was read and all their first audio streams are alike, as a stream copy needs.
+bool alike(const QList<AudioFacts>& facts);
+
 } // namespace CopyCheck

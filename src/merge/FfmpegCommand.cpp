@@ -61,6 +61,24 @@ QStringList arguments(const QString& listFile, const QString& outputFile, const 
     return args;
 }
 
+QStringList mixedArguments(const QStringList& sources, const QString& outputFile, const JoinOptions& options)
+{
+    QStringList args{QStringLiteral("-y")};
+    QString graph;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        // "file:" keeps any name a file name, whatever it looks like.
+        args << QStringLiteral("-i") << QLatin1String("file:") + QFileInfo(sources[i]).absoluteFilePath();
+        graph += QStringLiteral("[%1:a:0]").arg(i);
+    }
+    graph += QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size());
+    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[joined]");
+    QStringList mode = modeOptions({true, options.format});
+    mode.removeAll(QStringLiteral("-vn"));
+    args += mode;
+    args << outputFile;
+    return args;
+}
+
 QString outputFileName(const QString& chosen, const QString& format)
 {
     const QString extension = QLatin1Char('.') + format.toLower();

@@ -30,6 +30,18 @@ bool FfmpegInvocation::judge(bool normalExit, int exitCode, qint64 outputSize, c
 void FfmpegInvocation::FFmpegIleDonustur(const QString& listFile, const QString& outputFile, bool deleteListFile,
                                          const JoinOptions& options)
 {
+    run(FfmpegCommand::arguments(listFile, outputFile, options), listFile, outputFile, deleteListFile);
+}
+
+void FfmpegInvocation::joinMixed(const QStringList& sources, const QString& listFile, const QString& outputFile,
+                                 bool deleteListFile, const JoinOptions& options)
+{
+    run(FfmpegCommand::mixedArguments(sources, outputFile, options), listFile, outputFile, deleteListFile);
+}
+
+void FfmpegInvocation::run(const QStringList& arguments, const QString& listFile, const QString& outputFile,
+                           bool deleteListFile)
+{
     Q_ASSERT(!m_running);
     m_running = true;
     m_cancelling = false;
@@ -52,7 +64,7 @@ void FfmpegInvocation::FFmpegIleDonustur(const QString& listFile, const QString&
         });
         return;
     }
-    m_runner.GetDosOutput(ffmpeg, FfmpegCommand::arguments(listFile, outputFile, options), m_programFolder);
+    m_runner.GetDosOutput(ffmpeg, arguments, m_programFolder);
 }
 
 void FfmpegInvocation::cancel()

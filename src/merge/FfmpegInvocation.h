@@ -35,6 +35,10 @@ public:
     // "ERROR" box. The list file is deleted afterwards when `deleteListFile` is set.
     void FFmpegIleDonustur(const QString& listFile, const QString& outputFile, bool deleteListFile,
                            const JoinOptions& options);
+    // The same for re-encoding sources of differing audio formats, each an input of its own (the list file is
+    // only deleted, when asked for).
+    void joinMixed(const QStringList& sources, const QString& listFile, const QString& outputFile,
+                   bool deleteListFile, const JoinOptions& options);
 
     // Stops a running join: FFmpeg is ended, its partial output and (if asked for) the list file removed, and
     // finished(Cancelled) follows.
@@ -53,6 +57,7 @@ private:
     void onRunnerFinished(bool started, bool normalExit, int exitCode, const QString& error);
     void finish(Result result);
     void reportFailure(const QString& summary, const QString& output);
+    void run(const QStringList& arguments, const QString& listFile, const QString& outputFile, bool deleteListFile);
 
     Prompts& m_prompts;
     QString m_programFolder;

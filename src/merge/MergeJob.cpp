@@ -108,7 +108,8 @@ void MergeJob::onProbed(const QList<AudioFacts>& facts)
         }
         total += f.durationSeconds;
     }
-    runFfmpeg(total);
+    // Sources of differing formats can only be re-encoded; they are joined as separate inputs.
+    runFfmpeg(total, m_options.reencode && !CopyCheck::alike(facts));
 }
 
 void MergeJob::stopBeforeFfmpeg(FfmpegInvocation::Result result, const QString& warning)
@@ -120,7 +121,7 @@ void MergeJob::stopBeforeFfmpeg(FfmpegInvocation::Result result, const QString& 
     emit finished(result);
 }
 
-void MergeJob::runFfmpeg(double totalSeconds)
+void MergeJob::runFfmpeg(double totalSeconds, bool mixed)
 {
     QString error;
     if (!ConcatList::write(listFile(), m_sources, &error)) {
@@ -142,7 +143,10 @@ void MergeJob::runFfmpeg(double totalSeconds)
     });
     connect(&m_invocation, &FfmpegInvocation::finished, this, &MergeJob::onInvocationFinished,
             Qt::SingleShotConnection);
-    m_invocation.FFmpegIleDonustur(listFile(), m_output, true, m_options);
+    if (mixed)
+        m_invocation.joinMixed(m_sources, listFile(), m_output, true, m_options);
+    else
+        m_invocation.FFmpegIleDonustur(listFile(), m_output, true, m_options);
 }
 
 void MergeJob::reportProgress()

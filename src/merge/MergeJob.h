@@ -49,7 +49,7 @@ private:
     // Why the sources cannot be joined into `output`, or nothing when they can.
     QString checkSources(const QStringList& sources, const QString& output) const;
     void onProbed(const QList<AudioFacts>& facts);
-    void runFfmpeg(double totalSeconds);
+    void runFfmpeg(double totalSeconds, bool mixed);
     void stopBeforeFfmpeg(FfmpegInvocation::Result result, const QString& warning);
     void warn(const QString& text);
     void onInvocationFinished(FfmpegInvocation::Result result);

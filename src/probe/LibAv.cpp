@@ -52,11 +52,19 @@ Loaded load()
     resolve(format, "av_find_best_stream", f.av_find_best_stream, ok, error);
     resolve(format, "av_guess_format", f.av_guess_format, ok, error);
     resolve(format, "avformat_query_codec", f.avformat_query_codec, ok, error);
+    resolve(format, "avformat_alloc_output_context2", f.avformat_alloc_output_context2, ok, error);
+    resolve(format, "avformat_new_stream", f.avformat_new_stream, ok, error);
+    resolve(format, "avformat_init_output", f.avformat_init_output, ok, error);
+    resolve(format, "avformat_free_context", f.avformat_free_context, ok, error);
+    resolve(format, "avio_open_dyn_buf", f.avio_open_dyn_buf, ok, error);
+    resolve(format, "avio_close_dyn_buf", f.avio_close_dyn_buf, ok, error);
     resolve(codec, "avcodec_get_name", f.avcodec_get_name, ok, error);
     resolve(codec, "avcodec_descriptor_get_by_name", f.avcodec_descriptor_get_by_name, ok, error);
     resolve(util, "av_get_sample_fmt_name", f.av_get_sample_fmt_name, ok, error);
     resolve(util, "av_strerror", f.av_strerror, ok, error);
     resolve(util, "av_log_set_level", f.av_log_set_level, ok, error);
+    resolve(util, "av_free", f.av_free, ok, error);
+    resolve(util, "av_channel_layout_default", f.av_channel_layout_default, ok, error);
     result.ok = ok;
     if (ok)
         f.av_log_set_level(AV_LOG_QUIET);

@@ -21,11 +21,19 @@ struct LibAv
     decltype(&::av_find_best_stream) av_find_best_stream = nullptr;
     decltype(&::av_guess_format) av_guess_format = nullptr;
     decltype(&::avformat_query_codec) avformat_query_codec = nullptr;
+    decltype(&::avformat_alloc_output_context2) avformat_alloc_output_context2 = nullptr;
+    decltype(&::avformat_new_stream) avformat_new_stream = nullptr;
+    decltype(&::avformat_init_output) avformat_init_output = nullptr;
+    decltype(&::avformat_free_context) avformat_free_context = nullptr;
+    decltype(&::avio_open_dyn_buf) avio_open_dyn_buf = nullptr;
+    decltype(&::avio_close_dyn_buf) avio_close_dyn_buf = nullptr;
     decltype(&::avcodec_get_name) avcodec_get_name = nullptr;
     decltype(&::avcodec_descriptor_get_by_name) avcodec_descriptor_get_by_name = nullptr;
     decltype(&::av_get_sample_fmt_name) av_get_sample_fmt_name = nullptr;
     decltype(&::av_strerror) av_strerror = nullptr;
     decltype(&::av_log_set_level) av_log_set_level = nullptr;
+    decltype(&::av_free) av_free = nullptr;
+    decltype(&::av_channel_layout_default) av_channel_layout_default = nullptr;
 
     // The loaded libraries, or nothing (with the reason in `error`) when they cannot be opened. Thread-safe;
     // the libraries are opened once and stay for the life of the process.

@@ -76,19 +76,44 @@ AudioFacts probe(const QString& path)
     return facts;
 }
 
-std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec)
+std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate, int channels)
 {
     const LibAv* av = LibAv::get();
     if (!av)
         return std::nullopt;
-    const AVOutputFormat* format = av->av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr);
+    const QByteArray fileName = QFile::encodeName(outputPath);
+    const AVOutputFormat* format = av->av_guess_format(nullptr, fileName.constData(), nullptr);
     const AVCodecDescriptor* descriptor = av->avcodec_descriptor_get_by_name(codec.toLatin1().constData());
     if (!format || !descriptor)
         return std::nullopt;
     const int answer = av->avformat_query_codec(format, descriptor->id, FF_COMPLIANCE_NORMAL);
-    if (answer < 0)
+    if (answer >= 0)
+        return answer == 1;
+
+    // Many simple formats cannot answer that question; setting up their writer for such a stream (into
+    // memory, nothing is written) tells.
+    AVFormatContext* output = nullptr;
+    if (av->avformat_alloc_output_context2(&output, nullptr, nullptr, fileName.constData()) < 0 || !output)
         return std::nullopt;
-    return answer == 1;
+    std::optional<bool> holds;
+    if (AVStream* stream = av->avformat_new_stream(output, nullptr)) {
+        stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        stream->codecpar->codec_id = descriptor->id;
+        stream->codecpar->sample_rate = sampleRate > 0 ? sampleRate : 44100;
+        av->av_channel_layout_default(&stream->codecpar->ch_layout, channels > 0 ? channels : 2);
+        const bool needsFile = !(output->oformat->flags & AVFMT_NOFILE);
+        if (!needsFile || av->avio_open_dyn_buf(&output->pb) >= 0) {
+            holds = av->avformat_init_output(output, nullptr) >= 0;
+            if (needsFile) {
+                uint8_t* buffer = nullptr;
+                av->avio_close_dyn_buf(output->pb, &buffer);
+                av->av_free(buffer);
+                output->pb = nullptr;
+            }
+        }
+    }
+    av->avformat_free_context(output);
+    return holds;
 }
 
 QString containerName(const QString& outputPath)

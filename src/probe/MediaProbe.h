@@ -27,9 +27,10 @@ namespace MediaProbe {
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path);
 
-// Whether the file format FFmpeg picks for `outputPath` (by its extension) can hold audio of `codec` without
-// re-encoding: true, false, or nothing when FFmpeg cannot tell.
-std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec);
+// Whether the file format FFmpeg picks for `outputPath` (by its extension) can hold audio of `codec` (with
+// that sample rate and channel count) without re-encoding: true, false, or nothing when FFmpeg cannot tell.
+std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate = 0,
+                                     int channels = 0);
 
 // FFmpeg's long name of the file format it picks for `outputPath`, such as "raw FLAC"; empty when none.
 QString containerName(const QString& outputPath);

@@ -159,6 +159,30 @@ private slots:
         QCOMPARE(AudioFixtures::probe(output).codec, codec);
     }
 
+    void mixedSourcesFromTheCommandLine()
+    {
+        const QString wav = m_work.filePath(QStringLiteral("my sources/low.wav"));
+        AudioFixtures::makeTone(wav, 1.5, {}, 22050);
+        const QString mixed = m_work.filePath(QStringLiteral("lists/mixed.txt"));
+        // Relative to the list's folder, as FFmpeg reads it.
+        writeAll(mixed, "file '../my sources/one.mp3'\nfile '../my sources/low.wav'\n");
+
+        const QString copied = m_work.filePath(QStringLiteral("copied.mp3"));
+        Run r = run({QStringLiteral("-input"), mixed, QStringLiteral("-output"), copied});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.errors.contains(QLatin1String("low.wav differs from one.mp3 in codec (pcm_s16le, mp3) and sample "
+                                                 "rate (22050 Hz, 44100 Hz).")),
+                 qPrintable(r.errors));
+        QVERIFY(!QFile::exists(copied));
+
+        writeAll(m_program.filePath(QStringLiteral("settings.ini")), "[Settings]\nReencode=ON\nOutputFormat=MP3\n");
+        const QString reencoded = m_work.filePath(QStringLiteral("reencoded.mp3"));
+        r = run({QStringLiteral("-input"), mixed, QStringLiteral("-output"), reencoded});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(qAbs(AudioFixtures::probe(reencoded).duration - 2.5) < 0.1,
+                 qPrintable(QString::number(AudioFixtures::probe(reencoded).duration)));
+    }
+
     void listFormNeedsADisplay()
     {
         const Run r = run({m_work.filePath(QStringLiteral("my sources/one.mp3"))});

@@ -141,16 +141,18 @@ private slots:
 
     void realFfmpegFailureShowsItsOutput()
     {
-        // MP3 streams cannot be copied into FLAC.
+        // The MP2 encoder takes no 8 kHz audio: FFmpeg fails for real, after creating the output.
         MergeHarness h;
-        const QString output = source(QStringLiteral("copy.flac"));
+        const QString lowRate = source(QStringLiteral("low rate.wav"));
+        AudioFixtures::makeTone(lowRate, 1.0, {}, 8000);
+        const QString output = source(QStringLiteral("failed.mp2"));
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run(m_mp3, {false, QStringLiteral("FLAC")}, output, &result));
+        QVERIFY(h.run({lowRate}, {true, QStringLiteral("MP2")}, output, &result));
         QCOMPARE(result, FfmpegInvocation::Result::Error);
         const auto errors = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0].caption, QStringLiteral("ERROR"));
-        QVERIFY2(errors[0].details.contains(QLatin1String("flac"), Qt::CaseInsensitive), qPrintable(errors[0].details));
+        QVERIFY2(errors[0].details.contains(QLatin1String("mp2")), qPrintable(errors[0].details));
         QVERIFY(!QFile::exists(output));
         QVERIFY(!QFile::exists(h.listFile()));
         QCOMPARE(h.shell.beeps(), 1); // the job still ends as usual
