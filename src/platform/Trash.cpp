@@ -82,7 +82,7 @@ std::optional<TrashPlace> trashFor(const QString& parent, dev_t device)
 
     const QString top = topDirectoryOf(parent, device);
     const QString uid = QString::number(::getuid());
-    // $topdir/.Trash/$uid, only when .Trash is a real, sticky folder, as the specification requires.
+    // $topdir/.Trash/$uid, only when .Trash is a real, sticky folder, as the standard requires.
     const QString shared = top + QLatin1String("/.Trash");
     struct stat sharedStat {};
     if (statPath(shared, sharedStat, false) && S_ISDIR(sharedStat.st_mode) && (sharedStat.st_mode & S_ISVTX)

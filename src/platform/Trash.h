@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The desktop's trash, as the freedesktop.org Trash specification describes it: the file moves into
+// The desktop's trash, as the freedesktop.org Trash standard describes it: the file moves into
 // $XDG_DATA_HOME/Trash when it lies on the same file system, else into the trash at the top of its own file
 // system; an info file records where it came from, so that the file manager can restore it.
 namespace Trash {
