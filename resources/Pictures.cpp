@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSvgRenderer>
-
 #include <memory>
 
 namespace {
@@ -19,7 +18,9 @@ namespace {
 class SvgPictureEngine final : public QIconEngine
 {
 public:
-    explicit SvgPictureEngine(QString path) : m_path(std::move(path)) {}
+    explicit SvgPictureEngine(QString path)
+        : m_path(std::move(path))
+    {}
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 

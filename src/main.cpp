@@ -11,15 +11,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
-
 #include <cstdio>
 
 namespace {
 
 bool hasDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 QStringList argumentsOf(int argc, char* argv[])
@@ -64,9 +63,10 @@ int main(int argc, char* argv[])
         if (form == CommandLine::Form::Paired)
             return joinWithoutDisplay(argc, argv, arguments);
         if (form == CommandLine::Form::List) {
-            std::fputs("Chainwave Studio needs a display to add files to its list. Without one, join a list file "
-                       "with: chainwave-studio -input LIST -output FILE\n",
-                       stderr);
+            std::fputs(
+                "Chainwave Studio needs a display to add files to its list. Without one, join a list file "
+                "with: chainwave-studio -input LIST -output FILE\n",
+                stderr);
             return 2;
         }
     }

@@ -4,26 +4,23 @@
 //
 //   bench_startup PROGRAM BASELINE
 
-#include <xcb/damage.h>
-#include <xcb/xcb.h>
-
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
-#include <vector>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -35,9 +32,10 @@ using Clock = std::chrono::steady_clock;
 // Starts Xvfb on a free display and answers its name.
 QByteArray startXvfb(QProcess& server)
 {
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
     if (!server.waitForStarted(10000))
         return {};
     QByteArray out;
@@ -81,13 +79,15 @@ Times timeToWindow(const char* program, const Display& x)
     xcb_damage_create(connection, damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(connection);
 
-    auto elapsed = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    auto elapsed = [start] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     pollfd pfd{xcb_get_file_descriptor(connection), POLLIN, 0};
     while (times.drawn < 0 && elapsed() < 30000) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             const uint8_t type = event->response_type & ~0x80;
-            if (type == XCB_MAP_NOTIFY && times.mapped < 0
-                && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect) {
+            if (type == XCB_MAP_NOTIFY && times.mapped < 0 &&
+                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect) {
                 times.mapped = elapsed();
             } else if (type == x.damageEvent + XCB_DAMAGE_NOTIFY && times.mapped >= 0 && times.drawn < 0) {
                 times.drawn = elapsed();

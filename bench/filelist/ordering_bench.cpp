@@ -11,12 +11,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QRandomGenerator>
-
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -33,7 +32,10 @@ QList<SourceRow> makeRows(QRandomGenerator& random)
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         const quint32 n = random.bounded(1000000000u);
-        rows.append({QStringLiteral("/home/user/Music/Artist %1/Album %2/%3 - Track.mp3").arg(n % 997).arg(n % 89).arg(n),
+        rows.append({QStringLiteral("/home/user/Music/Artist %1/Album %2/%3 - Track.mp3")
+                         .arg(n % 997)
+                         .arg(n % 89)
+                         .arg(n),
                      QString::number(n)});
     }
     return rows;
@@ -65,7 +67,8 @@ struct Fixture
         QItemSelection s;
         for (int r = 0; r < model.rowCount(); ++r) {
             if (chosen(r))
-                s.append(QItemSelectionRange(model.index(r, 0), model.index(r, SourceListModel::ColumnCount - 1)));
+                s.append(
+                    QItemSelectionRange(model.index(r, 0), model.index(r, SourceListModel::ColumnCount - 1)));
         }
         selection.select(s, QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
@@ -119,19 +122,40 @@ int main(int argc, char** argv)
 
     const bool onlyUp = argc > 1 && qstrcmp(argv[1], "up") == 0;
     const double up = timeIt(
-        f, [&] { f.fill(rows); f.select([](int r) { return r % 2 == 1; }); }, [&] { f.commands.ButtonUpClick(); });
+        f,
+        [&] {
+            f.fill(rows);
+            f.select([](int r) { return r % 2 == 1; });
+        },
+        [&] { f.commands.ButtonUpClick(); });
     if (onlyUp) {
         std::printf("Up: %.1f ms\n", up);
         return 0;
     }
     const double top = timeIt(
-        f, [&] { f.fill(rows); reshuffle(); f.select([&](int r) { return randomHalf[r]; }); },
+        f,
+        [&] {
+            f.fill(rows);
+            reshuffle();
+            f.select([&](int r) { return randomHalf[r]; });
+        },
         [&] { f.commands.ButtonTopClick(); });
     const double remove = timeIt(
-        f, [&] { f.fill(rows); reshuffle(); f.select([&](int r) { return randomHalf[r]; }); },
+        f,
+        [&] {
+            f.fill(rows);
+            reshuffle();
+            f.select([&](int r) { return randomHalf[r]; });
+        },
         [&] { f.commands.RemovefromList1Click(); });
     const double drop = timeIt(
-        f, [&] { f.fill(rows); reshuffle(); randomHalf[0] = false; f.select([&](int r) { return randomHalf[r]; }); },
+        f,
+        [&] {
+            f.fill(rows);
+            reshuffle();
+            randomHalf[0] = false;
+            f.select([&](int r) { return randomHalf[r]; });
+        },
         [&] { f.commands.ListView1DragDrop(0); });
 
     std::printf("on %d rows, with a view (median of %d):\n", kRows, kRounds);
@@ -162,7 +186,7 @@ int main(int argc, char** argv)
     const double sorted = timeIt(
         f, [&] { sortedModel.clear(); }, [&] { sortedModel.appendPaths(paths); });
     std::printf("  Add %d rows unsorted:          %6.1f ms\n", kRows, unsorted);
-    std::printf("  Add %d rows in sorted mode:    %6.1f ms, ratio %.2f (target: at most 1.50)\n", kRows, sorted,
-                sorted / unsorted);
+    std::printf("  Add %d rows in sorted mode:    %6.1f ms, ratio %.2f (target: at most 1.50)\n", kRows,
+                sorted, sorted / unsorted);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Scanning and adding a tree of 100,000 entries (half of them media files) against
-// `find DIR -type f -printf '%s\n'` on the same tree, measured in one run. Target: at most 2 times find's time.
+// `find DIR -type f -printf '%s\n'` on the same tree, measured in one run. Target: at most 2 times find's
+// time.
 
 #include "FolderScanner.h"
 #include "SourceListModel.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -32,7 +32,10 @@ void makeTree(const QString& root)
             // Every other entry of the whole tree is a media file.
             const bool isMedia = (d * kFilesPerFolder + f) % 2 == 0;
             media += isMedia ? 1 : 0;
-            QFile file(QStringLiteral("%1/track %2.%3").arg(folder).arg(f).arg(QLatin1String(isMedia ? "mp3" : "txt")));
+            QFile file(QStringLiteral("%1/track %2.%3")
+                           .arg(folder)
+                           .arg(f)
+                           .arg(QLatin1String(isMedia ? "mp3" : "txt")));
             if (!file.open(QIODevice::WriteOnly))
                 qFatal("cannot create the tree");
             file.write("x", f % 7);
@@ -47,8 +50,8 @@ double findSeconds(const QString& root)
     timer.start();
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
-                                        QStringLiteral("%s\n")});
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"),
+                                        QStringLiteral("-printf"), QStringLiteral("%s\n")});
     find.waitForFinished(-1);
     return timer.nsecsElapsed() / 1e9;
 }

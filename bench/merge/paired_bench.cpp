@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -65,8 +64,9 @@ int main(int argc, char** argv)
     const QString first = dir.filePath(QStringLiteral("track-000.mp3"));
     QProcess::execute(QStringLiteral("ffmpeg"),
                       {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
+                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
                        QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), first});
     for (int i = 0; i < kFiles; ++i) {
         const QString track = dir.filePath(QStringLiteral("track-%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
@@ -85,15 +85,27 @@ int main(int argc, char** argv)
     QFile::copy(program, copy);
 
     // The outputs go to memory when it can hold them, so that the disk's write-back does not decide the race.
-    QTemporaryDir outputs(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/chainwave-bench-XXXXXX")
-                                                                      : dir.filePath(QStringLiteral("out-XXXXXX")));
+    QTemporaryDir outputs(QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/chainwave-bench-XXXXXX")
+                              : dir.filePath(QStringLiteral("out-XXXXXX")));
     const QString ffmpegOut = outputs.filePath(QStringLiteral("ffmpeg.mp3"));
     const QString ourOut = outputs.filePath(QStringLiteral("ours.mp3"));
-    const QStringList ffmpegArgs{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                                 QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("-i"), list,
-                                 QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"),
-                                 QStringLiteral("copy"), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
-                                 QStringLiteral("-map_chapters"), QStringLiteral("-1"), ffmpegOut};
+    const QStringList ffmpegArgs{QStringLiteral("-f"),
+                                 QStringLiteral("concat"),
+                                 QStringLiteral("-safe"),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("-y"),
+                                 QStringLiteral("-i"),
+                                 list,
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("0:a"),
+                                 QStringLiteral("-c"),
+                                 QStringLiteral("copy"),
+                                 QStringLiteral("-map_metadata"),
+                                 QStringLiteral("-1"),
+                                 QStringLiteral("-map_chapters"),
+                                 QStringLiteral("-1"),
+                                 ffmpegOut};
     const QStringList ourArgs{QStringLiteral("-input"), list, QStringLiteral("-output"), ourOut};
 
     runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs, env); // warm the page cache

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
-
 #include <cstdio>
 
 namespace {
@@ -33,8 +32,9 @@ int main(int argc, char** argv)
     const QString first = dir.filePath(QStringLiteral("track-0.mp3"));
     QProcess::execute(QStringLiteral("ffmpeg"),
                       {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                       QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
+                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
                        QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), first});
     QStringList files{first};
     for (int i = 1; i < kRows; ++i) {
@@ -62,14 +62,18 @@ int main(int argc, char** argv)
     for (const QString& path : probed) {
         QProcess ffprobe;
         ffprobe.setStandardOutputFile(QProcess::nullDevice());
-        ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                                  QStringLiteral("format=duration:stream=codec_name,sample_rate,channels,sample_fmt"), path});
+        ffprobe.start(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                       QStringLiteral("format=duration:stream=codec_name,sample_rate,channels,sample_fmt"),
+                       path});
         ffprobe.waitForFinished(-1);
     }
     const qint64 ffprobeMs = timer.elapsed();
-    std::printf("%d MP3 files: in-process %lld ms (%d readable), ffprobe once per file %lld ms\n", kProbeFiles,
-                static_cast<long long>(inProcessMs), readable, static_cast<long long>(ffprobeMs));
-    std::printf("in-process is %.1f times faster (target: at least 20)\n", double(ffprobeMs) / double(qMax<qint64>(inProcessMs, 1)));
+    std::printf("%d MP3 files: in-process %lld ms (%d readable), ffprobe once per file %lld ms\n",
+                kProbeFiles, static_cast<long long>(inProcessMs), readable,
+                static_cast<long long>(ffprobeMs));
+    std::printf("in-process is %.1f times faster (target: at least 20)\n",
+                double(ffprobeMs) / double(qMax<qint64>(inProcessMs, 1)));
 
     // 10,000 rows added while they are read: how long did the event loop ever wait?
     SourceListModel model;

@@ -11,8 +11,8 @@ BuildSettings BuildSettings::fromBuild()
     return {QStringLiteral(CHAINWAVE_SITE_URL), QStringLiteral(CHAINWAVE_SERVICE_HOST)};
 }
 
-AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& configBase, Prompts& p, Shell& s,
-                       BuildSettings b)
+AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& configBase, Prompts& p,
+                       Shell& s, BuildSettings b)
     : identity(std::move(id))
     , executablePath(exePath)
     , programFolder(QFileInfo(exePath).absolutePath())
@@ -22,8 +22,7 @@ AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& co
     , build(std::move(b))
     , prompts(p)
     , shell(s)
-{
-}
+{}
 
 AppIdentity ReadAppIdentity(const QString& path)
 {

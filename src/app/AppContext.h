@@ -33,8 +33,8 @@ class AppContext final
 public:
     // Chooses the data folder (the program's folder when writable, else <configBase>/<company>/<product>/)
     // and opens settings.ini there.
-    AppContext(AppIdentity identity, const QString& executablePath, const QString& configBase, Prompts& prompts,
-               Shell& shell, BuildSettings build = BuildSettings::fromBuild());
+    AppContext(AppIdentity identity, const QString& executablePath, const QString& configBase,
+               Prompts& prompts, Shell& shell, BuildSettings build = BuildSettings::fromBuild());
 
     AppIdentity identity;
     QString executablePath;
@@ -53,5 +53,6 @@ public:
 // Throws VersionInfoError when the file carries none.
 AppIdentity ReadAppIdentity(const QString& path);
 
-// The help page: the site's base address + "help/" + the product name in lower case with "-" for blanks + "/".
+// The help page: the site's base address + "help/" + the product name in lower case with "-" for blanks +
+// "/".
 QString HelpAddress(const QString& siteUrl, const QString& productName);

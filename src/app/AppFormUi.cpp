@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const char* const kOutputFormats[14] = {"MP3",  "WAV", "M4A", "WMA",  "FLAC", "WEBM", "AIFF",
+const char* const kOutputFormats[14] = {"MP3", "WAV", "M4A",  "WMA", "FLAC", "WEBM", "AIFF",
                                         "AAC", "OGG", "OPUS", "AC3", "EAC3", "MP2",  "WV"};
 
 namespace {
@@ -69,7 +69,8 @@ QToolButton* moveButton(QWidget* parent, const char* objectName, const QString& 
     return button;
 }
 
-QAction* menuAction(QMenu* menu, const char* objectName, const QString& caption, const char* picture = nullptr)
+QAction* menuAction(QMenu* menu, const char* objectName, const QString& caption,
+                    const char* picture = nullptr)
 {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(objectName));
@@ -94,8 +95,8 @@ void AppFormUi::setupUi(QMainWindow* window)
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setFixedHeight(kToolBarHeight);
     window->addToolBar(Qt::TopToolBarArea, ToolBar1);
-    ToolButton3 = toolAction(ToolBar1, "ToolButton3", QObject::tr("Add Files"), QObject::tr("Select audio files"),
-                             "add-video");
+    ToolButton3 = toolAction(ToolBar1, "ToolButton3", QObject::tr("Add Files"),
+                             QObject::tr("Select audio files"), "add-video");
     ToolButton1 = toolAction(ToolBar1, "ToolButton1", QObject::tr("Add Folder"),
                              QObject::tr("Select audio folders"), "add-folder");
     ToolBar1->addSeparator();
@@ -137,8 +138,8 @@ void AppFormUi::setupUi(QMainWindow* window)
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setSortingEnabled(false);
     ListView1->header()->setSectionsClickable(true);
-    // Set explicitly: the header's own default measures the widest glyph of every script, a costly font lookup
-    // at start-up.
+    // Set explicitly: the header's own default measures the widest glyph of every script, a costly font
+    // lookup at start-up.
     ListView1->header()->setMinimumSectionSize(kMinimumSectionSize);
     ListView1->header()->setStretchLastSection(false);
     leftLayout->addWidget(ListView1, 1);

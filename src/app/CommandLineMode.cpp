@@ -3,8 +3,8 @@
 #include "CommandLine.h"
 #include "ConcatList.h"
 #include "CopyCheck.h"
-#include "Prompts.h"
 #include "MediaFiles.h"
+#include "Prompts.h"
 #include "Shell.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
@@ -15,15 +15,15 @@
 #include <QFileInfo>
 
 CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model,
-                                 FfmpegInvocation& invocation, Prompts& prompts, Shell& shell, QObject* parent)
+                                 FfmpegInvocation& invocation, Prompts& prompts, Shell& shell,
+                                 QObject* parent)
     : QObject(parent)
     , m_actions(actions)
     , m_model(model)
     , m_invocation(invocation)
     , m_prompts(prompts)
     , m_shell(shell)
-{
-}
+{}
 
 void CommandLineMode::fail(const QString& status)
 {
@@ -84,8 +84,9 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
                     return;
                 }
             }
-            join(options.reencode && plainList && !sources.isEmpty() && !CopyCheck::alike(facts) ? sources
-                                                                                               : QStringList(),
+            join(options.reencode && plainList && !sources.isEmpty() && !CopyCheck::alike(facts)
+                     ? sources
+                     : QStringList(),
                  list, target, options);
         },
         Qt::SingleShotConnection);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,7 +34,8 @@ QString ChooseDataFolder(const QString& programFolder, const QString& configBase
 
     const QString companyFolder = withSlash(configBase) + company;
     const QString productFolder = companyFolder + QLatin1Char('/') + product;
-    // Each level is created on its own; a failure (it exists, or cannot be made) shows later, when a write fails.
+    // Each level is created on its own; a failure (it exists, or cannot be made) shows later, when a write
+    // fails.
     QDir().mkdir(withSlash(configBase));
     QDir().mkdir(companyFolder);
     QDir().mkdir(productFolder);

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// True when a new file can be created in `folder`: the probe file "chk.tmp" is created exclusively and removed
-// at once. A stray "chk.tmp" already there therefore answers false.
+// True when a new file can be created in `folder`: the probe file "chk.tmp" is created exclusively and
+// removed at once. A stray "chk.tmp" already there therefore answers false.
 bool IsFolderWritable(const QString& folder);
 
 // The folder of settings.ini and temp.txt, always ending with "/": the program's folder when it is writable,

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
-
 #include <optional>
 
 namespace ExecutableResources {
@@ -16,7 +15,10 @@ constexpr int kMaxResourceDepth = 3; // type, name, language
 class Bytes
 {
 public:
-    explicit Bytes(QByteArray data, bool bigEndian = false) : m_data(std::move(data)), m_bigEndian(bigEndian) {}
+    explicit Bytes(QByteArray data, bool bigEndian = false)
+        : m_data(std::move(data))
+        , m_bigEndian(bigEndian)
+    {}
 
     bool has(quint64 offset, quint64 size) const
     {
@@ -25,13 +27,15 @@ public:
     quint16 u16(quint64 offset) const { return read<quint16>(offset); }
     quint32 u32(quint64 offset) const { return read<quint32>(offset); }
     quint64 u64(quint64 offset) const { return read<quint64>(offset); }
-    QByteArray mid(quint64 offset, quint64 size) const { return m_data.mid(qsizetype(offset), qsizetype(size)); }
+    QByteArray mid(quint64 offset, quint64 size) const
+    {
+        return m_data.mid(qsizetype(offset), qsizetype(size));
+    }
     const QByteArray& data() const { return m_data; }
     void setBigEndian(bool big) { m_bigEndian = big; }
 
 private:
-    template<typename T>
-    T read(quint64 offset) const
+    template<typename T> T read(quint64 offset) const
     {
         if (!has(offset, sizeof(T)))
             return 0;
@@ -43,7 +47,10 @@ private:
     bool m_bigEndian;
 };
 
-QString tr(const char* text) { return QCoreApplication::translate("ExecutableResources", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ExecutableResources", text);
+}
 
 Result fromElf(Bytes& file)
 {
@@ -58,8 +65,8 @@ Result fromElf(Bytes& file)
     const quint16 shentsize = file.u16(is64 ? 0x3A : 0x2E);
     const quint16 shnum = file.u16(is64 ? 0x3C : 0x30);
     const quint16 shstrndx = file.u16(is64 ? 0x3E : 0x32);
-    if (shoff == 0 || shnum == 0 || shstrndx >= shnum || shentsize < (is64 ? 64 : 40)
-        || !file.has(shoff, quint64(shnum) * shentsize))
+    if (shoff == 0 || shnum == 0 || shstrndx >= shnum || shentsize < (is64 ? 64 : 40) ||
+        !file.has(shoff, quint64(shnum) * shentsize))
         return {{}, tr("the file has no section table")};
 
     auto sectionOffset = [&](quint64 header) { return is64 ? file.u64(header + 24) : file.u32(header + 16); };
@@ -198,7 +205,9 @@ Result readVersionBlock(const QString& path)
             return {{}, f.errorString()};
     }
     Bytes file(std::move(data));
-    if (file.data().startsWith("\x7F" "ELF") && file.has(0, 64))
+    if (file.data().startsWith("\x7F"
+                               "ELF") &&
+        file.has(0, 64))
         return fromElf(file);
     if (file.data().startsWith("MZ") && file.has(0, 64))
         return fromPe(file);

@@ -11,8 +11,8 @@ inline constexpr char kVersionSectionName[] = ".vs_version_info";
 
 struct Result
 {
-    QByteArray block;  // empty when nothing was found
-    QString error;     // why nothing was found
+    QByteArray block; // empty when nothing was found
+    QString error;    // why nothing was found
 };
 
 Result readVersionBlock(const QString& path);

@@ -86,7 +86,8 @@ bool SettingsStore::parse(const QByteArray& bytes, QList<Section>& sections)
     return true;
 }
 
-QString SettingsStore::readString(const QString& section, const QString& key, const QString& defaultValue) const
+QString SettingsStore::readString(const QString& section, const QString& key,
+                                  const QString& defaultValue) const
 {
     for (const Section& s : m_sections) {
         if (s.name.compare(section, Qt::CaseInsensitive) != 0)

@@ -9,10 +9,11 @@
 class SettingsStore final
 {
 public:
-    enum class OpenOutcome {
-        Loaded,        // the file was read (or did not exist yet)
-        Replaced,      // the file could not be read or was not UTF-8; it was deleted and the store starts empty
-        MemoryOnly,    // the file could neither be read nor deleted; the store starts empty and never writes
+    enum class OpenOutcome
+    {
+        Loaded,     // the file was read (or did not exist yet)
+        Replaced,   // the file could not be read or was not UTF-8; it was deleted and the store starts empty
+        MemoryOnly, // the file could neither be read nor deleted; the store starts empty and never writes
     };
 
     static SettingsStore open(const QString& fileName, OpenOutcome* outcome = nullptr);
@@ -23,8 +24,8 @@ public:
     QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
-    // Writes the whole file atomically (a temporary file renamed over it). On failure the file on disk is left
-    // as it was and `error` says why.
+    // Writes the whole file atomically (a temporary file renamed over it). On failure the file on disk is
+    // left as it was and `error` says why.
     bool flush(QString* error = nullptr) const;
 
     // The bytes flush() writes.
@@ -42,7 +43,10 @@ private:
         QList<Entry> entries;
     };
 
-    SettingsStore(QString fileName, bool persistent) : m_fileName(std::move(fileName)), m_persistent(persistent) {}
+    SettingsStore(QString fileName, bool persistent)
+        : m_fileName(std::move(fileName))
+        , m_persistent(persistent)
+    {}
     static bool parse(const QByteArray& bytes, QList<Section>& sections);
 
     QString m_fileName;

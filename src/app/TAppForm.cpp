@@ -22,18 +22,18 @@
 #include "UpdateCheck.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
-#include <QProgressBar>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -45,7 +45,7 @@
 namespace {
 constexpr int kSizeColumnWidth = 100;
 constexpr int kDurationColumnWidth = 70;
-}
+} // namespace
 
 TAppForm::TAppForm(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
@@ -63,8 +63,8 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_invocation->setDialogParent(this);
     m_mergeJob = new MergeJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
     m_mergeJob->setDialogParent(this);
-    m_commandLine =
-        new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.prompts, context.shell, this);
+    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.prompts,
+                                        context.shell, this);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.ListView1->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.ListView1->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
@@ -151,7 +151,8 @@ void TAppForm::connectListCommands()
     connect(m_ui.ButtonTop, &QToolButton::clicked, commands, &ListCommands::ButtonTopClick);
     connect(m_ui.ButtonBottom, &QToolButton::clicked, commands, &ListCommands::ButtonBottomClick);
     connect(m_ui.ListView1, &SourceListView::rowsDropped, commands, &ListCommands::ListView1DragDrop);
-    connect(m_ui.ListView1->header(), &QHeaderView::sectionClicked, commands, &ListCommands::ListView1ColumnClick);
+    connect(m_ui.ListView1->header(), &QHeaderView::sectionClicked, commands,
+            &ListCommands::ListView1ColumnClick);
     connect(commands, &ListCommands::rowsMoved, this, &TAppForm::showMovedRow);
 }
 
@@ -172,7 +173,8 @@ void TAppForm::FormCreate()
         m_ui.CheckBox1->setChecked(true);
     const QString format = RestoredChoices::outputFormat(m_context.settings);
     if (!format.isEmpty())
-        m_ui.ComboBox1->setCurrentIndex(m_ui.ComboBox1->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        m_ui.ComboBox1->setCurrentIndex(
+            m_ui.ComboBox1->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     // The command line is looked at once, as soon as the event loop runs.
     auto* timerParam = new QTimer(this);
@@ -238,9 +240,9 @@ void TAppForm::storeSetting(const QString& key, const QString& value)
         return; // already said once at start-up
     QString error;
     if (!settings.flush(&error)) {
-        m_context.prompts.message(this, Prompts::Icon::Warning, tr("WARNING"),
-                                  tr("The setting could not be saved to %1:\n%2")
-                                      .arg(settings.fileName(), error));
+        m_context.prompts.message(
+            this, Prompts::Icon::Warning, tr("WARNING"),
+            tr("The setting could not be saved to %1:\n%2").arg(settings.fileName(), error));
     }
 }
 
@@ -306,8 +308,9 @@ void TAppForm::whenNoJobRuns(std::function<void()> then)
         return;
     }
     const int answer = m_context.prompts.customMessageDialog(
-        this, tr("The files are still being joined. Stop joining them? The unfinished output file will be "
-                 "deleted."),
+        this,
+        tr("The files are still being joined. Stop joining them? The unfinished output file will be "
+           "deleted."),
         Prompts::Icon::Question, Prompts::Yes | Prompts::No, tr("Confirmation"), {tr("Yes"), tr("No")});
     if (answer != Prompts::IdYes || !isJoining())
         return;

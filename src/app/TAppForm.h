@@ -4,9 +4,8 @@
 #include "FfmpegCommand.h"
 
 #include <QMainWindow>
-#include <memory>
-
 #include <functional>
+#include <memory>
 
 class AppContext;
 class CommandLineMode;

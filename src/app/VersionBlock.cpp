@@ -11,7 +11,10 @@ constexpr quint32 kFixedInfoSize = 52;
 constexpr quint32 kVosNtWindows32 = 0x00040004;
 constexpr quint32 kFileFlagsMask = 0x3F;
 
-qsizetype alignedTo4(qsizetype offset) { return (offset + 3) & ~qsizetype(3); }
+qsizetype alignedTo4(qsizetype offset)
+{
+    return (offset + 3) & ~qsizetype(3);
+}
 
 void padTo4(QByteArray& out)
 {
@@ -67,8 +70,14 @@ QByteArray stringNode(const QString& name, const QString& text)
     return node(name, 1, value, quint16(text.size() + 1), {});
 }
 
-quint32 versionMS(const std::array<quint16, 4>& v) { return quint32(v[0]) << 16 | v[1]; }
-quint32 versionLS(const std::array<quint16, 4>& v) { return quint32(v[2]) << 16 | v[3]; }
+quint32 versionMS(const std::array<quint16, 4>& v)
+{
+    return quint32(v[0]) << 16 | v[1];
+}
+quint32 versionLS(const std::array<quint16, 4>& v)
+{
+    return quint32(v[2]) << 16 | v[3];
+}
 
 quint16 readWord(const QByteArray& data, qsizetype offset)
 {
@@ -119,8 +128,8 @@ QByteArray write(const Contents& contents)
     if (!tables.isEmpty())
         children.append(node(QStringLiteral("StringFileInfo"), 1, {}, 0, tables));
     if (!contents.translations.isEmpty()) {
-        const QByteArray var = node(QStringLiteral("Translation"), 0, translationValue,
-                                    quint16(translationValue.size()), {});
+        const QByteArray var =
+            node(QStringLiteral("Translation"), 0, translationValue, quint16(translationValue.size()), {});
         children.append(node(QStringLiteral("VarFileInfo"), 1, {}, 0, {var}));
     }
     return node(QStringLiteral("VS_VERSION_INFO"), 0, fixed, quint16(fixed.size()), children);

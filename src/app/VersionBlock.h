@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
 #include <array>
 #include <optional>
 
@@ -50,9 +49,9 @@ struct FixedFileInfo
     quint32 fileType = 0;
 };
 
-// A parsed block. query() follows the rules of VerQueryValue: "\" is the fixed info, "\VarFileInfo\Translation"
-// an array of translations, "\StringFileInfo\<table>\<name>" a string. Keys compare without regard to case and
-// empty path components (a trailing backslash) are ignored.
+// A parsed block. query() follows the rules of VerQueryValue: "\" is the fixed info,
+// "\VarFileInfo\Translation" an array of translations, "\StringFileInfo\<table>\<name>" a string. Keys
+// compare without regard to case and empty path components (a trailing backslash) are ignored.
 class Reader final
 {
 public:
@@ -72,7 +71,9 @@ private:
         QList<Node> children;
     };
 
-    explicit Reader(Node root) : m_root(std::move(root)) {}
+    explicit Reader(Node root)
+        : m_root(std::move(root))
+    {}
     const Node* find(const QString& path) const;
     static std::optional<Node> parseNode(const QByteArray& data, qsizetype offset, qsizetype limit,
                                          QString* whyNot);

@@ -4,12 +4,14 @@
 #include "VersionBlock.h"
 
 #include <QCoreApplication>
-
 #include <array>
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("VersionInfo", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("VersionInfo", text);
+}
 
 std::optional<VersionBlock::Reader> readBlock(const QString& path, QString* whyNot)
 {
@@ -32,8 +34,8 @@ void ReadEXEVersionData(const QString& path, TEXEVersionData& data)
 
     const auto translations = block->translations(QStringLiteral("\\VarFileInfo\\Translation\\"));
     if (!translations || translations->isEmpty())
-        throw VersionInfoError(tr("Cannot read the version information of %1: it has no translation table")
-                                   .arg(path));
+        throw VersionInfoError(
+            tr("Cannot read the version information of %1: it has no translation table").arg(path));
 
     const VersionBlock::Translation& first = translations->first();
     const QString table = QStringLiteral("%1%2")

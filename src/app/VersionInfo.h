@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <stdexcept>
 
 // The twelve strings of an executable's version information, in the order of its string table. The caller
@@ -27,7 +26,9 @@ class VersionInfoError final : public std::runtime_error
 {
 public:
     explicit VersionInfoError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
     const QString& message() const { return m_message; }
 
 private:

@@ -7,7 +7,10 @@
 
 namespace DurationText {
 namespace {
-QString tr(const char* text, int n = -1) { return QCoreApplication::translate("DurationText", text, nullptr, n); }
+QString tr(const char* text, int n = -1)
+{
+    return QCoreApplication::translate("DurationText", text, nullptr, n);
+}
 } // namespace
 
 QString ofRow(const SourceRow& row)
@@ -23,8 +26,8 @@ QString ofRow(const SourceRow& row)
 
 QString ofList(const SourceListSummary& summary)
 {
-    QString text = (summary.files == 1 ? tr("1 file") : tr("%1 files").arg(summary.files))
-                 + QStringLiteral(" \u00b7 ") + TimeText::format(summary.knownSeconds);
+    QString text = (summary.files == 1 ? tr("1 file") : tr("%1 files").arg(summary.files)) +
+                   QStringLiteral(" \u00b7 ") + TimeText::format(summary.knownSeconds);
     if (summary.pending > 0)
         text += QStringLiteral(" \u00b7 ") + tr("reading %1").arg(summary.pending);
     if (summary.unreadable > 0)

@@ -13,10 +13,11 @@ DurationTracker::DurationTracker(SourceListModel& model, QObject* parent)
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &DurationTracker::flush);
-    connect(&m_model, &SourceListModel::rowsToProbe, this, [this](const QList<QPair<quint64, QString>>& rows) {
-        for (const auto& [id, path] : rows)
-            m_scheduler.request(id, path);
-    });
+    connect(&m_model, &SourceListModel::rowsToProbe, this,
+            [this](const QList<QPair<quint64, QString>>& rows) {
+                for (const auto& [id, path] : rows)
+                    m_scheduler.request(id, path);
+            });
     connect(&m_scheduler, &ProbeScheduler::probed, this, [this](quint64 id, const AudioFacts& facts) {
         m_arrived.insert(id, facts);
         if (!m_batch.isActive())

@@ -3,13 +3,11 @@
 #include "MediaFiles.h"
 
 #include <QFile>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <set>
 #include <utility>
 
 namespace {
@@ -19,7 +17,9 @@ using FolderId = std::pair<dev_t, ino_t>;
 class Walk final
 {
 public:
-    explicit Walk(QStringList& found) : m_found(found) {}
+    explicit Walk(QStringList& found)
+        : m_found(found)
+    {}
 
     void folder(const QString& path, const QByteArray& encoded)
     {
@@ -28,7 +28,8 @@ public:
         const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        struct stat st {};
+        struct stat st
+        {};
         if (::fstat(fd, &st) != 0 || !m_visited.insert({st.st_dev, st.st_ino}).second) {
             ::close(fd);
             return;
@@ -46,7 +47,8 @@ public:
                 continue;
             bool isFolder = entry->d_type == DT_DIR;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat target {};
+                struct stat target
+                {};
                 isFolder = ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
             }
             const QString child = prefix + QFile::decodeName(name);

@@ -10,18 +10,16 @@
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QUrl>
-
 #include <numeric>
 
-ListCommands::ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts, Shell& shell,
-                           QObject* parent)
+ListCommands::ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts,
+                           Shell& shell, QObject* parent)
     : QObject(parent)
     , m_model(model)
     , m_selection(selection)
     , m_prompts(prompts)
     , m_shell(shell)
-{
-}
+{}
 
 QList<bool> ListCommands::selectionFlags() const
 {
@@ -45,8 +43,7 @@ QList<int> ListCommands::selectedRows() const
     return rows;
 }
 
-template<typename Action>
-void ListCommands::forEachSelectedFile(Action action)
+template<typename Action> void ListCommands::forEachSelectedFile(Action action)
 {
     const QList<SourceRow>& rows = m_model.rows();
     for (int row : selectedRows()) {

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class Prompts;
@@ -54,8 +53,7 @@ private:
     // Runs `reorder`, which answers the order it gave the rows, and keeps the selection on its rows. Answers
     // the row to show: the current row when it is selected, else the first selected row, else -1.
     int reorderKeepingSelection(const std::function<QList<int>()>& reorder);
-    template<typename Action>
-    void forEachSelectedFile(Action action);
+    template<typename Action> void forEachSelectedFile(Action action);
 
     SourceListModel& m_model;
     QItemSelectionModel& m_selection;

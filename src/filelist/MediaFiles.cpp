@@ -1,16 +1,15 @@
 #include "MediaFiles.h"
 
-
 namespace MediaFiles {
 
 const QStringList& mediaExtensions()
 {
     static const QStringList extensions{
-        QStringLiteral(".mp4"),  QStringLiteral(".mkv"), QStringLiteral(".avi"),  QStringLiteral(".mpg"),
-        QStringLiteral(".mpeg"), QStringLiteral(".mov"), QStringLiteral(".wmv"),  QStringLiteral(".flv"),
-        QStringLiteral(".f4v"),  QStringLiteral(".mp3"), QStringLiteral(".wma"),  QStringLiteral(".wav"),
-        QStringLiteral(".m4a"),  QStringLiteral(".ogg"), QStringLiteral(".aiff"), QStringLiteral(".aac"),
-        QStringLiteral(".ac3"),  QStringLiteral(".eac3"), QStringLiteral(".mp2"), QStringLiteral(".wv"),
+        QStringLiteral(".mp4"),  QStringLiteral(".mkv"),  QStringLiteral(".avi"),  QStringLiteral(".mpg"),
+        QStringLiteral(".mpeg"), QStringLiteral(".mov"),  QStringLiteral(".wmv"),  QStringLiteral(".flv"),
+        QStringLiteral(".f4v"),  QStringLiteral(".mp3"),  QStringLiteral(".wma"),  QStringLiteral(".wav"),
+        QStringLiteral(".m4a"),  QStringLiteral(".ogg"),  QStringLiteral(".aiff"), QStringLiteral(".aac"),
+        QStringLiteral(".ac3"),  QStringLiteral(".eac3"), QStringLiteral(".mp2"),  QStringLiteral(".wv"),
         QStringLiteral(".webm"), QStringLiteral(".flac")};
     return extensions;
 }
@@ -38,10 +37,10 @@ QString FormatSize(qint64 size, const QLocale& locale)
 
 QStringList addFilesFilters()
 {
-    static const char* const patterns[] = {"*.mp3", "*.wav", "*.m4a", "*.wma", "*.flac", "*.webm",
-                                           "*.aiff", "*.aac", "*.ogg", "*.opus", "*.ac3", "*.eac3",
-                                           "*.mp2", "*.wv",  "*.mp4", "*.mkv", "*.avi",  "*.mpg",
-                                           "*.mpeg", "*.mov", "*.wmv", "*.flv", "*.f4v"};
+    static const char* const patterns[] = {"*.mp3",  "*.wav", "*.m4a", "*.wma",  "*.flac", "*.webm",
+                                           "*.aiff", "*.aac", "*.ogg", "*.opus", "*.ac3",  "*.eac3",
+                                           "*.mp2",  "*.wv",  "*.mp4", "*.mkv",  "*.avi",  "*.mpg",
+                                           "*.mpeg", "*.mov", "*.wmv", "*.flv",  "*.f4v"};
     QStringList supported;
     for (const char* p : patterns)
         supported.append(QLatin1String(p));

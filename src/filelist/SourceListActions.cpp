@@ -13,8 +13,7 @@ SourceListActions::SourceListActions(SourceListModel& model, Prompts& prompts, Q
     : QObject(parent)
     , m_model(model)
     , m_prompts(prompts)
-{
-}
+{}
 
 void SourceListActions::Ekle(const QString& isim)
 {
@@ -46,8 +45,8 @@ void SourceListActions::AddFile1Click()
 
 void SourceListActions::AddFolder1Click()
 {
-    const QStringList folders = m_prompts.existingFolders(
-        m_dialogParent, {tr("Select folder:"), tr("Select"), m_lastFolder});
+    const QStringList folders =
+        m_prompts.existingFolders(m_dialogParent, {tr("Select folder:"), tr("Select"), m_lastFolder});
     if (folders.isEmpty())
         return;
     m_lastFolder = folders.constFirst();

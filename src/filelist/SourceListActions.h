@@ -2,13 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 class Prompts;
 class SourceListModel;
-
 
 // The ways files enter the source list: the Add Files dialog, folder scans (Add Folder, drops, the command
 // line) and single files.

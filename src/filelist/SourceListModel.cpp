@@ -1,12 +1,11 @@
 #include "SourceListModel.h"
 
+#include "DurationText.h"
 #include "FileSystem.h"
 #include "MediaFiles.h"
-#include "DurationText.h"
 #include "Ordering.h"
 
 #include <QMimeData>
-
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -14,8 +13,7 @@
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
     : QAbstractTableModel(parent)
     , m_rowIcon(std::move(rowIcon))
-{
-}
+{}
 
 QModelIndex SourceListModel::indexAt(int row, int column) const
 {
@@ -159,8 +157,9 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
     giveIds(rows);
     if (m_sorted && rows.size() == 1) {
         // One row: straight to its place, after the rows that compare equal.
-        const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), rows.first(),
-                                         [this](const SourceRow& a, const SourceRow& b) { return comesBefore(a, b); });
+        const auto at =
+            std::upper_bound(m_rows.cbegin(), m_rows.cend(), rows.first(),
+                             [this](const SourceRow& a, const SourceRow& b) { return comesBefore(a, b); });
         const int row = int(at - m_rows.cbegin());
         beginInsertRows({}, row, row);
         m_rows.insert(row, rows.first());

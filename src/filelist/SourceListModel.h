@@ -12,10 +12,17 @@
 // what reading the file told (its duration and audio format) once that has arrived.
 struct SourceRow
 {
-    enum class Probe { Pending, Done };
+    enum class Probe
+    {
+        Pending,
+        Done
+    };
 
     SourceRow() = default;
-    SourceRow(QString rowPath, QString rowSizeText) : path(std::move(rowPath)), sizeText(std::move(rowSizeText)) {}
+    SourceRow(QString rowPath, QString rowSizeText)
+        : path(std::move(rowPath))
+        , sizeText(std::move(rowSizeText))
+    {}
 
     QString path;
     QString sizeText;
@@ -47,7 +54,13 @@ class SourceListModel final : public QAbstractTableModel
     Q_DISABLE_COPY_MOVE(SourceListModel)
 
 public:
-    enum Column { FileColumn = 0, SizeColumn = 1, DurationColumn = 2, ColumnCount };
+    enum Column
+    {
+        FileColumn = 0,
+        SizeColumn = 1,
+        DurationColumn = 2,
+        ColumnCount
+    };
 
     explicit SourceListModel(QIcon rowIcon = {}, QObject* parent = nullptr);
 
@@ -72,7 +85,8 @@ public:
     void appendPaths(const QStringList& paths);
     void clear();
 
-    // Puts the rows into a new order: order[newRow] = oldRow. Selections and the current row follow their rows.
+    // Puts the rows into a new order: order[newRow] = oldRow. Selections and the current row follow their
+    // rows.
     void permute(const QList<int>& order);
     // What reading the files told, by row id; rows that are gone are skipped. In sorted mode by duration the
     // rows whose duration became known move to their sorted places.

@@ -9,12 +9,17 @@
 // end, joined with one blank, so that an unquoted path with blanks still works.
 struct CommandLine
 {
-    enum class Form { None, Paired, List };
+    enum class Form
+    {
+        None,
+        Paired,
+        List
+    };
 
     Form form = Form::None;
-    QString input;      // paired form
-    QString output;     // paired form
-    QStringList items;  // list form: the arguments as they are
+    QString input;     // paired form
+    QString output;    // paired form
+    QStringList items; // list form: the arguments as they are
 
     static CommandLine parse(const QStringList& arguments);
 };

@@ -34,7 +34,8 @@ bool write(const QString& fileName, const QStringList& paths, QString* error)
 
 bool onlyFiles(const QByteArray& bytes)
 {
-    const QStringList lines = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines =
+        QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& raw : lines) {
         const QString l = raw.trimmed();
         if (!l.isEmpty() && !l.startsWith(QLatin1Char('#')) && !l.startsWith(QLatin1String("file ")))
@@ -46,7 +47,8 @@ bool onlyFiles(const QByteArray& bytes)
 QStringList read(const QByteArray& bytes)
 {
     QStringList paths;
-    const QStringList lines = QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines =
+        QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& raw : lines) {
         const QString l = raw.trimmed();
         if (!l.startsWith(QLatin1String("file ")))

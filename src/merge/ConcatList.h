@@ -16,7 +16,8 @@ QByteArray contents(const QStringList& paths);
 // Writes the list atomically; false with the reason in `error` when it cannot.
 bool write(const QString& fileName, const QStringList& paths, QString* error);
 
-// The paths of the "file" lines of a list file, in order (the quoting undone). Lines of other kinds are skipped.
+// The paths of the "file" lines of a list file, in order (the quoting undone). Lines of other kinds are
+// skipped.
 QStringList read(const QByteArray& contents);
 
 // True when the list holds nothing but "file" lines (and blank lines and comments): no other directive of the

@@ -17,8 +17,8 @@ public:
     explicit ConsoleRunner(QObject* parent = nullptr);
     ~ConsoleRunner() override;
 
-    // Starts `program` with `arguments` in `workDir`. Output is appended to CapturedOutput(); finished() follows,
-    // also when the program cannot be started.
+    // Starts `program` with `arguments` in `workDir`. Output is appended to CapturedOutput(); finished()
+    // follows, also when the program cannot be started.
     void GetDosOutput(const QString& program, const QStringList& arguments, const QString& workDir);
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }

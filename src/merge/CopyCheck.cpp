@@ -6,14 +6,21 @@
 namespace CopyCheck {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("CopyCheck", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CopyCheck", text);
+}
 
-QString name(const QString& path) { return QFileInfo(path).fileName(); }
+QString name(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
 
 QString advice()
 {
-    return tr("Joining without re-encoding would produce a broken file. Tick \"Re-encode (SLOW)\" to join these "
-              "files.");
+    return tr(
+        "Joining without re-encoding would produce a broken file. Tick \"Re-encode (SLOW)\" to join these "
+        "files.");
 }
 
 // "a", "a and b", "a, b and c".
@@ -53,7 +60,8 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!facts[i].readable) {
-            return tr("%1 cannot be read (%2). Joining without re-encoding needs to know the audio format of every "
+            return tr("%1 cannot be read (%2). Joining without re-encoding needs to know the audio format of "
+                      "every "
                       "file. Remove it from the list, or tick \"Re-encode (SLOW)\".")
                 .arg(name(paths[i]), facts[i].error);
         }
@@ -66,8 +74,8 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
     for (qsizetype i = 1; i < paths.size(); ++i) {
         const QStringList parts = differences(facts[i], first);
         if (!parts.isEmpty()) {
-            return tr("%1 differs from %2 in %3. ").arg(name(paths[i]), name(paths.first()), listed(parts))
-                 + advice();
+            return tr("%1 differs from %2 in %3. ").arg(name(paths[i]), name(paths.first()), listed(parts)) +
+                   advice();
         }
     }
     if (MediaProbe::containerCanHold(output, first.codec, first.sampleRate, first.channels) == false) {

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <array>
 
 namespace FfmpegCommand {
@@ -71,7 +70,8 @@ QStringList mixedArguments(const QStringList& sources, const QString& outputFile
         graph += QStringLiteral("[%1:a:0]").arg(i);
     }
     graph += QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size());
-    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[joined]");
+    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
+         << QStringLiteral("[joined]");
     QStringList mode = modeOptions({true, options.format});
     mode.removeAll(QStringLiteral("-vn"));
     args += mode;

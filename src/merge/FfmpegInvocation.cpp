@@ -27,14 +27,14 @@ bool FfmpegInvocation::judge(bool normalExit, int exitCode, qint64 outputSize, c
     return normalExit && exitCode == 0 && outputSize > 0 && !output.contains(kUnopenedSource);
 }
 
-void FfmpegInvocation::FFmpegIleDonustur(const QString& listFile, const QString& outputFile, bool deleteListFile,
-                                         const JoinOptions& options)
+void FfmpegInvocation::FFmpegIleDonustur(const QString& listFile, const QString& outputFile,
+                                         bool deleteListFile, const JoinOptions& options)
 {
     run(FfmpegCommand::arguments(listFile, outputFile, options), listFile, outputFile, deleteListFile);
 }
 
-void FfmpegInvocation::joinMixed(const QStringList& sources, const QString& listFile, const QString& outputFile,
-                                 bool deleteListFile, const JoinOptions& options)
+void FfmpegInvocation::joinMixed(const QStringList& sources, const QString& listFile,
+                                 const QString& outputFile, bool deleteListFile, const JoinOptions& options)
 {
     run(FfmpegCommand::mixedArguments(sources, outputFile, options), listFile, outputFile, deleteListFile);
 }

@@ -10,18 +10,22 @@
 
 class Prompts;
 
-
 // Joins one concat list into one output file with FFmpeg, judges the run and reports a failure with
-// FFmpeg's own output. A run succeeds only when FFmpeg exits with status 0, the output exists with a size above
-// zero, and FFmpeg did not report a source it could not open. A failed or stopped run removes the output it
-// produced; a file that was there before and that FFmpeg never touched is left alone.
+// FFmpeg's own output. A run succeeds only when FFmpeg exits with status 0, the output exists with a size
+// above zero, and FFmpeg did not report a source it could not open. A failed or stopped run removes the
+// output it produced; a file that was there before and that FFmpeg never touched is left alone.
 class FfmpegInvocation final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FfmpegInvocation)
 
 public:
-    enum class Result { Ok, Error, Cancelled };
+    enum class Result
+    {
+        Ok,
+        Error,
+        Cancelled
+    };
     Q_ENUM(Result)
 
     FfmpegInvocation(Prompts& prompts, QString programFolder, QObject* parent = nullptr);
@@ -57,7 +61,8 @@ private:
     void onRunnerFinished(bool started, bool normalExit, int exitCode, const QString& error);
     void finish(Result result);
     void reportFailure(const QString& summary, const QString& output);
-    void run(const QStringList& arguments, const QString& listFile, const QString& outputFile, bool deleteListFile);
+    void run(const QStringList& arguments, const QString& listFile, const QString& outputFile,
+             bool deleteListFile);
 
     Prompts& m_prompts;
     QString m_programFolder;

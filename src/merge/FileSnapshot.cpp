@@ -1,7 +1,6 @@
 #include "FileSnapshot.h"
 
 #include <QFile>
-
 #include <sys/stat.h>
 
 namespace {
@@ -22,7 +21,8 @@ FileSnapshot FileSnapshot::take(const QString& path)
 {
     FileSnapshot snapshot;
     snapshot.m_path = path;
-    struct stat st {};
+    struct stat st
+    {};
     if (statPath(path, st)) {
         snapshot.m_exists = true;
         snapshot.m_device = st.st_dev;
@@ -35,9 +35,10 @@ FileSnapshot FileSnapshot::take(const QString& path)
 
 bool FileSnapshot::changedSince() const
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (!statPath(m_path, st))
         return m_exists;
-    return !m_exists || st.st_dev != m_device || st.st_ino != m_inode || st.st_size != m_size
-        || nanoseconds(st) != m_modifiedNs;
+    return !m_exists || st.st_dev != m_device || st.st_ino != m_inode || st.st_size != m_size ||
+           nanoseconds(st) != m_modifiedNs;
 }

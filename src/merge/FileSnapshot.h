@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <sys/types.h>
 
 // What a path was before a run, to tell afterwards whether the run created or rewrote the file there.

@@ -23,13 +23,15 @@ double JoinProgress::lastReportedSeconds(const QByteArray& text)
     if (at < 0)
         return -1;
     const QByteArray value = text.mid(at + 5, 16);
-    const QList<QByteArray> parts = value.left(value.indexOf(' ') < 0 ? value.size() : value.indexOf(' ')).split(':');
+    const QList<QByteArray> parts =
+        value.left(value.indexOf(' ') < 0 ? value.size() : value.indexOf(' ')).split(':');
     if (parts.size() != 3)
         return -1;
     bool okH = false;
     bool okM = false;
     bool okS = false;
-    const double seconds = parts[0].toInt(&okH) * 3600.0 + parts[1].toInt(&okM) * 60.0 + parts[2].toDouble(&okS);
+    const double seconds =
+        parts[0].toInt(&okH) * 3600.0 + parts[1].toInt(&okM) * 60.0 + parts[2].toDouble(&okS);
     return okH && okM && okS && seconds >= 0 ? seconds : -1;
 }
 
@@ -63,12 +65,13 @@ qint64 JoinProgress::remainingMs() const
 
 QString JoinProgress::statusText(const QString& saving) const
 {
-    const QString elapsed = QCoreApplication::translate("JoinProgress", "%1 elapsed").arg(TimeText::format(elapsedMs() / 1000.0));
+    const QString elapsed =
+        QCoreApplication::translate("JoinProgress", "%1 elapsed").arg(TimeText::format(elapsedMs() / 1000.0));
     if (!hasTotal())
         return saving + QLatin1Char(' ') + elapsed;
     QString text = saving + QStringLiteral(" %1% \u00b7 ").arg(percent()) + elapsed;
     if (remainingMs() >= 0)
-        text += QStringLiteral(" \u00b7 ")
-              + QCoreApplication::translate("JoinProgress", "%1 left").arg(TimeText::format(remainingMs() / 1000.0));
+        text += QStringLiteral(" \u00b7 ") + QCoreApplication::translate("JoinProgress", "%1 left")
+                                                 .arg(TimeText::format(remainingMs() / 1000.0));
     return text;
 }

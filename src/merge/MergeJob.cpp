@@ -47,7 +47,8 @@ void MergeJob::Button1Click(const QStringList& sources, const JoinOptions& optio
         warn(tr("Please add files!"));
         return;
     }
-    const QString chosen = m_prompts.saveFileName(m_dialogParent, {QLatin1String("output.") + options.format.toLower()});
+    const QString chosen =
+        m_prompts.saveFileName(m_dialogParent, {QLatin1String("output.") + options.format.toLower()});
     if (chosen.isEmpty())
         return;
     m_sources = sources;
@@ -127,8 +128,9 @@ void MergeJob::runFfmpeg(double totalSeconds, bool mixed)
     if (!ConcatList::write(listFile(), m_sources, &error)) {
         setBusy(false);
         emit statusText(QString());
-        m_prompts.message(m_dialogParent, Prompts::Icon::Error, tr("ERROR"),
-                          tr("The list of files to join cannot be written to %1:\n%2").arg(listFile(), error));
+        m_prompts.message(
+            m_dialogParent, Prompts::Icon::Error, tr("ERROR"),
+            tr("The list of files to join cannot be written to %1:\n%2").arg(listFile(), error));
         emit finished(FfmpegInvocation::Result::Error);
         return;
     }

@@ -35,7 +35,8 @@ public:
     // (also when it stopped before FFmpeg ran).
     void Button1Click(const QStringList& sources, const JoinOptions& options);
 
-    // Stops a running join; its partial output and the list file are removed, and the status reads "Cancelled".
+    // Stops a running join; its partial output and the list file are removed, and the status reads
+    // "Cancelled".
     void cancel();
 
 signals:

@@ -45,7 +45,8 @@ QString listForMessage(const QStringList& paths)
         p.replace(QLatin1Char('\r'), QStringLiteral("\u21B5"));
     }
     if (paths.size() > kListedAtMost)
-        shown.append(QCoreApplication::translate("SourceCheck", "and %1 more").arg(paths.size() - kListedAtMost));
+        shown.append(
+            QCoreApplication::translate("SourceCheck", "and %1 more").arg(paths.size() - kListedAtMost));
     return shown.join(QLatin1Char('\n'));
 }
 

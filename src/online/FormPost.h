@@ -3,11 +3,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSslConfiguration>
-
-#include <optional>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QSslConfiguration>
-
-#include <optional>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 // The exchange failed: no connection, TLS refused, no answer in time, or an error status over plain http.

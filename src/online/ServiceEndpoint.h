@@ -2,7 +2,6 @@
 
 #include <QSslConfiguration>
 #include <QString>
-
 #include <optional>
 
 // Where the maker's web service is and which certificates its https answers are checked against.

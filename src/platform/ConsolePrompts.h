@@ -9,12 +9,15 @@
 class ConsolePrompts final : public Prompts
 {
 public:
-    explicit ConsolePrompts(std::FILE* out = stderr) : m_out(out) {}
+    explicit ConsolePrompts(std::FILE* out = stderr)
+        : m_out(out)
+    {}
 
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
-    void details(QWidget* parent, const QString& caption, const QString& summary, const QString& text) override;
-    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons, const QString& caption,
-                            const QStringList& buttonCaptions) override;
+    void details(QWidget* parent, const QString& caption, const QString& summary,
+                 const QString& text) override;
+    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons,
+                            const QString& caption, const QStringList& buttonCaptions) override;
     QStringList openFileNames(QWidget*, const OpenFilesRequest&) override { return {}; }
     QString saveFileName(QWidget*, const SaveFileRequest&) override { return {}; }
     QStringList existingFolders(QWidget*, const FoldersRequest&) override { return {}; }

@@ -1,14 +1,14 @@
 #include "FileSystem.h"
 
 #include <QFile>
-
 #include <sys/stat.h>
 
 namespace FileSystem {
 
 qint64 FileSizeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_size);

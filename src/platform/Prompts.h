@@ -10,12 +10,37 @@ class QWidget;
 class Prompts
 {
 public:
-    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
 
     // Dialog results, with the values the rest of the program compares against.
-    enum Result { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+    enum Result
+    {
+        IdOk = 1,
+        IdCancel = 2,
+        IdAbort = 3,
+        IdRetry = 4,
+        IdIgnore = 5,
+        IdYes = 6,
+        IdNo = 7
+    };
 
-    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Retry = 0x10, Abort = 0x20, Ignore = 0x40 };
+    enum Button
+    {
+        Ok = 0x1,
+        Cancel = 0x2,
+        Yes = 0x4,
+        No = 0x8,
+        Retry = 0x10,
+        Abort = 0x20,
+        Ignore = 0x40
+    };
 
     struct OpenFilesRequest
     {
@@ -44,7 +69,8 @@ public:
     virtual void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) = 0;
 
     // A modal error box whose long text (a program's output) scrolls and never outgrows the screen.
-    virtual void details(QWidget* parent, const QString& caption, const QString& summary, const QString& text) = 0;
+    virtual void details(QWidget* parent, const QString& caption, const QString& summary,
+                         const QString& text) = 0;
 
     // The standard message dialog with caller-chosen caption and button captions (the k-th caption to the
     // k-th button from the left). Enter presses OK when present, else Yes, else Retry. Answers a Result.

@@ -15,7 +15,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
-
 #include <array>
 
 namespace {

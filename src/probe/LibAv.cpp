@@ -1,9 +1,7 @@
 #include "LibAv.h"
 
 #include <QByteArray>
-
 #include <dlfcn.h>
-
 #include <mutex>
 
 namespace {

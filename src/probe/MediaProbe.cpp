@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-
 #include <memory>
 
 namespace MediaProbe {
@@ -76,7 +75,8 @@ AudioFacts probe(const QString& path)
     return facts;
 }
 
-std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate, int channels)
+std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate,
+                                     int channels)
 {
     const LibAv* av = LibAv::get();
     if (!av)

@@ -2,7 +2,6 @@
 
 #include <QMetaType>
 #include <QString>
-
 #include <optional>
 
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
@@ -13,10 +12,10 @@ struct AudioFacts
     QString error;                 // why not, when it could not
     double durationSeconds = -1.0; // below zero when unknown
     bool hasAudio = false;
-    QString codec;                 // FFmpeg's codec name: "mp3", "pcm_s16le", ...
-    int sampleRate = 0;            // Hz
+    QString codec;      // FFmpeg's codec name: "mp3", "pcm_s16le", ...
+    int sampleRate = 0; // Hz
     int channels = 0;
-    QString sampleFormat;          // FFmpeg's sample format name: "s16", "fltp", ...
+    QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
 
     bool isPcm() const { return codec.startsWith(QLatin1String("pcm_")); }
 };

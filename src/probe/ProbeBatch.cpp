@@ -57,7 +57,8 @@ void ProbeBatch::start(const QStringList& paths)
     m_facts = QList<AudioFacts>(paths.size());
     m_outstanding = paths.size();
     if (paths.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { emit finished(m_facts); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(m_facts); }, Qt::QueuedConnection);
         return;
     }
     for (qsizetype i = 0; i < paths.size(); ++i)

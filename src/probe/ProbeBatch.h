@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
-
 #include <atomic>
 #include <memory>
 

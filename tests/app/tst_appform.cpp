@@ -1,8 +1,10 @@
-#include "AppContext.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
+#include "SourceListView.h"
 #include "TAppForm.h"
+#include "TestAppContext.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,38 +12,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "SourceListView.h"
 #include <QTest>
 #include <QUrl>
 
+using namespace TestFiles;
+
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
 
 // One start of the program: its context and main window over a program folder of the test's own.
 struct Start
 {
-    Start(const QString& programFolder, const QString& configBase, ScriptedPrompts& prompts, RecordingShell& shell,
+    Start(const QString& programFolder, ScriptedPrompts& prompts, RecordingShell& shell,
           const QString& productName = QStringLiteral("Chainwave Studio"))
-        : context({QStringLiteral("TARNWICK"), productName, QStringLiteral("1.3")},
-                  programFolder + QLatin1String("/chainwave-studio"), configBase, prompts, shell,
-                  {QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")})
-        , form(context)
-    {
-    }
+        : context(TestAppContext::make(programFolder, prompts, shell, productName))
+        , form(*context)
+    {}
 
-    AppContext context;
+    std::unique_ptr<AppContext> context;
     TAppForm form;
 };
 
@@ -53,7 +40,6 @@ class TestAppForm final : public QObject
 
 private:
     QTemporaryDir m_program;
-    QTemporaryDir m_config;
     ScriptedPrompts m_prompts;
     RecordingShell m_shell;
 
@@ -70,15 +56,15 @@ private slots:
 
     void titleComesFromTheIdentity()
     {
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         QCOMPARE(start.form.windowTitle(), QStringLiteral("TARNWICK - Chainwave Studio"));
-        QCOMPARE(start.context.dataFolder, m_program.path() + QLatin1Char('/'));
+        QCOMPARE(start.context->dataFolder, m_program.path() + QLatin1Char('/'));
     }
 
     void pickingAFormatIsStoredAtOnceAndRestored()
     {
         {
-            Start first(m_program.path(), m_config.path(), m_prompts, m_shell);
+            Start first(m_program.path(), m_prompts, m_shell);
             QComboBox* box = first.form.ui().ComboBox1;
             QCOMPARE(box->currentText(), QStringLiteral("MP3"));
             QVERIFY(!QFile::exists(settingsPath()));
@@ -88,13 +74,13 @@ private slots:
             QCOMPARE(box->currentText(), QStringLiteral("FLAC"));
             QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nOutputFormat=FLAC\r\n"));
         }
-        Start second(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start second(m_program.path(), m_prompts, m_shell);
         QCOMPARE(second.form.ui().ComboBox1->currentText(), QStringLiteral("FLAC"));
     }
 
     void reencodeSwitchIsStoredOnEveryChange()
     {
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         QCheckBox* box = start.form.ui().CheckBox1;
         QVERIFY(!box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton);
@@ -125,8 +111,8 @@ private slots:
         QTest::newRow("key names in any case")
             << QByteArray("[SETTINGS]\nreencode=ON\noutputformat=OPUS\n") << true << QStringLiteral("OPUS")
             << QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=ON\r\noutputformat=OPUS\r\n");
-        QTest::newRow("not UTF-8: deleted, defaults")
-            << QByteArray("[Settings]\nOutputFormat=WAV\xFF\n") << false << QStringLiteral("MP3") << QByteArray();
+        QTest::newRow("not UTF-8: deleted, defaults") << QByteArray("[Settings]\nOutputFormat=WAV\xFF\n")
+                                                      << false << QStringLiteral("MP3") << QByteArray();
     }
 
     void restoringAtStart()
@@ -137,7 +123,7 @@ private slots:
         QFETCH(QByteArray, fileAfterStart);
         writeAll(settingsPath(), file);
 
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         QCOMPARE(start.form.ui().CheckBox1->isChecked(), reencode);
         QCOMPARE(start.form.ui().ComboBox1->currentText(), format);
         QCOMPARE(QFile::exists(settingsPath()), !fileAfterStart.isEmpty());
@@ -148,7 +134,7 @@ private slots:
     void resetAnsweredNoChangesNothing()
     {
         writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         start.form.show();
         m_prompts.questionAnswers.enqueue(Prompts::IdNo);
         start.form.ui().ResettoDefaults1->trigger();
@@ -167,7 +153,7 @@ private slots:
     void resetAnsweredYesDeletesAndRestarts()
     {
         writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         start.form.show();
         m_prompts.questionAnswers.enqueue(Prompts::IdYes);
         start.form.ui().ResettoDefaults1->trigger();
@@ -186,17 +172,18 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("own name") << QStringLiteral("Chainwave Studio")
                                   << QStringLiteral("https://site.example/help/chainwave-studio/");
-        QTest::newRow("two spaces, capitals") << QStringLiteral("My  Big APP")
-                                              << QStringLiteral("https://site.example/help/my--big-app/");
-        QTest::newRow("only A to Z are lowered") << QStringLiteral("\u00C4rger Tool")
-                                                 << QStringLiteral("https://site.example/help/\u00C4rger-tool/");
+        QTest::newRow("two spaces, capitals")
+            << QStringLiteral("My  Big APP") << QStringLiteral("https://site.example/help/my--big-app/");
+        QTest::newRow("only A to Z are lowered")
+            << QStringLiteral("\u00C4rger Tool")
+            << QStringLiteral("https://site.example/help/\u00C4rger-tool/");
     }
 
     void helpAddress()
     {
         QFETCH(QString, product);
         QFETCH(QString, address);
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, product);
+        Start start(m_program.path(), m_prompts, m_shell, product);
         start.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&start.form));
 
@@ -212,13 +199,14 @@ private slots:
 
     void failedFlushWarnsAndGoesOn()
     {
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+        Start start(m_program.path(), m_prompts, m_shell);
         QVERIFY(QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::ExeOwner));
         {
             TestEnvironment::Unprivileged asUser;
             QTest::mouseClick(start.form.ui().CheckBox1, Qt::LeftButton);
         }
-        QVERIFY(QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const auto messages = m_prompts.ofKind(QStringLiteral("message"));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("WARNING"));
@@ -233,7 +221,7 @@ private slots:
         QVERIFY(QDir().mkdir(settingsPath()));
         writeAll(settingsPath() + QLatin1String("/inside"), "x");
         {
-            Start start(m_program.path(), m_config.path(), m_prompts, m_shell);
+            Start start(m_program.path(), m_prompts, m_shell);
             start.form.show();
             QTRY_COMPARE(m_prompts.ofKind(QStringLiteral("message")).size(), 1);
             QTest::mouseClick(start.form.ui().CheckBox1, Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "XvfbServer.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace TestFiles;
+
 namespace {
 
 struct Run
@@ -15,14 +18,6 @@ struct Run
     int exitCode = -1;
     QString errors;
 };
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 } // namespace
 
@@ -67,11 +62,13 @@ private slots:
         QVERIFY(QFile::copy(TestEnvironment::binDir() + QLatin1String("/chainwave-studio"), program()));
         const QString sources = m_work.filePath(QStringLiteral("my sources"));
         QDir().mkpath(sources);
-        AudioFixtures::makeTone(sources + QLatin1String("/one.mp3"), 1.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
-        AudioFixtures::makeTone(sources + QLatin1String("/two's.mp3"), 2.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(sources + QLatin1String("/one.mp3"), 1.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(sources + QLatin1String("/two's.mp3"), 2.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
         m_list = m_work.filePath(QStringLiteral("lists/my list.txt"));
-        writeAll(m_list, "file '" + QFile::encodeName(sources) + "/one.mp3'\r\nfile '" + QFile::encodeName(sources)
-                             + "/two'\\''s.mp3'\r\n");
+        writeAll(m_list, "file '" + QFile::encodeName(sources) + "/one.mp3'\r\nfile '" +
+                             QFile::encodeName(sources) + "/two'\\''s.mp3'\r\n");
     }
 
     void init() { QFile::remove(m_program.filePath(QStringLiteral("settings.ini"))); }
@@ -125,9 +122,10 @@ private slots:
     void relativePathsAreTakenFromTheCurrentFolder()
     {
         // Unquoted paths with blanks arrive as several arguments and are joined again.
-        const Run r = run({QStringLiteral("-input"), QStringLiteral("lists/my"), QStringLiteral("list.txt"),
-                           QStringLiteral("-output"), QStringLiteral("made/new"), QStringLiteral("folder/mix.mp3")},
-                          m_work.path());
+        const Run r =
+            run({QStringLiteral("-input"), QStringLiteral("lists/my"), QStringLiteral("list.txt"),
+                 QStringLiteral("-output"), QStringLiteral("made/new"), QStringLiteral("folder/mix.mp3")},
+                m_work.path());
         QCOMPARE(r.exitCode, 0);
         QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("made/new folder/mix.mp3"))));
         QVERIFY(!QFile::exists(m_program.filePath(QStringLiteral("made"))));
@@ -138,12 +136,13 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("codec");
         QTest::newRow("defaults: stream copy") << QByteArray() << QStringLiteral("mp3");
-        QTest::newRow("re-encode to FLAC") << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\nOutputFormat=FLAC\r\n")
-                                           << QStringLiteral("flac");
-        QTest::newRow("re-encode to WAV") << QByteArray("[Settings]\nReencode=ON\nOutputFormat=WAV\n")
-                                          << QStringLiteral("pcm_s16le");
-        QTest::newRow("on is not ON") << QByteArray("[Settings]\nReencode=on\nOutputFormat=FLAC\n")
-                                      << QStringLiteral("mp3");
+        QTest::newRow("re-encode to FLAC")
+            << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\nOutputFormat=FLAC\r\n")
+            << QStringLiteral("flac");
+        QTest::newRow("re-encode to WAV")
+            << QByteArray("[Settings]\nReencode=ON\nOutputFormat=WAV\n") << QStringLiteral("pcm_s16le");
+        QTest::newRow("on is not ON")
+            << QByteArray("[Settings]\nReencode=on\nOutputFormat=FLAC\n") << QStringLiteral("mp3");
     }
 
     void settingsChooseTheEncoding()
@@ -170,12 +169,14 @@ private slots:
         const QString copied = m_work.filePath(QStringLiteral("copied.mp3"));
         Run r = run({QStringLiteral("-input"), mixed, QStringLiteral("-output"), copied});
         QVERIFY(r.exitCode != 0);
-        QVERIFY2(r.errors.contains(QLatin1String("low.wav differs from one.mp3 in codec (pcm_s16le, mp3) and sample "
-                                                 "rate (22050 Hz, 44100 Hz).")),
+        QVERIFY2(r.errors.contains(
+                     QLatin1String("low.wav differs from one.mp3 in codec (pcm_s16le, mp3) and sample "
+                                   "rate (22050 Hz, 44100 Hz).")),
                  qPrintable(r.errors));
         QVERIFY(!QFile::exists(copied));
 
-        writeAll(m_program.filePath(QStringLiteral("settings.ini")), "[Settings]\nReencode=ON\nOutputFormat=MP3\n");
+        writeAll(m_program.filePath(QStringLiteral("settings.ini")),
+                 "[Settings]\nReencode=ON\nOutputFormat=MP3\n");
         const QString reencoded = m_work.filePath(QStringLiteral("reencoded.mp3"));
         r = run({QStringLiteral("-input"), mixed, QStringLiteral("-output"), reencoded});
         QCOMPARE(r.exitCode, 0);

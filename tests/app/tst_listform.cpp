@@ -1,8 +1,9 @@
-#include "AppContext.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 #include "TAppForm.h"
+#include "TestAppContext.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,19 +23,11 @@ private:
 
     QString file(const QString& name) const { return m_files.filePath(name); }
 
-    void touch(const QString& name)
-    {
-        QDir().mkpath(QFileInfo(file(name)).path());
-        QFile f(file(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    void touch(const QString& name) { TestFiles::touch(file(name)); }
 
     std::unique_ptr<AppContext> contextWith(const QStringList& arguments)
     {
-        auto context = std::make_unique<AppContext>(
-            AppIdentity{QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
-            m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell,
-            BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")});
+        auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
         context->arguments = arguments;
         return context;
     }
@@ -50,14 +43,16 @@ private slots:
         touch(QStringLiteral("list.txt"));
         touch(QStringLiteral("voice.opus"));
         touch(QStringLiteral("second folder/c.wav"));
-        const auto context = contextWith({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
-                                          file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
-                                          file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))});
+        const auto context =
+            contextWith({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
+                         file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
+                         file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))});
         TAppForm form(*context);
         QTRY_COMPARE(form.sourceList().rowCount(), 4);
-        QCOMPARE(form.sourceList().paths(),
-                 (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
-                              file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
+        QCOMPARE(
+            form.sourceList().paths(),
+            (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
+                         file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
         QCOMPARE(form.sourceList().rows().at(2).sizeText, QStringLiteral("-1"));
         QCOMPARE(m_shell.beeps(), 0);
     }

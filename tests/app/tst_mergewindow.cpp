@@ -1,10 +1,10 @@
-#include "AppContext.h"
 #include "AudioFixtures.h"
 #include "MergeJob.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "SourceListActions.h"
 #include "TAppForm.h"
+#include "TestAppContext.h"
 
 #include <QAction>
 #include <QCursor>
@@ -38,7 +38,8 @@ private:
     {
         QFile f(m_program.filePath(QStringLiteral("ffmpeg")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/calls.log\"\n");
+        f.write(
+            "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/calls.log\"\n");
         f.write(body);
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -73,10 +74,7 @@ private slots:
         m_prompts.shown.clear();
         m_prompts.questionAnswers.clear();
         m_shell.calls.clear();
-        m_context = std::make_unique<AppContext>(
-            AppIdentity{QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
-            m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell,
-            BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")});
+        m_context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
         m_form = std::make_unique<TAppForm>(*m_context);
         m_form->show();
     }

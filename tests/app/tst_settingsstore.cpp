@@ -1,28 +1,14 @@
 #include "DataFolder.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-} // namespace
+using namespace TestFiles;
 
 class TestSettingsStore final : public QObject
 {
@@ -46,16 +32,19 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("settings.ini"));
         writeAll(path, "[SETTINGS]\nreencode=on\nOutputFormat=wav Name\n");
         SettingsStore store = SettingsStore::open(path);
-        QCOMPARE(store.readString(QStringLiteral("Settings"), QStringLiteral("Reencode")), QStringLiteral("on"));
+        QCOMPARE(store.readString(QStringLiteral("Settings"), QStringLiteral("Reencode")),
+                 QStringLiteral("on"));
         QCOMPARE(store.readString(QStringLiteral("settings"), QStringLiteral("OUTPUTFORMAT")),
                  QStringLiteral("wav Name"));
-        QCOMPARE(store.readString(QStringLiteral("Settings"), QStringLiteral("Missing"), QStringLiteral("dflt")),
-                 QStringLiteral("dflt"));
+        QCOMPARE(
+            store.readString(QStringLiteral("Settings"), QStringLiteral("Missing"), QStringLiteral("dflt")),
+            QStringLiteral("dflt"));
 
         // Writing a key in other letter case replaces the value under its first spelling.
         store.writeString(QStringLiteral("Settings"), QStringLiteral("REENCODE"), QStringLiteral("OFF"));
         QVERIFY(store.flush());
-        QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=OFF\r\nOutputFormat=wav Name\r\n"));
+        QCOMPARE(readAll(path),
+                 QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=OFF\r\nOutputFormat=wav Name\r\n"));
     }
 
     void readsWithAndWithoutBom()
@@ -96,7 +85,8 @@ private slots:
         QCOMPARE(outcome, SettingsStore::OpenOutcome::MemoryOnly);
         QVERIFY(!store.isPersistent());
         store.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"), QStringLiteral("ON"));
-        QCOMPARE(store.readString(QStringLiteral("Settings"), QStringLiteral("Reencode")), QStringLiteral("ON"));
+        QCOMPARE(store.readString(QStringLiteral("Settings"), QStringLiteral("Reencode")),
+                 QStringLiteral("ON"));
         QString error;
         QVERIFY(!store.flush(&error));
         QVERIFY(!error.isEmpty());
@@ -119,7 +109,8 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!error.isEmpty());
         QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.ini")});
     }
 
     void dataFolderIsTheProgramFolderWhenWritable()
@@ -151,14 +142,15 @@ private slots:
     void readOnlyProgramFolderIsNotWritable()
     {
         QTemporaryDir program;
-        QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                          | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                          QFile::ExeOther));
         bool writable = true;
         {
             TestEnvironment::Unprivileged asUser;
             writable = IsFolderWritable(program.path());
         }
-        QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!writable);
         QVERIFY(IsFolderWritable(program.path()));
         QVERIFY(QDir(program.path()).isEmpty());

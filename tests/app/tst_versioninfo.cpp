@@ -69,7 +69,8 @@ private slots:
         const auto contents = contentsWith(
             {{0x0407, 0x04B0}, {0x0409, 0x04E4}},
             {{QStringLiteral("040904E4"), fullTable(QStringLiteral("English Co"), QStringLiteral("English"))},
-             {QStringLiteral("040704B0"), {{QStringLiteral("CompanyName"), QStringLiteral("Deutsche Firma")}}}});
+             {QStringLiteral("040704B0"),
+              {{QStringLiteral("CompanyName"), QStringLiteral("Deutsche Firma")}}}});
         TEXEVersionData data;
         ReadEXEVersionData(writePe(QStringLiteral("two-translations.exe"), contents), data);
         QCOMPARE(data.CompanyName, QStringLiteral("Deutsche Firma"));
@@ -82,9 +83,9 @@ private slots:
         Strings table = fullTable(QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"));
         table.erase(std::remove_if(table.begin(), table.end(),
                                    [](const auto& s) {
-                                       return s.first == QLatin1String("Comments")
-                                           || s.first == QLatin1String("PrivateBuild")
-                                           || s.first == QLatin1String("SpecialBuild");
+                                       return s.first == QLatin1String("Comments") ||
+                                              s.first == QLatin1String("PrivateBuild") ||
+                                              s.first == QLatin1String("SpecialBuild");
                                    }),
                     table.end());
         const auto contents = contentsWith({{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), table}});
@@ -107,7 +108,8 @@ private slots:
     void readerOnlyWritesFoundFields()
     {
         const auto contents = contentsWith(
-            {{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), {{QStringLiteral("ProductName"), QStringLiteral("P")}}}});
+            {{0x0409, 0x04E4}},
+            {{QStringLiteral("040904E4"), {{QStringLiteral("ProductName"), QStringLiteral("P")}}}});
         TEXEVersionData data;
         data.CompanyName = QStringLiteral("kept");
         ReadEXEVersionData(writePe(QStringLiteral("product-only.exe"), contents), data);
@@ -122,8 +124,10 @@ private slots:
         QTest::addColumn<quint16>("release");
         QTest::addColumn<quint16>("build");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1.3.0.0") << quint16(1) << quint16(3) << quint16(0) << quint16(0) << QStringLiteral("1.3");
-        QTest::newRow("2.10.5.7") << quint16(2) << quint16(10) << quint16(5) << quint16(7) << QStringLiteral("2.10");
+        QTest::newRow("1.3.0.0") << quint16(1) << quint16(3) << quint16(0) << quint16(0)
+                                 << QStringLiteral("1.3");
+        QTest::newRow("2.10.5.7") << quint16(2) << quint16(10) << quint16(5) << quint16(7)
+                                  << QStringLiteral("2.10");
         QTest::newRow("65535.0") << quint16(65535) << quint16(0) << quint16(1) << quint16(1)
                                  << QStringLiteral("65535.0");
     }
@@ -135,8 +139,8 @@ private slots:
         QFETCH(quint16, release);
         QFETCH(quint16, build);
         QFETCH(QString, expected);
-        const auto contents =
-            contentsWith({{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), {}}}, {major, minor, release, build});
+        const auto contents = contentsWith({{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), {}}},
+                                           {major, minor, release, build});
         const QString path = writePe(QStringLiteral("version-%1.exe").arg(expected), contents);
         QCOMPARE(VersionStringFrom(ReadFileVersionMS(path)), expected);
     }
@@ -157,13 +161,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("not an executable") << QByteArray("just text") << QStringLiteral("not an executable");
-        QTest::newRow("pe without resources") << makePeWithoutResources()
-                                              << QStringLiteral("no version information");
-        QTest::newRow("no translation table")
-            << makePeWithVersionResource(VersionBlock::write(contentsWith({}, {{QStringLiteral("040904E4"), {}}})))
-            << QStringLiteral("no translation table");
-        QTest::newRow("damaged block") << makePeWithVersionResource(QByteArray("\xFF\xFF\x00\x00\x00\x00\x00\x00", 8))
-                                       << QStringLiteral("bad length");
+        QTest::newRow("pe without resources")
+            << makePeWithoutResources() << QStringLiteral("no version information");
+        QTest::newRow("no translation table") << makePeWithVersionResource(VersionBlock::write(
+                                                     contentsWith({}, {{QStringLiteral("040904E4"), {}}})))
+                                              << QStringLiteral("no translation table");
+        QTest::newRow("damaged block")
+            << makePeWithVersionResource(QByteArray("\xFF\xFF\x00\x00\x00\x00\x00\x00", 8))
+            << QStringLiteral("bad length");
     }
 
     void failuresCarryTheReason()
@@ -186,7 +191,8 @@ private slots:
     void missingFileIsAnError()
     {
         TEXEVersionData data;
-        QVERIFY_THROWS_EXCEPTION(VersionInfoError, ReadEXEVersionData(m_dir.filePath(QStringLiteral("nope")), data));
+        QVERIFY_THROWS_EXCEPTION(VersionInfoError,
+                                 ReadEXEVersionData(m_dir.filePath(QStringLiteral("nope")), data));
     }
 
     void ownExecutableCarriesTheProgramsIdentity()
@@ -201,7 +207,8 @@ private slots:
         QCOMPARE(data.ProductVersion, QStringLiteral("1.3.0.0"));
         QCOMPARE(VersionStringFrom(ReadFileVersionMS(program)), QStringLiteral("1.3"));
 
-        // The fixed part: file and product version 1.3.0.0, an application, no flags; translation 0409 / 04E4.
+        // The fixed part: file and product version 1.3.0.0, an application, no flags; translation 0409 /
+        // 04E4.
         const auto found = ExecutableResources::readVersionBlock(program);
         const auto block = VersionBlock::Reader::parse(found.block);
         QVERIFY(block.has_value());

@@ -1,9 +1,11 @@
-#include "AppContext.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
+#include "SourceListView.h"
 #include "TAppForm.h"
+#include "TestAppContext.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -12,17 +14,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include "SourceListView.h"
 #include <QUrl>
 
-namespace {
+using namespace TestFiles;
 
-void touch(const QString& path, qint64 size = 0)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
-        qFatal("cannot create %s", qPrintable(path));
-}
+namespace {
 
 QStringList column(const SourceListModel& model, int col)
 {
@@ -55,10 +51,7 @@ private slots:
     void init()
     {
         m_prompts.shown.clear();
-        m_context = std::make_unique<AppContext>(
-            AppIdentity{QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
-            m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell,
-            BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")});
+        m_context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
         m_form = std::make_unique<TAppForm>(*m_context);
     }
 
@@ -83,7 +76,8 @@ private slots:
         QCOMPARE(dialogs.size(), 1);
         const QStringList filters = dialogs[0].request.toStringList();
         QCOMPARE(filters.size(), 2);
-        QVERIFY(filters[0].startsWith(QLatin1String("Supported Files (*.mp3 *.wav *.m4a *.wma *.flac *.webm")));
+        QVERIFY(
+            filters[0].startsWith(QLatin1String("Supported Files (*.mp3 *.wav *.m4a *.wma *.flac *.webm")));
         QVERIFY(filters[0].contains(QLatin1String("*.opus")));
         QVERIFY(filters[0].endsWith(QLatin1String("*.flv *.f4v)")));
         QCOMPARE(filters[1], QStringLiteral("All Files (*)"));
@@ -173,7 +167,8 @@ private slots:
     {
         touch(file(QStringLiteral("huge.wav")), 5000000000LL);
         m_form->listActions().Ekle(file(QStringLiteral("huge.wav")));
-        QCOMPARE(model().index(0, SourceListModel::SizeColumn).data().toString(), QStringLiteral("5,000,000,000"));
+        QCOMPARE(model().index(0, SourceListModel::SizeColumn).data().toString(),
+                 QStringLiteral("5,000,000,000"));
     }
 };
 

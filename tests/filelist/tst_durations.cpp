@@ -1,6 +1,5 @@
-#include "AppContext.h"
-#include "DurationTracker.h"
 #include "AudioFixtures.h"
+#include "DurationTracker.h"
 #include "ListCommands.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
@@ -8,6 +7,7 @@
 #include "SourceListModel.h"
 #include "SourceListView.h"
 #include "TAppForm.h"
+#include "TestAppContext.h"
 
 #include <QFile>
 #include <QItemSelectionModel>
@@ -41,9 +41,11 @@ private slots:
     {
         AudioFixtures::makeTone(file(QStringLiteral("ten minutes.wav")), 600, {}, 8000);
         AudioFixtures::makeTone(file(QStringLiteral("nine minutes.wav")), 540, {}, 8000);
-        AudioFixtures::makeTone(file(QStringLiteral("half a minute.mp3")), 30, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(file(QStringLiteral("half a minute.mp3")), 30,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
         AudioFixtures::makeTone(file(QStringLiteral("short.flac")), 2, {});
-        AudioFixtures::makeTone(file(QStringLiteral("short.m4a")), 3, {QStringLiteral("-c:a"), QStringLiteral("aac")});
+        AudioFixtures::makeTone(file(QStringLiteral("short.m4a")), 3,
+                                {QStringLiteral("-c:a"), QStringLiteral("aac")});
         QFile broken(file(QStringLiteral("broken.mp3")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("no audio here");
@@ -51,10 +53,8 @@ private slots:
 
     void windowShowsDurationsAndTheirTotal()
     {
-        AppContext context({QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
-                           m_program.filePath(QStringLiteral("chainwave-studio")), m_program.path(), m_prompts, m_shell,
-                           BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9")});
-        TAppForm form(context);
+        const auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
+        TAppForm form(*context);
         const QLabel* summary = form.ui().ListSummary;
         QCOMPARE(summary->text(), QStringLiteral("0 files \u00b7 0:00"));
 
@@ -75,8 +75,8 @@ private slots:
         form.listActions().Ekle(file(QStringLiteral("short.m4a")));
         QTRY_COMPARE(summary->text(), QStringLiteral("4 files \u00b7 0:35 \u00b7 1 unreadable"));
 
-        form.ui().ListView1->selectionModel()->select(form.sourceList().index(1, 0),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form.ui().ListView1->selectionModel()->select(
+            form.sourceList().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         form.listCommands().RemovefromList1Click();
         QCOMPARE(summary->text(), QStringLiteral("3 files \u00b7 0:05 \u00b7 1 unreadable"));
         form.listCommands().Clear1Click();
@@ -96,17 +96,20 @@ private slots:
         tracker.flush();
 
         model.ListView1ColumnClick(SourceListModel::DurationColumn);
-        QCOMPARE(durations(model), (QStringList{QStringLiteral("0:30"), QStringLiteral("9:00"), QStringLiteral("10:00")}));
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("0:30"), QStringLiteral("9:00"), QStringLiteral("10:00")}));
         model.ListView1ColumnClick(SourceListModel::DurationColumn);
-        QCOMPARE(durations(model), (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30")}));
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30")}));
 
         // While sorted by duration, a new row goes where its duration belongs once it is known.
         actions.Ekle(file(QStringLiteral("short.flac")));
         actions.Ekle(file(QStringLiteral("broken.mp3")));
         QTRY_VERIFY(model.summary().pending == 0);
         tracker.flush();
-        QCOMPARE(durations(model), (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30"),
-                                                QStringLiteral("0:02"), QStringLiteral("Unreadable")}));
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30"),
+                              QStringLiteral("0:02"), QStringLiteral("Unreadable")}));
 
         // The text columns keep comparing text.
         model.ListView1ColumnClick(SourceListModel::FileColumn);

@@ -1,5 +1,6 @@
 #include "FolderScanner.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,14 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace TestFiles;
 
-void touch(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(path));
-}
+namespace {
 
 // The media files of a tree as an independent walk sees them: depth first, each folder in the order the
 // file system lists it (QDir::Unsorted keeps that order).
@@ -42,7 +38,8 @@ private slots:
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("A"));
         QVERIFY(QDir().mkpath(a + QLatin1String("/B/C")));
-        for (const char* name : {"1.mp3", "2.mp3", "SONG.MP3", ".hidden.wav", "notes.txt", "x.opus", "z.flac"})
+        for (const char* name :
+             {"1.mp3", "2.mp3", "SONG.MP3", ".hidden.wav", "notes.txt", "x.opus", "z.flac"})
             touch(a + QLatin1Char('/') + QLatin1String(name));
         touch(a + QLatin1String("/B/x.mp3"));
         touch(a + QLatin1String("/B/C/deep.m4a"));
@@ -90,7 +87,9 @@ private slots:
 
         QStringList found;
         FolderScanner::ScanFolder(root, found);
-        QCOMPARE(found.count(root + QLatin1String("/sub/a.mp3")) + found.count(root + QLatin1String("/again/a.mp3")), 1);
+        QCOMPARE(found.count(root + QLatin1String("/sub/a.mp3")) +
+                     found.count(root + QLatin1String("/again/a.mp3")),
+                 1);
         QVERIFY(found.contains(root + QLatin1String("/elsewhere/b.wav")));
         QVERIFY(found.contains(root + QLatin1String("/dangling.mp3")));
         QCOMPARE(found.size(), 3);
@@ -108,8 +107,8 @@ private slots:
         touch(locked + QLatin1String("/a.mp3"));
         touch(dir.filePath(QStringLiteral("b.mp3")));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
         {
             TestEnvironment::Unprivileged asUser;
             FolderScanner::ScanFolder(dir.path(), found);

@@ -55,7 +55,8 @@ private slots:
     {
         QVERIFY(QDir(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1String("/Trash")).removeRecursively());
         // Beside the trash, on the same file system, as a user's files usually are.
-        m_dir = std::make_unique<QTemporaryDir>(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1String("/../files-XXXXXX"));
+        m_dir = std::make_unique<QTemporaryDir>(qEnvironmentVariable("XDG_DATA_HOME") +
+                                                QLatin1String("/../files-XXXXXX"));
         QVERIFY(m_dir->isValid());
         m_model.clear();
         m_prompts.shown.clear();
@@ -119,7 +120,8 @@ private slots:
 
         const auto questions = m_prompts.ofKind(QStringLiteral("question"));
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0].text, QStringLiteral("Do you really want to send the selected item(s) to Recycle Bin?"));
+        QCOMPARE(questions[0].text,
+                 QStringLiteral("Do you really want to send the selected item(s) to Recycle Bin?"));
         QCOMPARE(questions[0].caption, QStringLiteral("Confirmation"));
         QCOMPARE(questions[0].buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
 
@@ -131,9 +133,9 @@ private slots:
         QFile info(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1String("/Trash/info/song.mp3.trashinfo"));
         QVERIFY(info.open(QIODevice::ReadOnly));
         const QByteArray infoText = info.readAll();
-        const QByteArray expectedStart = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(song, "/") + "\nDeletionDate=";
-        QVERIFY2(infoText.startsWith(expectedStart),
-                 infoText.constData());
+        const QByteArray expectedStart =
+            "[Trash Info]\nPath=" + QUrl::toPercentEncoding(song, "/") + "\nDeletionDate=";
+        QVERIFY2(infoText.startsWith(expectedStart), infoText.constData());
     }
 
     void recyclingAnsweredNoChangesNothingButTheSelection()
@@ -155,8 +157,8 @@ private slots:
         m_model.appendPaths({locked, vanished});
         selectRows({0, 1});
         // Read-only for the user: the file cannot be moved out of its folder.
-        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                         | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
         m_prompts.questionAnswers.enqueue(Prompts::IdYes);
         {
             TestEnvironment::Unprivileged asUser;
@@ -187,9 +189,9 @@ private slots:
             QTRY_VERIFY(QApplication::activeModalWidget());
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
         });
-        const int answer = prompts.customMessageDialog(nullptr, QStringLiteral("Really?"), Prompts::Icon::Question,
-                                                       Prompts::Yes | Prompts::No, QStringLiteral("Confirmation"),
-                                                       {QStringLiteral("Yes"), QStringLiteral("No")});
+        const int answer = prompts.customMessageDialog(
+            nullptr, QStringLiteral("Really?"), Prompts::Icon::Question, Prompts::Yes | Prompts::No,
+            QStringLiteral("Confirmation"), {QStringLiteral("Yes"), QStringLiteral("No")});
         QCOMPARE(answer, int(Prompts::IdYes));
 
         QTimer::singleShot(0, [] {
@@ -197,8 +199,8 @@ private slots:
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
         });
         QVERIFY(prompts.customMessageDialog(nullptr, QStringLiteral("Really?"), Prompts::Icon::Question,
-                                            Prompts::Yes | Prompts::No, QStringLiteral("Confirmation"), {})
-                != Prompts::IdYes);
+                                            Prompts::Yes | Prompts::No, QStringLiteral("Confirmation"),
+                                            {}) != Prompts::IdYes);
     }
 };
 

@@ -45,9 +45,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << QStringLiteral("en_US") << QStringLiteral("0");
         QTest::newRow("missing") << qint64(-1) << QStringLiteral("en_US") << QStringLiteral("-1");
-        QTest::newRow("millions") << qint64(1234567) << QStringLiteral("en_US") << QStringLiteral("1,234,567");
+        QTest::newRow("millions") << qint64(1234567) << QStringLiteral("en_US")
+                                  << QStringLiteral("1,234,567");
         QTest::newRow("German") << qint64(1234567) << QStringLiteral("de_DE") << QStringLiteral("1.234.567");
-        QTest::newRow("C locale still groups") << qint64(1234567) << QStringLiteral("C") << QStringLiteral("1,234,567");
+        QTest::newRow("C locale still groups")
+            << qint64(1234567) << QStringLiteral("C") << QStringLiteral("1,234,567");
     }
 
     void formatSize()

@@ -55,7 +55,8 @@ private:
             selection.clearSelection();
             for (int r = 0; r < model.rowCount(); ++r) {
                 if (selected.contains(model.rows().at(r).path))
-                    selection.select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    selection.select(model.index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
             }
         }
 
@@ -91,17 +92,50 @@ private slots:
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("up: a block") << "up" << "ABCD" << "BC" << "BCAD";
-        QTest::newRow("up: a block again") << "up" << "BCAD" << "BC" << "BCAD";
-        QTest::newRow("up: two runs") << "up" << "ABCD" << "AC" << "ACBD";
-        QTest::newRow("up: every other") << "up" << "ABCDEF" << "BDF" << "BADCFE";
-        QTest::newRow("down: a block") << "down" << "ABCD" << "BC" << "ADBC";
-        QTest::newRow("down: last row") << "down" << "ABCD" << "D" << "ABCD";
-        QTest::newRow("down: two runs") << "down" << "ABCDE" << "AC" << "BADCE";
-        QTest::newRow("top") << "top" << "ABCDE" << "BD" << "BDACE";
-        QTest::newRow("bottom") << "bottom" << "ABCDE" << "BD" << "ACEBD";
-        QTest::newRow("bottom: last row") << "bottom" << "ABCD" << "D" << "ABCD";
-        QTest::newRow("nothing selected") << "top" << "ABCD" << "" << "ABCD";
+        QTest::newRow("up: a block") << "up"
+                                     << "ABCD"
+                                     << "BC"
+                                     << "BCAD";
+        QTest::newRow("up: a block again") << "up"
+                                           << "BCAD"
+                                           << "BC"
+                                           << "BCAD";
+        QTest::newRow("up: two runs") << "up"
+                                      << "ABCD"
+                                      << "AC"
+                                      << "ACBD";
+        QTest::newRow("up: every other") << "up"
+                                         << "ABCDEF"
+                                         << "BDF"
+                                         << "BADCFE";
+        QTest::newRow("down: a block") << "down"
+                                       << "ABCD"
+                                       << "BC"
+                                       << "ADBC";
+        QTest::newRow("down: last row") << "down"
+                                        << "ABCD"
+                                        << "D"
+                                        << "ABCD";
+        QTest::newRow("down: two runs") << "down"
+                                        << "ABCDE"
+                                        << "AC"
+                                        << "BADCE";
+        QTest::newRow("top") << "top"
+                             << "ABCDE"
+                             << "BD"
+                             << "BDACE";
+        QTest::newRow("bottom") << "bottom"
+                                << "ABCDE"
+                                << "BD"
+                                << "ACEBD";
+        QTest::newRow("bottom: last row") << "bottom"
+                                          << "ABCD"
+                                          << "D"
+                                          << "ABCD";
+        QTest::newRow("nothing selected") << "top"
+                                          << "ABCD"
+                                          << ""
+                                          << "ABCD";
     }
 
     void moves()
@@ -149,11 +183,16 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("onto the first row") << "ABCD" << "CD" << 0 << "CDAB";
-        QTest::newRow("below the last row") << "ABCD" << "AB" << -1 << "CDAB";
-        QTest::newRow("onto a selected row") << "ABCD" << "CD" << 2 << "ABCD";
-        QTest::newRow("scattered, in their order") << "ABCDEF" << "AEC" << 3 << "BACEDF";
-        QTest::newRow("onto a later row") << "ABCDE" << "A" << 3 << "BCADE";
+        QTest::newRow("onto the first row") << "ABCD"
+                                            << "CD" << 0 << "CDAB";
+        QTest::newRow("below the last row") << "ABCD"
+                                            << "AB" << -1 << "CDAB";
+        QTest::newRow("onto a selected row") << "ABCD"
+                                             << "CD" << 2 << "ABCD";
+        QTest::newRow("scattered, in their order") << "ABCDEF"
+                                                   << "AEC" << 3 << "BACEDF";
+        QTest::newRow("onto a later row") << "ABCDE"
+                                          << "A" << 3 << "BCADE";
     }
 
     void drops()
@@ -173,13 +212,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("letters without case") << "a.mp3" << "B.mp3" << -1;
-        QTest::newRow("underscore after capitals") << "b.mp3" << "_intro.mp3" << -1;
-        QTest::newRow("same but case") << "ABC" << "abc" << 0;
-        QTest::newRow("prefix first") << "abc" << "abcd" << -1;
-        QTest::newRow("non-ASCII untouched") << "\u00e4" << "\u00c4" << 1;
-        QTest::newRow("sizes as text") << "10,000" << "9" << -1;
-        QTest::newRow("minus first") << "-1" << "10,000" << -1;
+        QTest::newRow("letters without case") << "a.mp3"
+                                              << "B.mp3" << -1;
+        QTest::newRow("underscore after capitals") << "b.mp3"
+                                                   << "_intro.mp3" << -1;
+        QTest::newRow("same but case") << "ABC"
+                                       << "abc" << 0;
+        QTest::newRow("prefix first") << "abc"
+                                      << "abcd" << -1;
+        QTest::newRow("non-ASCII untouched") << "\u00e4"
+                                             << "\u00c4" << 1;
+        QTest::newRow("sizes as text") << "10,000"
+                                       << "9" << -1;
+        QTest::newRow("minus first") << "-1"
+                                     << "10,000" << -1;
     }
 
     void compareRule()
@@ -227,9 +273,10 @@ private slots:
 
         list.model.appendRows({list.model.makeRow(QStringLiteral("BB"))});
         list.model.appendPaths({QStringLiteral("E"), QStringLiteral("AA"), QStringLiteral("b")});
-        QCOMPARE(list.model.paths(), (QStringList{QStringLiteral("A"), QStringLiteral("AA"), QStringLiteral("B"),
-                                                  QStringLiteral("b"), QStringLiteral("BB"), QStringLiteral("C"),
-                                                  QStringLiteral("D"), QStringLiteral("E")}));
+        QCOMPARE(list.model.paths(),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("AA"), QStringLiteral("B"),
+                              QStringLiteral("b"), QStringLiteral("BB"), QStringLiteral("C"),
+                              QStringLiteral("D"), QStringLiteral("E")}));
         QCOMPARE(list.selected(), QStringLiteral("AC"));
 
         // Emptying the list does not end sorted mode.

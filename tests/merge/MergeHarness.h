@@ -49,8 +49,9 @@ struct MergeHarness
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write the stub");
-        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/calls.log\"\n"
-                "for a in \"$@\"; do out=\"$a\"; done\n");
+        f.write(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/calls.log\"\n"
+            "for a in \"$@\"; do out=\"$a\"; done\n");
         f.write(body);
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

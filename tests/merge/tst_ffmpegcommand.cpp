@@ -19,15 +19,18 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("output");
-        QTest::newRow("no extension") << QStringLiteral("/m/mix") << QStringLiteral("MP3") << QStringLiteral("/m/mix.mp3");
-        QTest::newRow("upper-case extension kept") << QStringLiteral("/m/mix.MP3") << QStringLiteral("MP3")
-                                                   << QStringLiteral("/m/mix.MP3");
-        QTest::newRow("other extension") << QStringLiteral("/m/mix.wav") << QStringLiteral("MP3")
-                                         << QStringLiteral("/m/mix.wav.mp3");
-        QTest::newRow("dot in folder only") << QStringLiteral("/m.mp3/mix") << QStringLiteral("MP3")
-                                            << QStringLiteral("/m.mp3/mix.mp3");
-        QTest::newRow("eac3") << QStringLiteral("/m/a.ac3") << QStringLiteral("EAC3") << QStringLiteral("/m/a.ac3.eac3");
-        QTest::newRow("trailing dot") << QStringLiteral("/m/mix.") << QStringLiteral("WV") << QStringLiteral("/m/mix..wv");
+        QTest::newRow("no extension")
+            << QStringLiteral("/m/mix") << QStringLiteral("MP3") << QStringLiteral("/m/mix.mp3");
+        QTest::newRow("upper-case extension kept")
+            << QStringLiteral("/m/mix.MP3") << QStringLiteral("MP3") << QStringLiteral("/m/mix.MP3");
+        QTest::newRow("other extension")
+            << QStringLiteral("/m/mix.wav") << QStringLiteral("MP3") << QStringLiteral("/m/mix.wav.mp3");
+        QTest::newRow("dot in folder only")
+            << QStringLiteral("/m.mp3/mix") << QStringLiteral("MP3") << QStringLiteral("/m.mp3/mix.mp3");
+        QTest::newRow("eac3") << QStringLiteral("/m/a.ac3") << QStringLiteral("EAC3")
+                              << QStringLiteral("/m/a.ac3.eac3");
+        QTest::newRow("trailing dot")
+            << QStringLiteral("/m/mix.") << QStringLiteral("WV") << QStringLiteral("/m/mix..wv");
     }
 
     void outputFileName()
@@ -40,13 +43,17 @@ private slots:
 
     void streamCopyIgnoresTheFormat()
     {
-        const QStringList expected{
-            QStringLiteral("-f"),   QStringLiteral("concat"), QStringLiteral("-safe"),         QStringLiteral("0"),
-            QStringLiteral("-y"),   QStringLiteral("-i"),     QStringLiteral("/d/temp.txt"),   QStringLiteral("-map"),
-            QStringLiteral("0:a"),  QStringLiteral("-c"),     QStringLiteral("copy"),          QStringLiteral("-map_metadata"),
-            QStringLiteral("-1"),   QStringLiteral("-map_chapters"), QStringLiteral("-1"),   QStringLiteral("/o/it's a \"mix\".flac")};
+        const QStringList expected{QStringLiteral("-f"),          QStringLiteral("concat"),
+                                   QStringLiteral("-safe"),       QStringLiteral("0"),
+                                   QStringLiteral("-y"),          QStringLiteral("-i"),
+                                   QStringLiteral("/d/temp.txt"), QStringLiteral("-map"),
+                                   QStringLiteral("0:a"),         QStringLiteral("-c"),
+                                   QStringLiteral("copy"),        QStringLiteral("-map_metadata"),
+                                   QStringLiteral("-1"),          QStringLiteral("-map_chapters"),
+                                   QStringLiteral("-1"),          QStringLiteral("/o/it's a \"mix\".flac")};
         for (const char* format : {"MP3", "FLAC", "WV", "bogus"}) {
-            QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/d/temp.txt"), QStringLiteral("/o/it's a \"mix\".flac"),
+            QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/d/temp.txt"),
+                                              QStringLiteral("/o/it's a \"mix\".flac"),
                                               {false, QLatin1String(format)}),
                      expected);
         }
@@ -77,20 +84,30 @@ private slots:
     {
         QFETCH(QString, format);
         QFETCH(QString, codec);
-        QStringList expected{QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                             QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("/l"),
-                             QStringLiteral("-vn"), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
-                             QStringLiteral("-map_chapters"), QStringLiteral("-1")};
+        QStringList expected{QStringLiteral("-f"),
+                             QStringLiteral("concat"),
+                             QStringLiteral("-safe"),
+                             QStringLiteral("0"),
+                             QStringLiteral("-y"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("/l"),
+                             QStringLiteral("-vn"),
+                             QStringLiteral("-map_metadata"),
+                             QStringLiteral("-1"),
+                             QStringLiteral("-map_chapters"),
+                             QStringLiteral("-1")};
         expected += codec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         expected << QStringLiteral("/out");
-        QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/l"), QStringLiteral("/out"), {true, format}), expected);
+        QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/l"), QStringLiteral("/out"), {true, format}),
+                 expected);
     }
 
     void concatListFormat()
     {
         QTemporaryDir dir;
         const QString list = dir.filePath(QStringLiteral("temp.txt"));
-        const QStringList paths{QStringLiteral("/music/it's Joe's.mp3"), QStringLiteral("/m\u00fcsik/\u65e5\u672c.wav"),
+        const QStringList paths{QStringLiteral("/music/it's Joe's.mp3"),
+                                QStringLiteral("/m\u00fcsik/\u65e5\u672c.wav"),
                                 QStringLiteral("/a/$HOME `x` 100% & ;.mp3")};
         QString error;
         QVERIFY(ConcatList::write(list, paths, &error));
@@ -114,7 +131,8 @@ private slots:
     void unwritableListFileSaysWhy()
     {
         QString error;
-        QVERIFY(!ConcatList::write(QStringLiteral("/nonexistent-folder/temp.txt"), {QStringLiteral("/a.mp3")}, &error));
+        QVERIFY(!ConcatList::write(QStringLiteral("/nonexistent-folder/temp.txt"), {QStringLiteral("/a.mp3")},
+                                   &error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -136,8 +154,10 @@ private slots:
         QVERIFY(!SourceCheck::isSameFile(song, dir.filePath(QStringLiteral("SONG.mp3"))));
         QVERIFY(!SourceCheck::isSameFile(song, dir.filePath(QStringLiteral("other.mp3"))));
         // A missing output is the same only when spelled exactly alike.
-        QVERIFY(SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")), dir.filePath(QStringLiteral("x.mp3"))));
-        QVERIFY(!SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")), dir.filePath(QStringLiteral("y.mp3"))));
+        QVERIFY(SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
+                                        dir.filePath(QStringLiteral("x.mp3"))));
+        QVERIFY(!SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
+                                         dir.filePath(QStringLiteral("y.mp3"))));
     }
 
     void messageListsTenThenCounts()
@@ -150,8 +170,8 @@ private slots:
         QCOMPARE(lines[9], QStringLiteral("/f10.mp3"));
         QCOMPARE(lines[10], QStringLiteral("and 2 more"));
         QCOMPARE(SourceCheck::listForMessage(paths.mid(0, 10)).split(QLatin1Char('\n')).size(), 10);
-        QCOMPARE(SourceCheck::withLineBreaks({QStringLiteral("/a\nb.mp3"), QStringLiteral("/c.mp3"),
-                                               QStringLiteral("/d\r.mp3")}),
+        QCOMPARE(SourceCheck::withLineBreaks(
+                     {QStringLiteral("/a\nb.mp3"), QStringLiteral("/c.mp3"), QStringLiteral("/d\r.mp3")}),
                  (QStringList{QStringLiteral("/a\nb.mp3"), QStringLiteral("/d\r.mp3")}));
     }
 
@@ -169,7 +189,8 @@ private slots:
         QTest::newRow("crashed") << false << 0 << qint64(100) << QByteArray() << false;
         QTest::newRow("source not opened")
             << true << 0 << qint64(100)
-            << QByteArray("[concat @ 0x5] Impossible to open '/m/b.mp3'\nlist.txt: No such file or directory\n")
+            << QByteArray(
+                   "[concat @ 0x5] Impossible to open '/m/b.mp3'\nlist.txt: No such file or directory\n")
             << false;
     }
 

@@ -30,8 +30,8 @@ private slots:
     {
         MergeHarness h;
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run(m_mp3Sources, {false, QStringLiteral("MP3")}, m_folder + QLatin1String("/joined & copied"),
-                      &result));
+        QVERIFY(h.run(m_mp3Sources, {false, QStringLiteral("MP3")},
+                      m_folder + QLatin1String("/joined & copied"), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Ok);
         const QString output = m_folder + QLatin1String("/joined & copied.mp3");
         const AudioFixtures::Probe p = AudioFixtures::probe(output);
@@ -71,10 +71,11 @@ private slots:
         QFETCH(QString, codec);
         MergeHarness h;
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run(m_wavSources, {true, format}, m_folder + QLatin1String("/mix '") + format + QLatin1Char('\''),
-                      &result));
+        QVERIFY(h.run(m_wavSources, {true, format},
+                      m_folder + QLatin1String("/mix '") + format + QLatin1Char('\''), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Ok);
-        const QString output = m_folder + QLatin1String("/mix '") + format + QLatin1String("'.") + format.toLower();
+        const QString output =
+            m_folder + QLatin1String("/mix '") + format + QLatin1String("'.") + format.toLower();
         const AudioFixtures::Probe p = AudioFixtures::probe(output);
         QCOMPARE(p.codec, codec);
         // Encoders add a little padding; the sum of 1.0 s and 1.5 s must be there.
@@ -87,8 +88,8 @@ private slots:
     {
         MergeHarness h;
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run(m_wavSources.mid(0, 1), {true, QStringLiteral("FLAC")}, m_folder + QLatin1String("/single"),
-                      &result));
+        QVERIFY(h.run(m_wavSources.mid(0, 1), {true, QStringLiteral("FLAC")},
+                      m_folder + QLatin1String("/single"), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Ok);
         QVERIFY(qAbs(AudioFixtures::probe(m_folder + QLatin1String("/single.flac")).duration - 1.0) < 0.05);
     }

@@ -34,9 +34,11 @@ private:
 private slots:
     void initTestCase()
     {
-        AudioFixtures::makeTone(file(QStringLiteral("a.mp3")), 3.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
+        AudioFixtures::makeTone(file(QStringLiteral("a.mp3")), 3.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
         AudioFixtures::makeTone(file(QStringLiteral("b.wav")), 3.0, {}, 22050);
-        AudioFixtures::makeTone(file(QStringLiteral("c.mp3")), 2.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
+        AudioFixtures::makeTone(file(QStringLiteral("c.mp3")), 2.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
         AudioFixtures::makeTone(file(QStringLiteral("long.wav")), 600.0, {}, 44100, 2);
     }
 
@@ -45,19 +47,21 @@ private slots:
         QTest::addColumn<QList<AudioFacts>>("sources");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("refusal");
-        const QString advice = QStringLiteral(
-            " Joining without re-encoding would produce a broken file. Tick \"Re-encode (SLOW)\" to join these files.");
-        QTest::newRow("alike") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)} << "/o/x.mp3"
-                               << QString();
+        const QString advice = QStringLiteral(" Joining without re-encoding would produce a broken file. "
+                                              "Tick \"Re-encode (SLOW)\" to join these files.");
+        QTest::newRow("alike") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
+                               << "/o/x.mp3" << QString();
         QTest::newRow("codec and sample rate")
             << QList<AudioFacts>{facts("mp3", 44100, 1), facts("pcm_s16le", 22050, 1, "s16")} << "/o/x.mp3"
-            << QStringLiteral("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) and sample rate (22050 Hz, 44100 Hz).")
-                   + advice;
+            << QStringLiteral("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) and sample rate (22050 Hz, "
+                              "44100 Hz).") +
+                   advice;
         QTest::newRow("three at once")
             << QList<AudioFacts>{facts("mp3", 44100, 2), facts("aac", 48000, 1)} << "/o/x.mka"
-            << QStringLiteral("b.wav differs from a.mp3 in codec (aac, mp3), sample rate (48000 Hz, 44100 Hz) and "
-                              "channel count (1, 2).")
-                   + advice;
+            << QStringLiteral(
+                   "b.wav differs from a.mp3 in codec (aac, mp3), sample rate (48000 Hz, 44100 Hz) and "
+                   "channel count (1, 2).") +
+                   advice;
         QTest::newRow("PCM sample format")
             << QList<AudioFacts>{facts("pcm_s16le", 44100, 2, "s16"), facts("pcm_s16le", 44100, 2, "s32")}
             << "/o/x.wav" << QStringLiteral("b.wav differs from a.mp3 in sample format (s32, s16).") + advice;
@@ -66,9 +70,10 @@ private slots:
             << QString();
         QTest::newRow("container") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
                                    << "/o/mix.flac"
-                                   << QStringLiteral("A raw FLAC file (mix.flac) cannot hold mp3 audio without "
-                                                     "re-encoding, so joining without re-encoding would fail. Tick "
-                                                     "\"Re-encode (SLOW)\" to join these files.");
+                                   << QStringLiteral(
+                                          "A raw FLAC file (mix.flac) cannot hold mp3 audio without "
+                                          "re-encoding, so joining without re-encoding would fail. Tick "
+                                          "\"Re-encode (SLOW)\" to join these files.");
     }
 
     void refusalTexts()
@@ -76,8 +81,9 @@ private slots:
         QFETCH(QList<AudioFacts>, sources);
         QFETCH(QString, output);
         QFETCH(QString, refusal);
-        QCOMPARE(CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources, output),
-                 refusal);
+        QCOMPARE(
+            CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources, output),
+            refusal);
     }
 
     void progressReports_data()
@@ -86,7 +92,8 @@ private slots:
         QTest::addColumn<int>("percent");
         QTest::newRow("nothing yet") << QList<QByteArray>{"Input #0, concat\n"} << 0;
         QTest::newRow("one report") << QList<QByteArray>{"size=  10kB time=00:00:05.00 bitrate=1\r"} << 50;
-        QTest::newRow("split across chunks") << QList<QByteArray>{"size= 1kB ti", "me=00:00:0", "2.50 bitrate=\r"} << 25;
+        QTest::newRow("split across chunks")
+            << QList<QByteArray>{"size= 1kB ti", "me=00:00:0", "2.50 bitrate=\r"} << 25;
         QTest::newRow("an unfinished report waits") << QList<QByteArray>{"time=00:00:07.00 bit"} << 0;
         QTest::newRow("not known yet") << QList<QByteArray>{"size=N/A time=N/A bitrate=N/A\r"} << 0;
         QTest::newRow("never back") << QList<QByteArray>{"time=00:00:06.00 \r", "time=00:00:03.00 \r"} << 60;
@@ -109,7 +116,8 @@ private slots:
         for (const QByteArray& chunk : chunks)
             unknown.feed(chunk);
         QCOMPARE(unknown.percent(), -1);
-        QVERIFY(unknown.statusText(QStringLiteral("Saving x...")).startsWith(QLatin1String("Saving x... 0:00 elapsed")));
+        QVERIFY(unknown.statusText(QStringLiteral("Saving x..."))
+                    .startsWith(QLatin1String("Saving x... 0:00 elapsed")));
     }
 
     void mixedSourcesAreRefusedInCopyModeOnly()
@@ -124,8 +132,9 @@ private slots:
             const auto warnings = h.prompts.ofKind(QStringLiteral("message"));
             QCOMPARE(warnings.size(), 1);
             QCOMPARE(warnings[0].caption, QStringLiteral("WARNING"));
-            QVERIFY2(warnings[0].text.startsWith(QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
-                                                                "and sample rate (22050 Hz, 44100 Hz).")),
+            QVERIFY2(warnings[0].text.startsWith(
+                         QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
+                                       "and sample rate (22050 Hz, 44100 Hz).")),
                      qPrintable(warnings[0].text));
             QCOMPARE(h.stubCalls(), 0);
             QVERIFY(!QFile::exists(h.listFile()));
@@ -144,7 +153,9 @@ private slots:
         FfmpegInvocation::Result result{};
         QVERIFY(h.run(sources, {false, QStringLiteral("FLAC")}, file(QStringLiteral("into")), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Error);
-        QVERIFY(h.prompts.ofKind(QStringLiteral("message")).constFirst().text.contains(QLatin1String("cannot hold mp3")));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
+                    .constFirst()
+                    .text.contains(QLatin1String("cannot hold mp3")));
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty()); // FFmpeg never ran
         QVERIFY(!QFile::exists(file(QStringLiteral("into.flac"))));
     }
@@ -158,9 +169,12 @@ private slots:
         f.close();
         MergeHarness h;
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, QStringLiteral("MP3")}, file(QStringLiteral("x")), &result));
+        QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, QStringLiteral("MP3")},
+                      file(QStringLiteral("x")), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Error);
-        QVERIFY(h.prompts.ofKind(QStringLiteral("message")).constFirst().text.startsWith(QLatin1String("broken.mp3 cannot be read")));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
+                    .constFirst()
+                    .text.startsWith(QLatin1String("broken.mp3 cannot be read")));
     }
 
     void progressRisesToTheEnd()
@@ -169,8 +183,8 @@ private slots:
         QList<int> seen;
         connect(&h.job, &MergeJob::progressChanged, this, [&seen](int percent) { seen.append(percent); });
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))}, {true, QStringLiteral("FLAC")},
-                      file(QStringLiteral("progress")), &result));
+        QVERIFY(h.run({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))},
+                      {true, QStringLiteral("FLAC")}, file(QStringLiteral("progress")), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Ok);
         seen.removeAll(-1); // the moving bar while the files are read
         QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
@@ -185,12 +199,14 @@ private slots:
         QSignalSpy finished(&h.job, &MergeJob::finished);
         QSignalSpy status(&h.job, &MergeJob::statusText);
         h.prompts.saveAnswers.enqueue(file(QStringLiteral("stopped")));
-        h.job.Button1Click({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))}, {true, QStringLiteral("MP3")});
+        h.job.Button1Click({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))},
+                           {true, QStringLiteral("MP3")});
         // Once FFmpeg has written part of the output and reported progress, stop it.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output) && QFileInfo(output).size() > 0, 60000);
         h.job.cancel();
         QVERIFY(finished.wait(30000));
-        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(), FfmpegInvocation::Result::Cancelled);
+        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
+                 FfmpegInvocation::Result::Cancelled);
         QCOMPARE(status.constLast().constFirst().toString(), QStringLiteral("Cancelled"));
         QVERIFY(!QFile::exists(output));
         QVERIFY(!QFile::exists(h.listFile()));

@@ -2,27 +2,21 @@
 #include "ConcatList.h"
 #include "MergeHarness.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
+
+using namespace TestFiles;
 
 namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Sets PATH for the life of the object.
 class ScopedPath final
 {
 public:
-    explicit ScopedPath(const QByteArray& path) : m_old(qgetenv("PATH")) { qputenv("PATH", path); }
+    explicit ScopedPath(const QByteArray& path)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", path);
+    }
     ~ScopedPath() { qputenv("PATH", m_old); }
     ScopedPath(const ScopedPath&) = delete;
     ScopedPath& operator=(const ScopedPath&) = delete;
@@ -51,8 +45,9 @@ private slots:
         for (const QString& path : m_mp3)
             AudioFixtures::makeTone(path, 1.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
         // Readable for the unprivileged moments of some tests.
-        QVERIFY(QFile::setPermissions(m_sources.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                            | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_sources.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ReadOther |
+                                                            QFile::ExeOther));
     }
 
     void emptyListAsksForFiles()
@@ -73,7 +68,8 @@ private slots:
         h.installStubFfmpeg("exit 0\n");
         QSignalSpy busy(&h.job, &MergeJob::busyChanged);
         QVERIFY(!h.run(m_mp3, {false, QStringLiteral("WAV")}, QString()));
-        QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(), QStringLiteral("output.wav"));
+        QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(),
+                 QStringLiteral("output.wav"));
         QVERIFY(busy.isEmpty());
         QCOMPARE(h.stubCalls(), 0);
         QVERIFY(!QFile::exists(h.listFile()));
@@ -88,18 +84,23 @@ private slots:
         const QString a = source(QStringLiteral("a.mp3"));
         QTest::newRow("same file") << QStringList{m_mp3[1], a} << source(QStringLiteral("a"))
                                    << QStringLiteral("Output file cannot be the same as input file!");
-        QTest::newRow("same file through ./") << QStringList{a} << m_sources.path() + QLatin1String("/./a.mp3")
-                                              << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through ./")
+            << QStringList{a} << m_sources.path() + QLatin1String("/./a.mp3")
+            << QStringLiteral("Output file cannot be the same as input file!");
         QTest::newRow("same file through ..")
-            << QStringList{a} << m_sources.path() + QLatin1String("/sub/../a") << QStringLiteral("Output file cannot be the same as input file!");
-        QTest::newRow("same file through a link") << QStringList{source(QStringLiteral("link.mp3"))} << a
-                                                  << QStringLiteral("Output file cannot be the same as input file!");
-        QTest::newRow("missing source") << QStringList{a, source(QStringLiteral("gone.mp3"))}
-                                        << source(QStringLiteral("out")) << source(QStringLiteral("gone.mp3"));
-        QTest::newRow("folder as source") << QStringList{m_sources.path()} << source(QStringLiteral("out"))
-                                          << m_sources.path();
-        QTest::newRow("line break in a path") << QStringList{a, source(QStringLiteral("two\nlines.mp3"))}
-                                              << source(QStringLiteral("out")) << QStringLiteral("line break");
+            << QStringList{a} << m_sources.path() + QLatin1String("/sub/../a")
+            << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through a link")
+            << QStringList{source(QStringLiteral("link.mp3"))} << a
+            << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("missing source")
+            << QStringList{a, source(QStringLiteral("gone.mp3"))} << source(QStringLiteral("out"))
+            << source(QStringLiteral("gone.mp3"));
+        QTest::newRow("folder as source")
+            << QStringList{m_sources.path()} << source(QStringLiteral("out")) << m_sources.path();
+        QTest::newRow("line break in a path")
+            << QStringList{a, source(QStringLiteral("two\nlines.mp3"))} << source(QStringLiteral("out"))
+            << QStringLiteral("line break");
     }
 
     void refusedBeforeAnythingRuns()
@@ -134,9 +135,11 @@ private slots:
         MergeHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, QStringLiteral("MP3")}, source(QStringLiteral("a")), &result));
+        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, QStringLiteral("MP3")},
+                      source(QStringLiteral("a")), &result));
         // The source does not exist, so the pre-flight stops it, but not as the same file.
-        QVERIFY(!h.prompts.ofKind(QStringLiteral("message")).constFirst().text.contains(QLatin1String("same")));
+        QVERIFY(
+            !h.prompts.ofKind(QStringLiteral("message")).constFirst().text.contains(QLatin1String("same")));
     }
 
     void realFfmpegFailureShowsItsOutput()
@@ -162,7 +165,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stub");
         QTest::newRow("empty file, status 0") << QByteArray(": > \"$out\"\nexit 0\n");
-        QTest::newRow("partial file, status 1") << QByteArray("printf partial > \"$out\"\necho 'Conversion failed!' >&2\nexit 1\n");
+        QTest::newRow("partial file, status 1")
+            << QByteArray("printf partial > \"$out\"\necho 'Conversion failed!' >&2\nexit 1\n");
         QTest::newRow("killed by a signal") << QByteArray("printf partial > \"$out\"\nkill -9 $$\n");
     }
 
@@ -191,7 +195,9 @@ private slots:
         QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
         QCOMPARE(result, FfmpegInvocation::Result::Error);
         QCOMPARE(readAll(output), QByteArray("the user's own file"));
-        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).constFirst().details.contains(QLatin1String("cannot open the list")));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("details"))
+                    .constFirst()
+                    .details.contains(QLatin1String("cannot open the list")));
     }
 
     void sourceVanishingDuringTheRunIsAFailure()
@@ -200,12 +206,14 @@ private slots:
         MergeHarness h;
         const QString list = h.data.filePath(QStringLiteral("own-list.txt"));
         QString error;
-        QVERIFY(ConcatList::write(list, {m_mp3[0], source(QStringLiteral("vanished.mp3")), m_mp3[1]}, &error));
+        QVERIFY(
+            ConcatList::write(list, {m_mp3[0], source(QStringLiteral("vanished.mp3")), m_mp3[1]}, &error));
         const QString output = source(QStringLiteral("incomplete.mp3"));
         QSignalSpy finished(&h.invocation, &FfmpegInvocation::finished);
         h.invocation.FFmpegIleDonustur(list, output, false, {false, QStringLiteral("MP3")});
         QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(), FfmpegInvocation::Result::Error);
+        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
+                 FfmpegInvocation::Result::Error);
         QVERIFY(h.invocation.CapturedOutput().contains("Impossible to open"));
         QVERIFY(!QFile::exists(output));
         QVERIFY(QFile::exists(list)); // a list that belongs to the caller stays
@@ -234,8 +242,8 @@ private slots:
     {
         MergeHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
-        QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                         | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
         FfmpegInvocation::Result result{};
         bool ran = false;
         {

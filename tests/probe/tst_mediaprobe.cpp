@@ -19,12 +19,16 @@ private:
 private slots:
     void initTestCase()
     {
-        AudioFixtures::makeTone(file(QStringLiteral("tone.mp3")), 2.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
+        AudioFixtures::makeTone(file(QStringLiteral("tone.mp3")), 2.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
         AudioFixtures::makeTone(file(QStringLiteral("tone.wav")), 1.5, {}, 22050, 1);
-        AudioFixtures::makeTone(file(QStringLiteral("tone24.wav")), 1.0, {QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")}, 48000, 2);
+        AudioFixtures::makeTone(file(QStringLiteral("tone24.wav")), 1.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")}, 48000, 2);
         AudioFixtures::makeTone(file(QStringLiteral("tone.flac")), 3.0, {}, 48000, 2);
-        AudioFixtures::makeTone(file(QStringLiteral("tone.m4a")), 2.5, {QStringLiteral("-c:a"), QStringLiteral("aac")}, 44100, 1);
-        AudioFixtures::makeTone(file(QStringLiteral("a:b 'c'.ogg")), 1.0, {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        AudioFixtures::makeTone(file(QStringLiteral("tone.m4a")), 2.5,
+                                {QStringLiteral("-c:a"), QStringLiteral("aac")}, 44100, 1);
+        AudioFixtures::makeTone(file(QStringLiteral("a:b 'c'.ogg")), 1.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
     }
 
     void formats_data()
@@ -54,7 +58,8 @@ private slots:
         const AudioFacts facts = MediaProbe::probe(file(name));
         QVERIFY2(facts.readable, qPrintable(facts.error));
         QVERIFY(facts.hasAudio);
-        QVERIFY2(qAbs(facts.durationSeconds - duration) < 0.1, qPrintable(QString::number(facts.durationSeconds)));
+        QVERIFY2(qAbs(facts.durationSeconds - duration) < 0.1,
+                 qPrintable(QString::number(facts.durationSeconds)));
         QCOMPARE(facts.codec, codec);
         QCOMPARE(facts.sampleRate, rate);
         QCOMPARE(facts.channels, channels);
@@ -89,9 +94,10 @@ private slots:
     {
         const QString video = file(QStringLiteral("picture only.mkv"));
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                               QStringLiteral("testsrc=duration=1:size=64x48"), video});
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=duration=1:size=64x48"), video});
         QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         const AudioFacts facts = MediaProbe::probe(video);
         QVERIFY(facts.readable);
@@ -104,15 +110,24 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<bool>("holds");
-        QTest::newRow("mp3 into .mp3") << "/o/x.mp3" << "mp3" << true;
-        QTest::newRow("mp3 into .flac") << "/o/x.flac" << "mp3" << false;
-        QTest::newRow("flac into .flac") << "/o/x.flac" << "flac" << true;
-        QTest::newRow("mp3 into .wav") << "/o/x.wav" << "mp3" << true;
-        QTest::newRow("pcm into .wav") << "/o/x.wav" << "pcm_s16le" << true;
-        QTest::newRow("aac into .m4a") << "/o/x.m4a" << "aac" << true;
-        QTest::newRow("vorbis into .m4a") << "/o/x.m4a" << "vorbis" << false;
-        QTest::newRow("mp3 into .mka") << "/o/x.mka" << "mp3" << true;
-        QTest::newRow("pcm into .ogg") << "/o/x.ogg" << "pcm_s16le" << false;
+        QTest::newRow("mp3 into .mp3") << "/o/x.mp3"
+                                       << "mp3" << true;
+        QTest::newRow("mp3 into .flac") << "/o/x.flac"
+                                        << "mp3" << false;
+        QTest::newRow("flac into .flac") << "/o/x.flac"
+                                         << "flac" << true;
+        QTest::newRow("mp3 into .wav") << "/o/x.wav"
+                                       << "mp3" << true;
+        QTest::newRow("pcm into .wav") << "/o/x.wav"
+                                       << "pcm_s16le" << true;
+        QTest::newRow("aac into .m4a") << "/o/x.m4a"
+                                       << "aac" << true;
+        QTest::newRow("vorbis into .m4a") << "/o/x.m4a"
+                                          << "vorbis" << false;
+        QTest::newRow("mp3 into .mka") << "/o/x.mka"
+                                       << "mp3" << true;
+        QTest::newRow("pcm into .ogg") << "/o/x.ogg"
+                                       << "pcm_s16le" << false;
     }
 
     void containers()

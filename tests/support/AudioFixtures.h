@@ -13,8 +13,8 @@ void makeTone(const QString& path, double seconds, const QStringList& codecArgs 
 
 struct Probe
 {
-    QString codec;           // of the first audio stream
-    double duration = -1.0;  // of the container, in seconds
+    QString codec;          // of the first audio stream
+    double duration = -1.0; // of the container, in seconds
     int sampleRate = 0;
     int channels = 0;
 };

@@ -9,8 +9,14 @@ constexpr quint32 kOptionalHeaderSize = 240; // PE32+ with 16 data directories
 constexpr quint32 kSectionAlignment = 0x1000;
 constexpr quint32 kRawOffset = 0x200;
 
-void put16(QByteArray& b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
-void put32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void put16(QByteArray& b, qsizetype at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 QByteArray makePe(const QByteArray* versionBlock)
 {

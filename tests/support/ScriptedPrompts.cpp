@@ -17,8 +17,8 @@ void ScriptedPrompts::details(QWidget*, const QString& caption, const QString& s
     record({QStringLiteral("details"), Icon::Error, caption, summary, text, {}, {}});
 }
 
-int ScriptedPrompts::customMessageDialog(QWidget*, const QString& text, Icon kind, int, const QString& caption,
-                                         const QStringList& buttonCaptions)
+int ScriptedPrompts::customMessageDialog(QWidget*, const QString& text, Icon kind, int,
+                                         const QString& caption, const QStringList& buttonCaptions)
 {
     record({QStringLiteral("question"), kind, caption, text, {}, buttonCaptions, {}});
     return questionAnswers.isEmpty() ? IdNo : questionAnswers.dequeue();
@@ -38,7 +38,13 @@ QString ScriptedPrompts::saveFileName(QWidget*, const SaveFileRequest& request)
 
 QStringList ScriptedPrompts::existingFolders(QWidget*, const FoldersRequest& request)
 {
-    record({QStringLiteral("folders"), Icon::None, request.title, request.acceptLabel, {}, {}, request.startFolder});
+    record({QStringLiteral("folders"),
+            Icon::None,
+            request.title,
+            request.acceptLabel,
+            {},
+            {},
+            request.startFolder});
     return folderAnswers.isEmpty() ? QStringList() : folderAnswers.dequeue();
 }
 

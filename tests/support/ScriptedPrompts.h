@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <functional>
 
 // Prompts for tests: every box is recorded instead of shown, and questions and dialogs take their answers
@@ -37,9 +36,10 @@ public:
     std::function<void(const Shown&)> whileShown;
 
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
-    void details(QWidget* parent, const QString& caption, const QString& summary, const QString& text) override;
-    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons, const QString& caption,
-                            const QStringList& buttonCaptions) override;
+    void details(QWidget* parent, const QString& caption, const QString& summary,
+                 const QString& text) override;
+    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons,
+                            const QString& caption, const QStringList& buttonCaptions) override;
     QStringList openFileNames(QWidget* parent, const OpenFilesRequest& request) override;
     QString saveFileName(QWidget* parent, const SaveFileRequest& request) override;
     QStringList existingFolders(QWidget* parent, const FoldersRequest& request) override;

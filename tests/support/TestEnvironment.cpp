@@ -1,7 +1,6 @@
 #include "TestEnvironment.h"
 
 #include <QtGlobal>
-
 #include <grp.h>
 #include <unistd.h>
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
 #include <sys/types.h>
-
 #include <vector>
 
 namespace TestEnvironment {

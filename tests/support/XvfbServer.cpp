@@ -19,10 +19,10 @@ XvfbServer::~XvfbServer()
 bool XvfbServer::start(const QString& screen)
 {
     // -displayfd lets the server pick a free display and tell us its number.
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                            QStringLiteral("-dpi"), QStringLiteral("96")});
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-dpi"), QStringLiteral("96")});
     if (!m_server.waitForStarted(10000)) {
         m_error = m_server.errorString();
         return false;
@@ -57,7 +57,8 @@ QString XvfbServer::waitForWindow(const QString& title, int timeoutMs) const
     do {
         QProcess search;
         search.setProcessEnvironment(environment());
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), pattern});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--name"), pattern});
         search.waitForFinished(5000);
         const QString found = QString::fromLatin1(search.readAllStandardOutput()).trimmed();
         if (!found.isEmpty())

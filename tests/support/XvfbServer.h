@@ -19,7 +19,8 @@ public:
     QString errorString() const { return m_error; }
 
     // The environment of a program that should draw on this server.
-    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
 
     // Polls for a top-level window with exactly this title; its X id, or an empty text on time-out.
     QString waitForWindow(const QString& title, int timeoutMs) const;
