@@ -169,10 +169,16 @@ int ListCommands::reorderKeepingSelection(const std::function<QList<int>()>& reo
 void ListCommands::move(const QList<int>& order)
 {
     // In sorted mode every row keeps its sorted place, so the rows stay where they are.
-    const QList<int> applied = m_model.isSorted() ? QList<int>() : order;
+    if (m_model.isSorted() || Ordering::isIdentity(order)) {
+        const QModelIndex current = m_selection.currentIndex();
+        const QList<int> rows = selectedRows();
+        const bool currentSelected = current.isValid() && m_selection.isRowSelected(current.row());
+        emit rowsMoved(currentSelected ? current.row() : (rows.isEmpty() ? -1 : rows.first()));
+        return;
+    }
     emit rowsMoved(reorderKeepingSelection([&] {
-        m_model.permute(applied);
-        return applied;
+        m_model.permute(order);
+        return order;
     }));
 }
 
