@@ -27,8 +27,21 @@ CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListMod
 
 void CommandLineMode::fail(const QString& status)
 {
+    m_running = false;
     showStatus(status);
     emit pairedFormFinished(1);
+}
+
+void CommandLineMode::cancel()
+{
+    if (!m_running)
+        return;
+    if (m_probe.isRunning()) {
+        m_probe.cancel();
+        fail(tr("Cancelled"));
+    } else {
+        m_invocation.cancel();
+    }
 }
 
 void CommandLineMode::showStatus(const QString& text)
@@ -65,6 +78,7 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
         return;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
+    m_running = true;
     // The list's files are read first: a stream copy of sources that do not match writes a broken file, and
     // a re-encode of them needs each as an input of its own.
     QFile file(list);
@@ -84,10 +98,8 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
                     return;
                 }
             }
-            join(options.reencode && plainList && !sources.isEmpty() && !CopyCheck::alike(facts)
-                     ? sources
-                     : QStringList(),
-                 list, target, options);
+            const bool separate = options.reencode && plainList && CopyCheck::needSeparateInputs(facts);
+            join(separate ? sources : QStringList(), list, target, options);
         },
         Qt::SingleShotConnection);
     m_probe.start(sources);
@@ -100,6 +112,7 @@ void CommandLineMode::join(const QStringList& mixedSources, const QString& list,
         &m_invocation, &FfmpegInvocation::finished, this,
         [this](FfmpegInvocation::Result result) {
             if (result == FfmpegInvocation::Result::Ok) {
+                m_running = false;
                 emit pairedFormFinished(0);
                 return;
             }

@@ -27,6 +27,11 @@ public:
     // Runs the command line. `options` are the window's current re-encode switch and format.
     void TimerParamTimer(const QStringList& arguments, const JoinOptions& options);
 
+    // A join from the command line is under way: its files are being read or FFmpeg runs.
+    bool isRunning() const { return m_running; }
+    // Stops that join; it ends as "Cancelled" with a non-zero exit status.
+    void cancel();
+
 signals:
     void statusText(const QString& text);
     // The paired form is over: 0 after a successful join, non-zero after "File not found!" or "Error".
@@ -47,4 +52,5 @@ private:
     Prompts& m_prompts;
     Shell& m_shell;
     ProbeBatch m_probe;
+    bool m_running = false;
 };

@@ -120,6 +120,7 @@ void TAppForm::connectCommands()
     connect(m_mergeJob, &MergeJob::finished, this, goOn, Qt::QueuedConnection);
     connect(m_commandLine, &CommandLineMode::statusText, this, &TAppForm::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &TAppForm::onPairedFormFinished);
+    connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, goOn, Qt::QueuedConnection);
     connect(m_ui.About1, &QAction::triggered, this, &TAppForm::About1Click);
     connect(m_ui.UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
     connect(m_ui.SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
@@ -269,6 +270,9 @@ void TAppForm::Exit1Click()
 
 void TAppForm::Button1Click()
 {
+    // One join at a time; the command line's may still be reading its files.
+    if (m_commandLine->isRunning())
+        return;
     m_mergeJob->Button1Click(m_sourceList->paths(), joinOptions());
 }
 
@@ -298,7 +302,7 @@ void TAppForm::showListSummary()
 
 bool TAppForm::isJoining() const
 {
-    return m_mergeJob->isRunning() || m_invocation->isRunning();
+    return m_mergeJob->isRunning() || m_commandLine->isRunning() || m_invocation->isRunning();
 }
 
 void TAppForm::whenNoJobRuns(std::function<void()> then)
@@ -318,7 +322,7 @@ void TAppForm::whenNoJobRuns(std::function<void()> then)
     if (m_mergeJob->isRunning())
         m_mergeJob->cancel();
     else
-        m_invocation->cancel();
+        m_commandLine->cancel();
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)

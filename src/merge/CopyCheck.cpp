@@ -56,6 +56,15 @@ bool alike(const QList<AudioFacts>& facts)
     return true;
 }
 
+bool needSeparateInputs(const QList<AudioFacts>& facts)
+{
+    for (const AudioFacts& f : facts) {
+        if (!f.readable || !f.hasAudio)
+            return false;
+    }
+    return !alike(facts);
+}
+
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {

@@ -19,4 +19,8 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
 // True when every source was read and all their first audio streams are alike, as a stream copy needs.
 bool alike(const QList<AudioFacts>& facts);
 
+// True when every source was read, each has audio, and their formats differ: re-encoding them takes each as
+// an input of its own. Sources that could not all be read go to FFmpeg as a list, which reports on them.
+bool needSeparateInputs(const QList<AudioFacts>& facts);
+
 } // namespace CopyCheck

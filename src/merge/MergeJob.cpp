@@ -110,7 +110,7 @@ void MergeJob::onProbed(const QList<AudioFacts>& facts)
         total += f.durationSeconds;
     }
     // Sources of differing formats can only be re-encoded; they are joined as separate inputs.
-    runFfmpeg(total, m_options.reencode && !CopyCheck::alike(facts));
+    runFfmpeg(total, m_options.reencode && CopyCheck::needSeparateInputs(facts));
 }
 
 void MergeJob::stopBeforeFfmpeg(FfmpegInvocation::Result result, const QString& warning)

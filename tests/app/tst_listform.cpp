@@ -33,7 +33,11 @@ private:
     }
 
 private slots:
-    void init() { m_shell.calls.clear(); }
+    void init()
+    {
+        m_shell.calls.clear();
+        m_prompts.shown.clear();
+    }
 
     void filesAndFoldersInArgumentOrder()
     {
@@ -77,6 +81,41 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(form.sourceList().paths(), QStringList{file(QStringLiteral("gone.txt"))});
         QCOMPARE(form.exitCode(), 1);
+    }
+
+    void aJoinFromTheCommandLineIsTheOnlyOneAndCanBeStopped()
+    {
+        // FFmpeg (a stub beside the program) starts writing and never ends.
+        TestFiles::writeAll(
+            m_program.filePath(QStringLiteral("ffmpeg")),
+            "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/runs\"\n"
+            "printf partial > \"$out\"\nexec sleep 60\n");
+        QVERIFY(QFile::setPermissions(m_program.filePath(QStringLiteral("ffmpeg")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TestFiles::writeAll(file(QStringLiteral("list.txt")), "file 'a.mp3'\n");
+        const QString output = file(QStringLiteral("cli.mp3"));
+        const auto context = contextWith(
+            {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});
+        context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
+                                      QStringLiteral("ON"));
+        TAppForm form(*context);
+        form.show();
+        QTRY_VERIFY(QFile::exists(output));
+
+        // "Save As..." starts no second join while this one runs.
+        m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
+        form.Button1Click();
+        QVERIFY(m_prompts.ofKind(QStringLiteral("save")).isEmpty());
+
+        // Closing asks, stops FFmpeg, removes what it wrote, and the program ends with a failure status.
+        m_prompts.questionAnswers.enqueue(Prompts::IdYes);
+        form.close();
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
+        QCOMPARE(form.exitCode(), 1);
+        QCOMPARE(TestFiles::readAll(m_program.filePath(QStringLiteral("runs"))), QByteArray("run\n"));
+        QFile::remove(m_program.filePath(QStringLiteral("ffmpeg")));
     }
 };
 
