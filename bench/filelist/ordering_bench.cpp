@@ -47,9 +47,6 @@ struct Fixture
     {
         view.setModel(&model);
         view.setSelectionModel(&selection);
-        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        view.setUniformRowHeights(true);
         view.resize(800, 600);
         if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
             view.show();

@@ -20,8 +20,11 @@ QModelIndex SourceListModel::indexAt(int row, int column) const
     // Qt hashes a model index as (row << 4) + column + internal id. With a plain table those hashes cluster,
     // and a selection of many scattered rows (tens of thousands of persistent indexes) then costs time that
     // grows with its square. A well-mixed id per cell spreads them.
-    const quint64 cell = (quint64(quint32(row)) << 8) | quint32(column);
-    return createIndex(row, column, quintptr((cell + 1) * 0x9E3779B97F4A7C15ULL));
+    quint64 id = ((quint64(quint32(row)) << 8) | quint32(column)) + 1;
+    id = (id ^ (id >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    id = (id ^ (id >> 27)) * 0x94D049BB133111EBULL;
+    id ^= id >> 31;
+    return createIndex(row, column, quintptr(id));
 }
 
 QModelIndex SourceListModel::index(int row, int column, const QModelIndex& parent) const

@@ -5,12 +5,24 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QHoverEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <algorithm>
 
 SourceListView::SourceListView(QWidget* parent)
     : QTreeView(parent)
 {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -78,4 +90,144 @@ void SourceListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+bool SourceListView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        m_hoverRow = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row();
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        m_hoverRow = -1;
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void SourceListView::paintEvent(QPaintEvent* event)
+{
+    m_paintSelected.clear();
+    if (model() && selectionModel()) {
+        const QRect area = event->rect();
+        const QModelIndex top = indexAt(QPoint(0, area.top()));
+        const QModelIndex bottom = indexAt(QPoint(0, area.bottom()));
+        if (top.isValid())
+            takeSelectionOf(top.row(), bottom.isValid() ? bottom.row() : model()->rowCount(rootIndex()) - 1);
+    }
+    QTreeView::paintEvent(event);
+    m_paintSelected.clear();
+}
+
+void SourceListView::takeSelectionOf(int firstRow, int lastRow)
+{
+    m_paintFirstRow = firstRow;
+    m_paintColumns = model()->columnCount(rootIndex());
+    m_paintSelected.fill(false, qsizetype(lastRow - firstRow + 1) * m_paintColumns);
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        if (range.parent() != rootIndex())
+            continue;
+        const int top = std::max(range.top(), firstRow);
+        const int bottom = std::min(range.bottom(), lastRow);
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = range.left(); column <= range.right() && column < m_paintColumns; ++column)
+                m_paintSelected[(row - firstRow) * m_paintColumns + column] = true;
+        }
+    }
+}
+
+bool SourceListView::isCellSelected(int row, int column) const
+{
+    const QModelIndex cell = model()->index(row, column, rootIndex());
+    const int at = (row - m_paintFirstRow) * m_paintColumns + column;
+    if (row < m_paintFirstRow || column >= m_paintColumns || at >= m_paintSelected.size())
+        return selectionModel()->isSelected(cell); // outside a paint, or a row it did not expect
+    return m_paintSelected[at] && (model()->flags(cell) & Qt::ItemIsSelectable);
+}
+
+QList<int> SourceListView::shownColumns() const
+{
+    QList<int> columns;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical))
+            columns.append(logical);
+    }
+    return columns;
+}
+
+void SourceListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    // Drawn as QTreeView draws a row of a flat list, with whole rows selected and the focus frame around the
+    // whole current row, but with the selection taken from what paintEvent worked out.
+    const QList<int> columns = shownColumns();
+    const int row = index.row();
+    const QModelIndex parent = index.parent();
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus();
+    const bool focusOnRow = allColumnsShowFocus() && focused && current.isValid() && current.row() == row &&
+                            current.parent() == parent;
+    const int treeColumn = treePosition() >= 0 ? treePosition() : header()->logicalIndex(0);
+
+    QStyleOptionViewItem opt = option;
+    opt.showDecorationSelected = (selectionBehavior() & SelectRows) || option.showDecorationSelected;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int column = columns[i];
+        const QModelIndex cell = model()->index(row, column, parent);
+        if (!cell.isValid())
+            continue;
+        const int previous = i > 0 ? columns[i - 1] : -1;
+        const int next = i + 1 < columns.size() ? columns[i + 1] : -1;
+        if (columns.size() == 1 || (next == 0 && previous == -1) || (column == 0 && next == -1))
+            opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+        else if (column == treeColumn || (next != 0 && previous == -1))
+            opt.viewItemPosition = QStyleOptionViewItem::Beginning;
+        else if (next == 0 || next == -1)
+            opt.viewItemPosition = QStyleOptionViewItem::End;
+        else
+            opt.viewItemPosition = QStyleOptionViewItem::Middle;
+
+        opt.state = option.state;
+        opt.state.setFlag(QStyle::State_Selected, isCellSelected(row, column));
+        if (focused && !allColumnsShowFocus() && cell == current)
+            opt.state |= QStyle::State_HasFocus;
+        opt.state.setFlag(QStyle::State_MouseOver, selectionBehavior() == SelectRows && row == m_hoverRow);
+
+        if (alternatingRowColors())
+            opt.features.setFlag(QStyleOptionViewItem::Alternate, row & 1);
+
+        opt.rect = QRect(columnViewportPosition(column), option.rect.y(), header()->sectionSize(column),
+                         option.rect.height());
+        QStyleOptionViewItem panel = opt;
+        panel.state &= ~QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, painter, this);
+        itemDelegateForIndex(cell)->paint(painter, opt, cell);
+    }
+
+    if (focusOnRow) {
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(option);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        const QPalette::ColorGroup group =
+            (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor = option.palette.color(
+            group, isCellSelected(row, index.column()) ? QPalette::Highlight : QPalette::Window);
+        const int x = option.showDecorationSelected ? 0 : header()->sectionPosition(0);
+        const QRect area(x - header()->offset(), option.rect.y(), header()->length() - x,
+                         option.rect.height());
+        frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(), area);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter);
+        if (!option.showDecorationSelected && header()->sectionsMoved() && header()->visualIndex(0) != 0) {
+            frame.rect = style()->visualRect(
+                layoutDirection(), viewport()->rect(),
+                QRect(0, option.rect.y(), header()->sectionPosition(0), option.rect.height()));
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter);
+        }
+    }
 }

@@ -292,8 +292,6 @@ private slots:
         SourceListView view;
         view.setModel(&list.model);
         view.setSelectionModel(&list.selection);
-        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
         connect(&view, &SourceListView::deletePressed, &list.commands, &ListCommands::RemovefromList1Click);
         view.show();
 
