@@ -130,27 +130,27 @@ void ListCommands::Clear1Click()
     m_model.clear();
 }
 
-int ListCommands::reorderKeepingSelection(const std::function<QList<int>()>& reorder)
+int ListCommands::reorderKeepingSelection(const QList<bool>& selected,
+                                          const std::function<QList<int>()>& reorder)
 {
     // A selection of scattered rows is many ranges, each held by persistent indexes that a reordering would
     // have to carry one by one; taking it off and putting it back in merged ranges is far cheaper.
-    const QList<bool> before = selectionFlags();
     // Taken off quietly: the reordering repaints the list anyway.
     const QPersistentModelIndex current = m_selection.currentIndex();
     m_selection.reset();
     QList<int> order = reorder();
-    if (order.size() != before.size()) {
-        order.resize(before.size());
+    if (order.size() != selected.size()) {
+        order.resize(selected.size());
         std::iota(order.begin(), order.end(), 0);
     }
     int shown = -1;
     QItemSelection after;
     const int columns = m_model.columnCount() - 1;
     for (int row = 0; row < order.size(); ++row) {
-        if (!before[order[row]])
+        if (!selected[order[row]])
             continue;
         int last = row;
-        while (last + 1 < order.size() && before[order[last + 1]])
+        while (last + 1 < order.size() && selected[order[last + 1]])
             ++last;
         after.append(QItemSelectionRange(m_model.index(row, 0), m_model.index(last, columns)));
         const bool holdsCurrent = current.isValid() && current.row() >= row && current.row() <= last;
@@ -166,17 +166,22 @@ int ListCommands::reorderKeepingSelection(const std::function<QList<int>()>& reo
     return shown;
 }
 
-void ListCommands::move(const QList<int>& order)
+void ListCommands::moveSelected(const std::function<QList<int>(const QList<bool>&)>& orderFor)
 {
+    if (!m_selection.hasSelection())
+        return;
+    const QList<bool> selected = selectionFlags();
+    const QList<int> order = orderFor(selected);
+    if (order.isEmpty())
+        return;
     // In sorted mode every row keeps its sorted place, so the rows stay where they are.
     if (m_model.isSorted() || Ordering::isIdentity(order)) {
         const QModelIndex current = m_selection.currentIndex();
-        const QList<int> rows = selectedRows();
-        const bool currentSelected = current.isValid() && m_selection.isRowSelected(current.row());
-        emit rowsMoved(currentSelected ? current.row() : (rows.isEmpty() ? -1 : rows.first()));
+        const bool currentSelected = current.isValid() && selected.value(current.row());
+        emit rowsMoved(currentSelected ? current.row() : int(selected.indexOf(true)));
         return;
     }
-    emit rowsMoved(reorderKeepingSelection([&] {
+    emit rowsMoved(reorderKeepingSelection(selected, [&] {
         m_model.permute(order);
         return order;
     }));
@@ -184,38 +189,35 @@ void ListCommands::move(const QList<int>& order)
 
 void ListCommands::ButtonUpClick()
 {
-    if (m_selection.hasSelection())
-        move(Ordering::up(selectionFlags()));
+    moveSelected(&Ordering::up);
 }
 
 void ListCommands::ButtonDownClick()
 {
-    if (m_selection.hasSelection())
-        move(Ordering::down(selectionFlags()));
+    moveSelected(&Ordering::down);
 }
 
 void ListCommands::ButtonTopClick()
 {
-    if (m_selection.hasSelection())
-        move(Ordering::top(selectionFlags()));
+    moveSelected(&Ordering::top);
 }
 
 void ListCommands::ButtonBottomClick()
 {
-    if (m_selection.hasSelection())
-        move(Ordering::bottom(selectionFlags()));
+    moveSelected(&Ordering::bottom);
 }
 
 void ListCommands::ListView1DragDrop(int targetRow)
 {
-    if (!m_selection.hasSelection())
-        return;
-    if (targetRow >= 0 && m_selection.isRowSelected(targetRow))
-        return;
-    move(Ordering::dropBefore(selectionFlags(), targetRow));
+    moveSelected([targetRow](const QList<bool>& selected) {
+        // Dropped onto one of the dragged rows: nothing moves.
+        if (targetRow >= 0 && selected.value(targetRow))
+            return QList<int>();
+        return Ordering::dropBefore(selected, targetRow);
+    });
 }
 
 void ListCommands::ListView1ColumnClick(int column)
 {
-    reorderKeepingSelection([&] { return m_model.ListView1ColumnClick(column); });
+    reorderKeepingSelection(selectionFlags(), [&] { return m_model.ListView1ColumnClick(column); });
 }

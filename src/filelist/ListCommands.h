@@ -48,11 +48,14 @@ signals:
 private:
     QList<bool> selectionFlags() const;
     QList<int> selectedRows() const;
-    // Applies a move to the selected rows; in sorted mode the rows keep their sorted order.
-    void move(const QList<int>& order);
-    // Runs `reorder`, which answers the order it gave the rows, and keeps the selection on its rows. Answers
-    // the row to show: the current row when it is selected, else the first selected row, else -1.
-    int reorderKeepingSelection(const std::function<QList<int>()>& reorder);
+    // Moves the selected rows into the order that `orderFor` gives for them (order[newRow] = oldRow); in
+    // sorted mode, or when the order changes nothing, the rows stay where they are. An empty order does
+    // nothing.
+    void moveSelected(const std::function<QList<int>(const QList<bool>&)>& orderFor);
+    // Runs `reorder`, which answers the order it gave the rows, and keeps the rows flagged in `selected` (by
+    // their rows before) selected. Answers the row to show: the current row when it is selected, else the
+    // first selected row, else -1.
+    int reorderKeepingSelection(const QList<bool>& selected, const std::function<QList<int>()>& reorder);
     template<typename Action> void forEachSelectedFile(Action action);
 
     SourceListModel& m_model;

@@ -109,6 +109,16 @@ bool SourceListView::viewportEvent(QEvent* event)
     return QTreeView::viewportEvent(event);
 }
 
+QRegion SourceListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    // QTreeView works out a rectangle for each range, looking each one up; a change of many ranges simply
+    // repaints the whole list.
+    constexpr int kManyRanges = 256;
+    if (selection.size() > kManyRanges)
+        return viewport()->rect();
+    return QTreeView::visualRegionForSelection(selection);
+}
+
 void SourceListView::paintEvent(QPaintEvent* event)
 {
     m_paintSelected.clear();
