@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 #include "ConcatList.h"
-#include "CopyCheck.h"
 #include "MediaFiles.h"
 #include "Prompts.h"
 #include "Shell.h"
@@ -20,9 +19,8 @@ CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListMod
     : QObject(parent)
     , m_actions(actions)
     , m_model(model)
-    , m_invocation(invocation)
-    , m_prompts(prompts)
     , m_shell(shell)
+    , m_join(invocation, prompts)
 {}
 
 void CommandLineMode::fail(const QString& status)
@@ -36,12 +34,7 @@ void CommandLineMode::cancel()
 {
     if (!m_running)
         return;
-    if (m_probe.isRunning()) {
-        m_probe.cancel();
-        fail(tr("Cancelled"));
-    } else {
-        m_invocation.cancel();
-    }
+    m_join.cancel();
 }
 
 void CommandLineMode::showStatus(const QString& text)
@@ -79,37 +72,13 @@ void CommandLineMode::runPaired(const QString& input, const QString& output, con
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
     m_running = true;
-    // The list's files are read first: a stream copy of sources that do not match writes a broken file, and
-    // a re-encode of them needs each as an input of its own.
     QFile file(list);
     const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QStringList sources;
     for (const QString& source : ConcatList::read(contents))
         sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source) : source);
-    const bool plainList = ConcatList::onlyFiles(contents);
     connect(
-        &m_probe, &ProbeBatch::finished, this,
-        [this, sources, list, target, options, plainList](const QList<AudioFacts>& facts) {
-            if (!options.reencode) {
-                const QString refusal = CopyCheck::refusal(sources, facts, target);
-                if (!refusal.isEmpty()) {
-                    m_prompts.message(nullptr, Prompts::Icon::Warning, tr("WARNING"), refusal);
-                    fail(tr("Error"));
-                    return;
-                }
-            }
-            const bool separate = options.reencode && plainList && CopyCheck::needSeparateInputs(facts);
-            join(separate ? sources : QStringList(), list, target, options);
-        },
-        Qt::SingleShotConnection);
-    m_probe.start(sources);
-}
-
-void CommandLineMode::join(const QStringList& mixedSources, const QString& list, const QString& target,
-                           const JoinOptions& options)
-{
-    connect(
-        &m_invocation, &FfmpegInvocation::finished, this,
+        &m_join, &ListFileJoin::finished, this,
         [this](FfmpegInvocation::Result result) {
             if (result == FfmpegInvocation::Result::Ok) {
                 m_running = false;
@@ -119,10 +88,7 @@ void CommandLineMode::join(const QStringList& mixedSources, const QString& list,
             fail(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : tr("Error"));
         },
         Qt::SingleShotConnection);
-    if (mixedSources.isEmpty())
-        m_invocation.FFmpegIleDonustur(list, target, false, options);
-    else
-        m_invocation.joinMixed(mixedSources, list, target, false, options);
+    m_join.start(list, sources, ConcatList::onlyFiles(contents), target, options);
 }
 
 void CommandLineMode::runList(const QStringList& items)

@@ -2,7 +2,7 @@
 
 #include "FfmpegCommand.h"
 #include "FfmpegInvocation.h"
-#include "ProbeBatch.h"
+#include "ListFileJoin.h"
 
 #include <QObject>
 #include <QStringList>
@@ -39,18 +39,13 @@ signals:
 
 private:
     void runPaired(const QString& input, const QString& output, const JoinOptions& options);
-    // Joins the list; with `mixedSources`, those files as separate inputs.
-    void join(const QStringList& mixedSources, const QString& list, const QString& target,
-              const JoinOptions& options);
     void fail(const QString& status);
     void runList(const QStringList& items);
     void showStatus(const QString& text);
 
     SourceListActions& m_actions;
     const SourceListModel& m_model;
-    FfmpegInvocation& m_invocation;
-    Prompts& m_prompts;
     Shell& m_shell;
-    ProbeBatch m_probe;
+    ListFileJoin m_join;
     bool m_running = false;
 };

@@ -108,7 +108,23 @@ void FfmpegInvocation::onRunnerFinished(bool started, bool normalExit, int exitC
 
 void FfmpegInvocation::reportFailure(const QString& summary, const QString& output)
 {
-    m_prompts.details(m_dialogParent, tr("ERROR"), summary, output);
+    if (m_holdReports)
+        m_heldReport.emplace(summary, output);
+    else
+        m_prompts.details(m_dialogParent, tr("ERROR"), summary, output);
+}
+
+void FfmpegInvocation::releaseReports()
+{
+    m_holdReports = false;
+    if (const auto held = std::exchange(m_heldReport, std::nullopt))
+        reportFailure(held->first, held->second);
+}
+
+void FfmpegInvocation::dropReports()
+{
+    m_holdReports = false;
+    m_heldReport.reset();
 }
 
 void FfmpegInvocation::finish(Result result)

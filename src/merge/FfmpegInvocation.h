@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 class Prompts;
 
@@ -48,6 +50,12 @@ public:
     // finished(Cancelled) follows.
     void cancel();
 
+    // While reports are held, the "ERROR" box of a failed run waits: releaseReports() shows it (and stops
+    // holding), dropReports() forgets it (and stops holding). For runs whose outcome may still be overruled.
+    void holdReports() { m_holdReports = true; }
+    void releaseReports();
+    void dropReports();
+
     const QByteArray& CapturedOutput() const { return m_runner.CapturedOutput(); }
 
     // The judgement of a finished run, apart from the process.
@@ -74,4 +82,6 @@ private:
     QString m_outputFile;
     bool m_deleteListFile = false;
     FileSnapshot m_outputBefore;
+    bool m_holdReports = false;
+    std::optional<std::pair<QString, QString>> m_heldReport; // summary and FFmpeg's output
 };

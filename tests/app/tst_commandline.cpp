@@ -174,6 +174,12 @@ private slots:
                                    "rate (22050 Hz, 44100 Hz).")),
                  qPrintable(r.errors));
         QVERIFY(!QFile::exists(copied));
+        QVERIFY2(!r.errors.contains(QLatin1String("ERROR")), qPrintable(r.errors));
+        // A file already there is left as it was.
+        writeAll(copied, "mine");
+        r = run({QStringLiteral("-input"), mixed, QStringLiteral("-output"), copied});
+        QVERIFY(r.exitCode != 0);
+        QCOMPARE(readAll(copied), QByteArray("mine"));
 
         writeAll(m_program.filePath(QStringLiteral("settings.ini")),
                  "[Settings]\nReencode=ON\nOutputFormat=MP3\n");
