@@ -30,11 +30,11 @@ void ListFileJoin::start(const QString& list, const QStringList& sources, bool p
     m_earlyResult.reset();
     const QFileInfo output(target);
     m_early = !output.exists() && !output.isSymLink();
-    readSources(sources);
     if (m_early) {
         m_invocation.holdReports();
         run(Plan::List);
     }
+    readSources(sources);
 }
 
 void ListFileJoin::readSources(const QStringList& sources)
