@@ -129,12 +129,17 @@ int main(int argc, char** argv)
             runFfmpeg();
         }
     }
-    // This machine's speed jumps between runs (other guests, frequency); the fastest run of each shows the
-    // work itself, the median what a user may see.
+    // This machine's speed jumps between runs (other guests, frequency), often for several runs at a time.
+    // The two runs of a round follow each other, so their ratio compares them at the same speed; the median
+    // of those ratios is the figure. The fastest run of each shows the work itself.
+    std::vector<double> ratios;
+    for (int i = 0; i < kRounds; ++i)
+        ratios.push_back(ours[i] / ffmpeg[i]);
     std::printf("                          fastest   median  (of %d runs each)\n", kRounds);
     std::printf("FFmpeg alone:             %.3f s  %.3f s\n", fastest(ffmpeg), median(ffmpeg));
     std::printf("chainwave-studio -input:  %.3f s  %.3f s\n", fastest(ours), median(ours));
-    std::printf("ratio of the fastest runs: %.3f, of the medians: %.3f (target: at most 1.05)\n",
-                fastest(ours) / fastest(ffmpeg), median(ours) / median(ffmpeg));
+    std::printf("ratio of the fastest runs: %.3f, of the medians: %.3f\n", fastest(ours) / fastest(ffmpeg),
+                median(ours) / median(ffmpeg));
+    std::printf("median ratio within a round: %.3f (target: at most 1.05)\n", median(ratios));
     return 0;
 }
