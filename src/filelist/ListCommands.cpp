@@ -45,9 +45,8 @@ QList<int> ListCommands::selectedRows() const
 
 template<typename Action> void ListCommands::forEachSelectedFile(Action action)
 {
-    const QList<SourceRow>& rows = m_model.rows();
     for (int row : selectedRows()) {
-        const QString& path = rows.at(row).path;
+        const QString& path = m_model.row(row).path;
         if (QFileInfo(path).isFile())
             action(path);
         else
@@ -94,7 +93,7 @@ void ListCommands::SendtoRecycleBin1Click()
 {
     QStringList paths;
     for (int row : selectedRows())
-        paths.append(m_model.rows().at(row).path);
+        paths.append(m_model.row(row).path);
     if (!paths.isEmpty()) {
         const int answer = m_prompts.customMessageDialog(
             m_dialogParent, tr("Do you really want to send the selected item(s) to Recycle Bin?"),
@@ -108,7 +107,7 @@ void ListCommands::SendtoRecycleBin1Click()
             // Every row of a trashed file goes, also the unselected ones, in one pass.
             QList<int> gone;
             for (int row = 0; row < m_model.rowCount(); ++row) {
-                if (trashed.contains(m_model.rows().at(row).path))
+                if (trashed.contains(m_model.row(row).path))
                     gone.append(row);
             }
             m_model.removeRowList(gone);

@@ -29,14 +29,14 @@ QModelIndex SourceListModel::indexAt(int row, int column) const
 
 QModelIndex SourceListModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows.size() || column >= ColumnCount)
+    if (parent.isValid() || row < 0 || column < 0 || row >= count() || column >= ColumnCount)
         return {};
     return indexAt(row, column);
 }
 
 int SourceListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : count();
 }
 
 int SourceListModel::columnCount(const QModelIndex& parent) const
@@ -46,9 +46,9 @@ int SourceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant SourceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= count())
         return {};
-    const SourceRow& row = m_rows.at(index.row());
+    const SourceRow& row = *m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -118,9 +118,9 @@ QMimeData* SourceListModel::mimeData(const QModelIndexList&) const
 QStringList SourceListModel::paths() const
 {
     QStringList result;
-    result.reserve(m_rows.size());
-    for (const SourceRow& row : m_rows)
-        result.append(row.path);
+    result.reserve(count());
+    for (const auto& row : m_rows)
+        result.append(row->path);
     return result;
 }
 
@@ -160,18 +160,20 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
     giveIds(rows);
     if (m_sorted && rows.size() == 1) {
         // One row: straight to its place, after the rows that compare equal.
-        const auto at =
-            std::upper_bound(m_rows.cbegin(), m_rows.cend(), rows.first(),
-                             [this](const SourceRow& a, const SourceRow& b) { return comesBefore(a, b); });
+        const auto at = std::upper_bound(
+            m_rows.cbegin(), m_rows.cend(), rows.first(),
+            [this](const SourceRow& a, const std::unique_ptr<SourceRow>& b) { return comesBefore(a, *b); });
         const int row = int(at - m_rows.cbegin());
         beginInsertRows({}, row, row);
-        m_rows.insert(row, rows.first());
+        m_rows.insert(at, std::make_unique<SourceRow>(std::move(rows.first())));
         endInsertRows();
         return;
     }
-    const int first = int(m_rows.size());
+    const int first = count();
     beginInsertRows({}, first, int(first + rows.size() - 1));
-    m_rows.append(rows);
+    m_rows.reserve(m_rows.size() + std::size_t(rows.size()));
+    for (SourceRow& row : rows)
+        m_rows.push_back(std::make_unique<SourceRow>(std::move(row)));
     endInsertRows();
     if (m_sorted)
         permute(sortedOrder(first));
@@ -179,7 +181,7 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
 
 void SourceListModel::clear()
 {
-    if (m_rows.isEmpty())
+    if (m_rows.empty())
         return;
     beginResetModel();
     m_rows.clear();
@@ -188,20 +190,20 @@ void SourceListModel::clear()
 
 void SourceListModel::permute(const QList<int>& order)
 {
-    if (order.size() != m_rows.size() || Ordering::isIdentity(order))
+    if (order.size() != count() || Ordering::isIdentity(order))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<int> newRowOf(order.size());
     for (int newRow = 0; newRow < order.size(); ++newRow)
         newRowOf[order[newRow]] = newRow;
-    // In place, one cycle of the permutation at a time: rows are swapped, never copied.
+    // In place, one cycle of the permutation at a time; only the rows' pointers move.
     QList<bool> placed(order.size(), false);
     for (int start = 0; start < order.size(); ++start) {
         if (placed[start])
             continue;
         int at = start;
         while (!placed[order[at]] && order[at] != start) {
-            m_rows.swapItemsAt(at, order[at]);
+            std::swap(m_rows[at], m_rows[order[at]]);
             placed[at] = true;
             at = order[at];
         }
@@ -224,17 +226,17 @@ void SourceListModel::removeRowList(QList<int> rows)
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.size() == 1 || rows.last() - rows.first() + 1 == rows.size()) {
         beginRemoveRows({}, rows.first(), rows.last());
-        m_rows.remove(rows.first(), rows.size());
+        m_rows.erase(m_rows.begin() + rows.first(), m_rows.begin() + rows.last() + 1);
         endRemoveRows();
         return;
     }
     // Scattered rows: move them to the end in one reordering, then remove the tail in one go.
-    QList<bool> removed(m_rows.size(), false);
+    QList<bool> removed(count(), false);
     for (int r : rows)
         removed[r] = true;
     permute(Ordering::bottom(removed));
-    const int first = int(m_rows.size() - rows.size());
-    beginRemoveRows({}, first, int(m_rows.size() - 1));
+    const int first = int(count() - rows.size());
+    beginRemoveRows({}, first, int(count() - 1));
     m_rows.resize(first);
     endRemoveRows();
 }
@@ -242,8 +244,8 @@ void SourceListModel::removeRowList(QList<int> rows)
 void SourceListModel::RemoveRowsWithPath(const QString& path)
 {
     QList<int> matching;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (m_rows[r].path == path)
+    for (int r = 0; r < count(); ++r) {
+        if (m_rows[r]->path == path)
             matching.append(r);
     }
     removeRowList(matching);
@@ -268,15 +270,15 @@ int SourceListModel::ListView1Compare(const SourceRow& a, const SourceRow& b) co
 
 void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& results)
 {
-    if (results.isEmpty() || m_rows.isEmpty())
+    if (results.isEmpty() || m_rows.empty())
         return;
     QList<int> changed;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const auto found = results.constFind(m_rows[r].id);
+    for (int r = 0; r < count(); ++r) {
+        const auto found = results.constFind(m_rows[r]->id);
         if (found == results.cend())
             continue;
-        m_rows[r].facts = *found;
-        m_rows[r].probe = SourceRow::Probe::Done;
+        m_rows[r]->facts = *found;
+        m_rows[r]->probe = SourceRow::Probe::Done;
         changed.append(r);
     }
     if (changed.isEmpty())
@@ -284,12 +286,12 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
     emit dataChanged(index(changed.first(), DurationColumn), index(changed.last(), DurationColumn));
     if (m_sorted && m_sortedColumn == DurationColumn) {
         // The changed rows leave their places and go back in where their new durations belong.
-        QList<bool> moved(m_rows.size(), false);
+        QList<bool> moved(count(), false);
         for (int r : changed)
             moved[r] = true;
         const QList<int> toEnd = Ordering::bottom(moved);
         QList<int> order = toEnd;
-        const QList<int> sorted = sortedOrder(int(m_rows.size() - changed.size()), &toEnd);
+        const QList<int> sorted = sortedOrder(int(count() - changed.size()), &toEnd);
         for (int i = 0; i < order.size(); ++i)
             order[i] = toEnd[sorted[i]];
         permute(order);
@@ -299,14 +301,14 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
 SourceListSummary SourceListModel::summary() const
 {
     SourceListSummary s;
-    s.files = int(m_rows.size());
-    for (const SourceRow& row : m_rows) {
-        if (row.probe == SourceRow::Probe::Pending)
+    s.files = count();
+    for (const auto& row : m_rows) {
+        if (row->probe == SourceRow::Probe::Pending)
             ++s.pending;
-        else if (!row.facts.readable)
+        else if (!row->facts.readable)
             ++s.unreadable;
-        else if (row.facts.durationSeconds > 0)
-            s.knownSeconds += row.facts.durationSeconds;
+        else if (row->facts.durationSeconds > 0)
+            s.knownSeconds += row->facts.durationSeconds;
     }
     return s;
 }
@@ -323,18 +325,18 @@ QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arran
     std::function<bool(int, int)> before;
     QList<QString> keys;
     if (m_sortedColumn == DurationColumn) {
-        before = [this, rowAt](int a, int b) { return comesBefore(m_rows[rowAt(a)], m_rows[rowAt(b)]); };
+        before = [this, rowAt](int a, int b) { return comesBefore(*m_rows[rowAt(a)], *m_rows[rowAt(b)]); };
     } else {
         // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
-        keys.reserve(m_rows.size());
-        for (int i = 0; i < m_rows.size(); ++i)
-            keys.append(Ordering::sortKey(sortText(m_rows[rowAt(i)])));
+        keys.reserve(count());
+        for (int i = 0; i < count(); ++i)
+            keys.append(Ordering::sortKey(sortText(*m_rows[rowAt(i)])));
         before = [&keys, this](int a, int b) {
             const int c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
             return m_descending ? c > 0 : c < 0;
         };
     }
-    QList<int> order(m_rows.size());
+    QList<int> order(count());
     std::iota(order.begin(), order.end(), 0);
     // Rows already in order stay as they are; the new ones are sorted and merged in after their equals.
     std::stable_sort(order.begin() + sortedCount, order.end(), before);

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
 // One source file of the join: its path exactly as handed in, its size text worked out when it was added, and
 // what reading the file told (its duration and audio format) once that has arrived.
@@ -74,7 +76,7 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    const QList<SourceRow>& rows() const { return m_rows; }
+    const SourceRow& row(int row) const { return *m_rows[std::size_t(row)]; }
     QStringList paths() const;
 
     // A row for the file at `path`: its path as handed in and its size text, taken from the directory entry.
@@ -115,6 +117,7 @@ signals:
     void rowsToProbe(const QList<QPair<quint64, QString>>& rows);
 
 private:
+    int count() const { return int(m_rows.size()); }
     QModelIndex indexAt(int row, int column) const;
     bool comesBefore(const SourceRow& a, const SourceRow& b) const { return ListView1Compare(a, b) < 0; }
     const QString& sortText(const SourceRow& row) const;
@@ -124,7 +127,8 @@ private:
     // position i stands for row (*arrangement)[i], and the answer is in positions.
     QList<int> sortedOrder(int sortedCount = 0, const QList<int>* arrangement = nullptr) const;
 
-    QList<SourceRow> m_rows;
+    // Held by pointer: reordering 100,000 rows then moves pointers rather than whole rows.
+    std::vector<std::unique_ptr<SourceRow>> m_rows;
     QIcon m_rowIcon;
     quint64 m_nextId = 1;
     bool m_sorted = false;

@@ -57,7 +57,7 @@ private slots:
             form.sourceList().paths(),
             (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
                          file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
-        QCOMPARE(form.sourceList().rows().at(2).sizeText, QStringLiteral("-1"));
+        QCOMPARE(form.sourceList().row(2).sizeText, QStringLiteral("-1"));
         QCOMPARE(m_shell.beeps(), 0);
     }
 

@@ -113,8 +113,8 @@ private slots:
 
         // The text columns keep comparing text.
         model.ListView1ColumnClick(SourceListModel::FileColumn);
-        QCOMPARE(model.rows().first().path, file(QStringLiteral("broken.mp3")));
-        QCOMPARE(model.rows().last().path, file(QStringLiteral("ten minutes.wav")));
+        QCOMPARE(model.row(0).path, file(QStringLiteral("broken.mp3")));
+        QCOMPARE(model.row(model.rowCount() - 1).path, file(QStringLiteral("ten minutes.wav")));
     }
 };
 

@@ -54,26 +54,20 @@ private:
         {
             selection.clearSelection();
             for (int r = 0; r < model.rowCount(); ++r) {
-                if (selected.contains(model.rows().at(r).path))
+                if (selected.contains(model.row(r).path))
                     selection.select(model.index(r, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
             }
         }
 
-        QString order() const
-        {
-            QString s;
-            for (const SourceRow& r : model.rows())
-                s += r.path;
-            return s;
-        }
+        QString order() const { return model.paths().join(QString()); }
 
         QString selected() const
         {
             QString s;
             for (int r = 0; r < model.rowCount(); ++r) {
                 if (selection.isRowSelected(r))
-                    s += model.rows().at(r).path;
+                    s += model.row(r).path;
             }
             return s;
         }
