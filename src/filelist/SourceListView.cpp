@@ -30,6 +30,20 @@ SourceListView::SourceListView(QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
 }
 
+void SourceListView::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    QTreeView::setSelectionModel(selectionModel);
+    // QTreeView hands the rows' selection to the header too, which shows nothing of it but goes through every
+    // range at each change to work out what to repaint: with 50,000 selected ranges, milliseconds each time.
+    // The header gets a selection of its own instead, which stays empty.
+    if (!model() || header()->selectionModel() != selectionModel)
+        return;
+    QItemSelectionModel* previous = m_headerSelection;
+    m_headerSelection = new QItemSelectionModel(model(), this);
+    header()->setSelectionModel(m_headerSelection);
+    delete previous;
+}
+
 bool SourceListView::isOwnDrag(const QDropEvent* event) const
 {
     return event->source() == this && event->mimeData()->hasFormat(SourceListModel::rowDragMimeType());

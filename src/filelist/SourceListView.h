@@ -17,6 +17,8 @@ class SourceListView : public QTreeView
 public:
     explicit SourceListView(QWidget* parent = nullptr);
 
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
 signals:
     // The selected rows were dropped onto `targetRow`, or below the last row when it is -1.
     void rowsDropped(int targetRow);
@@ -42,6 +44,8 @@ private:
     // The model's columns in the order shown, without the hidden ones.
     QList<int> shownColumns() const;
 
+    // The header's own selection, which stays empty (see setSelectionModel).
+    QItemSelectionModel* m_headerSelection = nullptr;
     int m_hoverRow = -1;
     // The selected cells of the rows being painted: row m_paintFirstRow + i, column c is at i * columns + c.
     int m_paintFirstRow = 0;

@@ -1,12 +1,14 @@
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
+#include "SourceListView.h"
 #include "TAppForm.h"
 #include "TestAppContext.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,30 @@ private slots:
                          file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
         QCOMPARE(form.sourceList().row(2).sizeText, QStringLiteral("-1"));
         QCOMPARE(m_shell.beeps(), 0);
+    }
+
+    void clicksOnTheFileHeaderSortZToAThenAToZ()
+    {
+        for (const char* name : {"b.mp3", "A.mp3", "c.mp3"})
+            touch(QString::fromLatin1(name));
+        const auto context = contextWith(
+            {file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))});
+        TAppForm form(*context);
+        form.show();
+        QTRY_COMPARE(form.sourceList().rowCount(), 3);
+        auto* view = form.findChild<SourceListView*>(QStringLiteral("ListView1"));
+        QVERIFY(view);
+        QHeaderView* header = view->header();
+        const QPoint fileSection(header->sectionViewportPosition(SourceListModel::FileColumn) + 10,
+                                 header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fileSection);
+        QCOMPARE(form.sourceList().paths(),
+                 (QStringList{file(QStringLiteral("c.mp3")), file(QStringLiteral("b.mp3")),
+                              file(QStringLiteral("A.mp3"))}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fileSection);
+        QCOMPARE(form.sourceList().paths(),
+                 (QStringList{file(QStringLiteral("A.mp3")), file(QStringLiteral("b.mp3")),
+                              file(QStringLiteral("c.mp3"))}));
     }
 
     void nothingAddedBeepsAndSaysSo()
