@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
 
 ListFileJoin::ListFileJoin(FfmpegInvocation& invocation, Prompts& prompts, QObject* parent)
     : QObject(parent)
@@ -30,11 +32,27 @@ void ListFileJoin::start(const QString& list, const QStringList& sources, bool p
     m_earlyResult.reset();
     const QFileInfo output(target);
     m_early = !output.exists() && !output.isSymLink();
-    if (m_early) {
-        m_invocation.holdReports();
-        run(Plan::List);
+    if (!m_early) {
+        m_probe.setMaxThreads(QThread::idealThreadCount());
+        readSources(sources);
+        return;
     }
-    readSources(sources);
+    // FFmpeg goes first. The files are read once it is under way (at its first output, or at its end), so
+    // that the two do not load FFmpeg's libraries at the same moment, and on one processor fewer than there
+    // are, which leaves FFmpeg one of its own.
+    m_invocation.holdReports();
+    m_readLater = connect(&m_invocation, &FfmpegInvocation::outputRead, this, &ListFileJoin::beginReading);
+    m_probe.setMaxThreads(std::max(1, QThread::idealThreadCount() - 1));
+    run(Plan::List);
+}
+
+void ListFileJoin::beginReading()
+{
+    if (!m_readLater)
+        return;
+    disconnect(m_readLater);
+    m_readLater = {};
+    readSources(m_sources);
 }
 
 void ListFileJoin::readSources(const QStringList& sources)
@@ -89,6 +107,7 @@ void ListFileJoin::onInvocationFinished(FfmpegInvocation::Result result)
     }
     if (m_plan == Plan::Pending) {
         m_earlyResult = result; // judged once the files are read
+        beginReading();         // unless that began already
         return;
     }
     follow();
@@ -130,6 +149,8 @@ void ListFileJoin::cancel()
     if (!m_running || m_cancelled)
         return;
     m_cancelled = true;
+    disconnect(m_readLater);
+    m_readLater = {};
     stopReading();
     m_invocation.dropReports();
     if (m_invocation.isRunning()) {

@@ -15,8 +15,9 @@ class Prompts;
 // of differing formats takes each as an input of its own.
 //
 // Reading the files takes a noticeable share of a short join, so when the output does not exist yet FFmpeg
-// starts at once with the list while they are read. Should the reading overrule that run, it is stopped, its
-// output removed and its failure, if any, left unreported; a file that was already there is never risked.
+// starts at once with the list and the files are read while it runs. Should the reading overrule that run, it
+// is stopped, its output removed and its failure, if any, left unreported; a file that was already there is
+// never risked.
 class ListFileJoin : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,8 @@ private:
         Refuse
     };
 
+    // Reads the files if that has not begun yet.
+    void beginReading();
     void onInvocationFinished(FfmpegInvocation::Result result);
     // Carries out the plan once the run started ahead of it is out of the way.
     void follow();
@@ -74,4 +77,6 @@ private:
     // The run started before the files were read, and how it ended when that came first.
     bool m_early = false;
     std::optional<FfmpegInvocation::Result> m_earlyResult;
+    // Set while the reading waits for the early run to get under way.
+    QMetaObject::Connection m_readLater;
 };

@@ -25,6 +25,8 @@ public:
     void request(quint64 id, const QString& path);
     // Drops every request not yet started; results of the running ones are not delivered.
     void cancelAll();
+    // How many files are read at once; one per processor unless set.
+    void setMaxThreads(int count) { m_pool.setMaxThreadCount(count); }
 
 signals:
     void probed(quint64 id, const AudioFacts& facts);
@@ -47,6 +49,7 @@ public:
     void start(const QStringList& paths);
     void cancel();
     bool isRunning() const { return m_outstanding > 0; }
+    void setMaxThreads(int count) { m_scheduler.setMaxThreads(count); }
 
 signals:
     void finished(const QList<AudioFacts>& facts);

@@ -46,8 +46,8 @@ enum class Reading
 
 Q_DECLARE_METATYPE(Reading)
 
-// Joining a list file the user wrote: FFmpeg starts while the sources are read when the output is new, and
-// what the reading tells overrules that run.
+// Joining a list file the user wrote: when the output is new, FFmpeg starts at once and the sources are read
+// while it runs, and what the reading tells overrules that run.
 class TestListFileJoin final : public QObject
 {
     Q_OBJECT
@@ -132,9 +132,11 @@ private slots:
         HeldReading join(invocation, prompts);
         QSignalSpy finished(&join, &ListFileJoin::finished);
         join.start(listFile, paths, true, output, {reencode, QStringLiteral("FLAC")});
-        QVERIFY(join.reading());
-        // Without an output to risk, FFmpeg does not wait for the reading.
+        // Without an output to risk, FFmpeg does not wait for the reading; the reading waits for FFmpeg to
+        // get under way instead.
         QCOMPARE(invocation.isRunning(), !outputThere);
+        QCOMPARE(join.reading(), outputThere);
+        QTRY_VERIFY_WITH_TIMEOUT(join.reading(), 60000);
         if (reading == Reading::AfterFfmpegEnded)
             QTRY_VERIFY_WITH_TIMEOUT(!invocation.isRunning(), 60000);
         QVERIFY(finished.isEmpty()); // nothing is reported before the reading
@@ -154,6 +156,33 @@ private slots:
         else
             QVERIFY2(qAbs(AudioFixtures::probe(output).duration - duration) < 0.1,
                      qPrintable(QString::number(AudioFixtures::probe(output).duration)));
+    }
+
+    void anFfmpegThatSaysNothingStillHasTheFilesRead()
+    {
+        // An empty file stands where FFmpeg should be: it cannot run, or runs as an empty script, and in
+        // either case FFmpeg never speaks. The reading must not wait for it for ever.
+        QTemporaryDir work;
+        const QString listFile = work.filePath(QStringLiteral("list.txt"));
+        const QStringList paths{file(QStringLiteral("a.mp3")), file(QStringLiteral("c.mp3"))};
+        writeAll(listFile,
+                 "file '" + QFile::encodeName(paths[0]) + "'\nfile '" + QFile::encodeName(paths[1]) + "'\n");
+        const QString broken = work.filePath(QStringLiteral("ffmpeg"));
+        writeAll(broken, QByteArray());
+        QFile::setPermissions(broken, QFile::permissions(broken) | QFile::ExeOwner);
+        ScriptedPrompts prompts;
+        FfmpegInvocation invocation(prompts, work.path());
+        HeldReading join(invocation, prompts);
+        QSignalSpy finished(&join, &ListFileJoin::finished);
+        join.start(listFile, paths, true, work.filePath(QStringLiteral("out.mp3")),
+                   {false, QStringLiteral("MP3")});
+        QTRY_VERIFY_WITH_TIMEOUT(join.reading(), 60000);
+        join.deliver();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
+                 FfmpegInvocation::Result::Error);
+        QCOMPARE(prompts.shown.size(), 1);
+        QCOMPARE(prompts.shown.constFirst().caption, QStringLiteral("ERROR"));
     }
 
     void cancelBeforeTheReadingRemovesTheEarlyOutput()
