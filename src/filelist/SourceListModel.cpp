@@ -171,7 +171,6 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
     }
     const int first = count();
     beginInsertRows({}, first, int(first + rows.size() - 1));
-    m_rows.reserve(m_rows.size() + std::size_t(rows.size()));
     for (SourceRow& row : rows)
         m_rows.push_back(std::make_unique<SourceRow>(std::move(row)));
     endInsertRows();
