@@ -76,7 +76,7 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    const SourceRow& row(int row) const { return *m_rows[std::size_t(row)]; }
+    const SourceRow& row(int at) const { return *m_rows[std::size_t(at)]; }
     QStringList paths() const;
 
     // A row for the file at `path`: its path as handed in and its size text, taken from the directory entry.

@@ -50,9 +50,14 @@ void ListFileJoin::beginReading()
 {
     if (!m_readLater)
         return;
+    stopWaitingToRead();
+    readSources(m_sources);
+}
+
+void ListFileJoin::stopWaitingToRead()
+{
     disconnect(m_readLater);
     m_readLater = {};
-    readSources(m_sources);
 }
 
 void ListFileJoin::readSources(const QStringList& sources)
@@ -149,8 +154,7 @@ void ListFileJoin::cancel()
     if (!m_running || m_cancelled)
         return;
     m_cancelled = true;
-    disconnect(m_readLater);
-    m_readLater = {};
+    stopWaitingToRead();
     stopReading();
     m_invocation.dropReports();
     if (m_invocation.isRunning()) {

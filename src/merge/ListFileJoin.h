@@ -55,6 +55,7 @@ private:
 
     // Reads the files if that has not begun yet.
     void beginReading();
+    void stopWaitingToRead();
     void onInvocationFinished(FfmpegInvocation::Result result);
     // Carries out the plan once the run started ahead of it is out of the way.
     void follow();
