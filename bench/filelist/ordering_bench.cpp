@@ -5,6 +5,7 @@
 
 #include "ListCommands.h"
 #include "RecordingShell.h"
+#include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -64,15 +64,14 @@ struct Fixture
         QItemSelection s;
         for (int r = 0; r < model.rowCount(); ++r) {
             if (chosen(r))
-                s.append(
-                    QItemSelectionRange(model.index(r, 0), model.index(r, SourceListModel::ColumnCount - 1)));
+                s.append(selection.rowRange(r, r));
         }
         selection.select(s, QItemSelectionModel::ClearAndSelect);
         QCoreApplication::processEvents();
     }
 
     SourceListModel model;
-    QItemSelectionModel selection{&model};
+    RowSelectionModel selection{&model};
     SourceListView view;
     ScriptedPrompts prompts;
     RecordingShell shell;

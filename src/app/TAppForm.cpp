@@ -56,7 +56,7 @@ TAppForm::TAppForm(AppContext& context, QWidget* parent)
     m_ui.ListView1->setModel(m_sourceList);
     m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
     m_listActions->setDialogParent(this);
-    m_listCommands = new ListCommands(*m_sourceList, *m_ui.ListView1->selectionModel(), context.prompts,
+    m_listCommands = new ListCommands(*m_sourceList, *m_ui.ListView1->rowSelection(), context.prompts,
                                       context.shell, this);
     m_listCommands->setDialogParent(this);
     m_invocation = new FfmpegInvocation(context.prompts, context.programFolder, this);

@@ -2,17 +2,17 @@
 
 #include "Ordering.h"
 #include "Prompts.h"
+#include "RowSelectionModel.h"
 #include "Shell.h"
 #include "SourceListModel.h"
 #include "Trash.h"
 
 #include <QFileInfo>
-#include <QItemSelectionModel>
 #include <QSet>
 #include <QUrl>
 #include <numeric>
 
-ListCommands::ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts,
+ListCommands::ListCommands(SourceListModel& model, RowSelectionModel& selection, Prompts& prompts,
                            Shell& shell, QObject* parent)
     : QObject(parent)
     , m_model(model)
@@ -120,8 +120,8 @@ void ListCommands::SelectAll1Click()
 {
     if (m_model.rowCount() == 0)
         return;
-    m_selection.select(QItemSelection(m_model.index(0, 0), m_model.index(m_model.rowCount() - 1, 0)),
-                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_selection.select(QItemSelection{m_selection.rowRange(0, m_model.rowCount() - 1)},
+                       QItemSelectionModel::ClearAndSelect);
 }
 
 void ListCommands::Clear1Click()
@@ -144,14 +144,13 @@ int ListCommands::reorderKeepingSelection(const QList<bool>& selected,
     }
     int shown = -1;
     QItemSelection after;
-    const int columns = m_model.columnCount() - 1;
     for (int row = 0; row < order.size(); ++row) {
         if (!selected[order[row]])
             continue;
         int last = row;
         while (last + 1 < order.size() && selected[order[last + 1]])
             ++last;
-        after.append(QItemSelectionRange(m_model.index(row, 0), m_model.index(last, columns)));
+        after.append(m_selection.rowRange(row, last));
         const bool holdsCurrent = current.isValid() && current.row() >= row && current.row() <= last;
         if (holdsCurrent)
             shown = current.row();

@@ -6,7 +6,7 @@
 #include <functional>
 
 class Prompts;
-class QItemSelectionModel;
+class RowSelectionModel;
 class Shell;
 class SourceListModel;
 
@@ -18,7 +18,7 @@ class ListCommands final : public QObject
     Q_DISABLE_COPY_MOVE(ListCommands)
 
 public:
-    ListCommands(SourceListModel& model, QItemSelectionModel& selection, Prompts& prompts, Shell& shell,
+    ListCommands(SourceListModel& model, RowSelectionModel& selection, Prompts& prompts, Shell& shell,
                  QObject* parent = nullptr);
 
     void setDialogParent(QWidget* parent) { m_dialogParent = parent; }
@@ -59,7 +59,7 @@ private:
     template<typename Action> void forEachSelectedFile(Action action);
 
     SourceListModel& m_model;
-    QItemSelectionModel& m_selection;
+    RowSelectionModel& m_selection;
     Prompts& m_prompts;
     Shell& m_shell;
     QPointer<QWidget> m_dialogParent;

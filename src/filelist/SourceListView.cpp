@@ -1,11 +1,13 @@
 #include "SourceListView.h"
 
+#include "RowSelectionModel.h"
 #include "SourceListModel.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QHoverEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -26,8 +28,31 @@ SourceListView::SourceListView(QWidget* parent)
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(true);
+    // Rows go above the row under the pointer; the view draws that line itself (see showDropLine).
+    setDropIndicatorShown(false);
     setDefaultDropAction(Qt::MoveAction);
+}
+
+void SourceListView::setModel(QAbstractItemModel* newModel)
+{
+    QItemSelectionModel* const before = selectionModel();
+    QTreeView::setModel(newModel);
+    QItemSelectionModel* const made = selectionModel();
+    if (!newModel || made == before)
+        return;
+    setSelectionModel(new RowSelectionModel(newModel, this));
+    delete made; // made by QTreeView for this view alone, and no longer in use
+}
+
+RowSelectionModel* SourceListView::rowSelection() const
+{
+    return qobject_cast<RowSelectionModel*>(selectionModel());
+}
+
+QModelIndex SourceListView::indexAt(const QPoint& point) const
+{
+    const QModelIndex cell = QTreeView::indexAt(point);
+    return cell.isValid() ? cell.siblingAtColumn(0) : cell;
 }
 
 void SourceListView::setSelectionModel(QItemSelectionModel* selectionModel)
@@ -74,9 +99,48 @@ void SourceListView::dragMoveEvent(QDragMoveEvent* event)
     if (isOwnDrag(event)) {
         QTreeView::dragMoveEvent(event);
         event->acceptProposedAction();
+        showDropLine(dropRowAt(event->position().toPoint()));
     } else {
         event->ignore();
     }
+}
+
+void SourceListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropLine(kNoDrop);
+    QTreeView::dragLeaveEvent(event);
+}
+
+int SourceListView::dropRowAt(const QPoint& point) const
+{
+    const QModelIndex target = indexAt(point);
+    return target.isValid() ? target.row() : -1;
+}
+
+void SourceListView::showDropLine(int row)
+{
+    // Dropping onto a selected row changes nothing, so no line shows there.
+    if (row >= 0 && isRowSelected(row))
+        row = kNoDrop;
+    if (row == m_dropRow)
+        return;
+    constexpr int kLineMargin = 2;
+    viewport()->update(dropLineRect().adjusted(0, -kLineMargin, 0, kLineMargin));
+    m_dropRow = row;
+    viewport()->update(dropLineRect().adjusted(0, -kLineMargin, 0, kLineMargin));
+}
+
+QRect SourceListView::dropLineRect() const
+{
+    if (m_dropRow == kNoDrop || !model())
+        return {};
+    const int rows = model()->rowCount(rootIndex());
+    int y = 0;
+    if (m_dropRow >= 0)
+        y = visualRect(model()->index(m_dropRow, 0, rootIndex())).top();
+    else if (rows > 0)
+        y = visualRect(model()->index(rows - 1, 0, rootIndex())).bottom() + 1;
+    return QRect(0, y, viewport()->width(), 0);
 }
 
 void SourceListView::dropEvent(QDropEvent* event)
@@ -86,11 +150,11 @@ void SourceListView::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    const QModelIndex target = indexAt(event->position().toPoint());
+    showDropLine(kNoDrop);
     stopAutoScroll();
     setState(NoState);
     viewport()->update();
-    emit rowsDropped(target.isValid() ? target.row() : -1);
+    emit rowsDropped(dropRowAt(event->position().toPoint()));
 }
 
 void SourceListView::keyPressEvent(QKeyEvent* event)
@@ -117,10 +181,28 @@ bool SourceListView::viewportEvent(QEvent* event)
     case QEvent::Leave:
         m_hoverRow = -1;
         break;
+    case QEvent::ToolTip:
+    case QEvent::QueryWhatsThis:
+    case QEvent::WhatsThis:
+        return showHelp(static_cast<QHelpEvent*>(event));
     default:
         break;
     }
     return QTreeView::viewportEvent(event);
+}
+
+bool SourceListView::showHelp(QHelpEvent* event)
+{
+    // The help of the cell under the pointer, not of the first cell indexAt() answers for every point of a
+    // row.
+    const QModelIndex cell = QTreeView::indexAt(event->pos());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(cell);
+    if (cell == currentIndex())
+        option.state |= QStyle::State_HasFocus;
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(cell);
+    return delegate && delegate->helpEvent(event, this, option, cell);
 }
 
 QRegion SourceListView::visualRegionForSelection(const QItemSelection& selection) const
@@ -145,33 +227,37 @@ void SourceListView::paintEvent(QPaintEvent* event)
     }
     QTreeView::paintEvent(event);
     m_paintSelected.clear();
+    if (m_dropRow != kNoDrop) {
+        QPainter painter(viewport());
+        QStyleOption line;
+        line.initFrom(this);
+        line.rect = dropLineRect();
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &line, &painter, this);
+    }
 }
 
 void SourceListView::takeSelectionOf(int firstRow, int lastRow)
 {
     m_paintFirstRow = firstRow;
-    m_paintColumns = model()->columnCount(rootIndex());
-    m_paintSelected.fill(false, qsizetype(lastRow - firstRow + 1) * m_paintColumns);
+    m_paintSelected.fill(false, lastRow - firstRow + 1);
     const QItemSelection selection = selectionModel()->selection();
     for (const QItemSelectionRange& range : selection) {
-        if (range.parent() != rootIndex())
+        if (range.parent() != rootIndex() || range.left() != 0)
             continue;
         const int top = std::max(range.top(), firstRow);
         const int bottom = std::min(range.bottom(), lastRow);
-        for (int row = top; row <= bottom; ++row) {
-            for (int column = range.left(); column <= range.right() && column < m_paintColumns; ++column)
-                m_paintSelected[(row - firstRow) * m_paintColumns + column] = true;
-        }
+        for (int row = top; row <= bottom; ++row)
+            m_paintSelected[row - firstRow] = true;
     }
 }
 
-bool SourceListView::isCellSelected(int row, int column) const
+bool SourceListView::isRowSelected(int row) const
 {
-    const QModelIndex cell = model()->index(row, column, rootIndex());
-    const int at = (row - m_paintFirstRow) * m_paintColumns + column;
-    if (row < m_paintFirstRow || column >= m_paintColumns || at >= m_paintSelected.size())
-        return selectionModel()->isSelected(cell); // outside a paint, or a row it did not expect
-    return m_paintSelected[at] && (model()->flags(cell) & Qt::ItemIsSelectable);
+    // A row is selected when its first cell is: the whole row shows it.
+    const int at = row - m_paintFirstRow;
+    if (at < 0 || at >= m_paintSelected.size())
+        return selectionModel() && selectionModel()->isSelected(model()->index(row, 0, rootIndex()));
+    return m_paintSelected[at];
 }
 
 QList<int> SourceListView::shownColumns() const
@@ -218,7 +304,7 @@ void SourceListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
             opt.viewItemPosition = QStyleOptionViewItem::Middle;
 
         opt.state = option.state;
-        opt.state.setFlag(QStyle::State_Selected, isCellSelected(row, column));
+        opt.state.setFlag(QStyle::State_Selected, isRowSelected(row));
         if (focused && !allColumnsShowFocus() && cell == current)
             opt.state |= QStyle::State_HasFocus;
         opt.state.setFlag(QStyle::State_MouseOver, selectionBehavior() == SelectRows && row == m_hoverRow);
@@ -240,8 +326,8 @@ void SourceListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
         frame.state |= QStyle::State_KeyboardFocusChange;
         const QPalette::ColorGroup group =
             (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        frame.backgroundColor = option.palette.color(
-            group, isCellSelected(row, index.column()) ? QPalette::Highlight : QPalette::Window);
+        frame.backgroundColor =
+            option.palette.color(group, isRowSelected(row) ? QPalette::Highlight : QPalette::Window);
         const int x = option.showDecorationSelected ? 0 : header()->sectionPosition(0);
         const QRect area(x - header()->offset(), option.rect.y(), header()->length() - x,
                          option.rect.height());

@@ -2,9 +2,15 @@
 
 #include <QTreeView>
 
+class RowSelectionModel;
+
 // The list view of the source files: a flat list of whole rows. Rows dragged within it are reported as a drop
 // position, the Delete key as a request to remove the selection, and Ctrl+A selects every row whatever other
 // modifiers are held. Files dragged in from outside are left to the window.
+//
+// The rows are the items: the view selects through a RowSelectionModel, which holds each selected row by its
+// first cell, and every point of a row stands for that cell (indexAt()), so that clicking any column of a
+// selected row finds it selected. Tooltips still come from the cell under the pointer.
 //
 // Painting asks the selection once per paint about the rows on screen. QTreeView asks it about every painted
 // cell, and each such question costs time in proportion to the number of selection ranges: with tens of
@@ -17,7 +23,13 @@ class SourceListView : public QTreeView
 public:
     explicit SourceListView(QWidget* parent = nullptr);
 
+    // Also gives the view a RowSelectionModel of its own for the new model.
+    void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    // The selection, when it is a RowSelectionModel (as setModel() makes it).
+    RowSelectionModel* rowSelection() const;
+    // The first cell of the row at `point`.
+    QModelIndex indexAt(const QPoint& point) const override;
 
 signals:
     // The selected rows were dropped onto `targetRow`, or below the last row when it is -1.
@@ -28,6 +40,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -38,17 +51,24 @@ protected:
 
 private:
     bool isOwnDrag(const QDropEvent* event) const;
-    // Works out which cells of the rows from `firstRow` to `lastRow` are selected.
+    // The row a drop at `point` goes above, or -1 below the last row.
+    int dropRowAt(const QPoint& point) const;
+    // Shows where dropped rows would go: a line above `row`, below the last row for -1, none for kNoDrop.
+    void showDropLine(int row);
+    QRect dropLineRect() const;
+    bool showHelp(QHelpEvent* event);
+    // Works out which of the rows from `firstRow` to `lastRow` are selected.
     void takeSelectionOf(int firstRow, int lastRow);
-    bool isCellSelected(int row, int column) const;
+    bool isRowSelected(int row) const;
     // The model's columns in the order shown, without the hidden ones.
     QList<int> shownColumns() const;
 
     // The header's own selection, which stays empty (see setSelectionModel).
     QItemSelectionModel* m_headerSelection = nullptr;
     int m_hoverRow = -1;
-    // The selected cells of the rows being painted: row m_paintFirstRow + i, column c is at i * columns + c.
+    static constexpr int kNoDrop = -2;
+    int m_dropRow = kNoDrop;
+    // Whether the rows being painted are selected: row m_paintFirstRow + i is at i.
     int m_paintFirstRow = 0;
-    int m_paintColumns = 0;
     QList<bool> m_paintSelected;
 };

@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 #include "QtPrompts.h"
 #include "RecordingShell.h"
+#include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 #include "TestEnvironment.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +23,7 @@ class TestItemCommands final : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     SourceListModel m_model;
-    QItemSelectionModel m_selection{&m_model};
+    RowSelectionModel m_selection{&m_model};
     ScriptedPrompts m_prompts;
     RecordingShell m_shell;
     ListCommands m_commands{m_model, m_selection, m_prompts, m_shell};
@@ -175,7 +175,7 @@ private slots:
     {
         m_model.appendPaths({file(QStringLiteral("x.mp3")), file(QStringLiteral("y.mp3"))});
         m_commands.SelectAll1Click();
-        QVERIFY(m_selection.isRowSelected(0) && m_selection.isRowSelected(1));
+        QVERIFY(m_selection.isRowSelectedAt(0) && m_selection.isRowSelectedAt(1));
         m_commands.Clear1Click();
         QCOMPARE(m_model.rowCount(), 0);
         m_commands.Clear1Click(); // an empty list stays empty

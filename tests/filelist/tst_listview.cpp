@@ -1,3 +1,4 @@
+#include "RowSelectionModel.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 
@@ -9,6 +10,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -75,9 +77,24 @@ Q_DECLARE_METATYPE(Look)
 
 namespace {
 
-QImage paint(SourceListView& view, SourceListModel& model, const Look& look, QStyle& style)
+struct Click
 {
-    QItemSelectionModel selection(&model);
+    Qt::MouseButton button = Qt::LeftButton;
+    Qt::KeyboardModifiers modifiers;
+    int row = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Click)
+
+namespace {
+
+// Paints the list with the rows of `look` selected: for QTreeView's own drawing as QItemSelectionModel holds
+// whole rows, for ours as the list holds them (by their first cells).
+QImage paint(SourceListView& view, SourceListModel& model, QItemSelectionModel& selection, const Look& look,
+             QStyle& style)
+{
     view.setModel(&model);
     view.setSelectionModel(&selection);
     view.resize(420, 260);
@@ -149,11 +166,140 @@ private slots:
         model.appendPaths(paths);
 
         SourceListView ours;
+        RowSelectionModel rows(&model);
         QtPaintedView qts;
-        const QImage drawn = paint(ours, model, look, m_style);
-        const QImage expected = paint(qts, model, look, m_style);
+        QItemSelectionModel cells(&model);
+        const QImage drawn = paint(ours, model, rows, look, m_style);
+        const QImage expected = paint(qts, model, cells, look, m_style);
         QCOMPARE(drawn.size(), expected.size());
         QVERIFY(drawn == expected);
+    }
+
+    // Whatever cells a selection names, the rows it covers are held by their first cells, one index each.
+    void selectionHoldsRowsByTheirFirstCells_data()
+    {
+        QTest::addColumn<QList<QPoint>>("cells"); // (column, row) of the first and the last cell
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("held"); // the ranges held, as "top-bottom" of column 0
+        const int rows = int(QItemSelectionModel::Rows);
+        QTest::newRow("a duration cell as a row")
+            << QList<QPoint>{{2, 3}, {2, 3}} << rows << QStringLiteral("3-3");
+        QTest::newRow("a block of cells") << QList<QPoint>{{1, 2}, {2, 4}} << 0 << QStringLiteral("2-4");
+        QTest::newRow("every cell") << QList<QPoint>{{0, 0}, {2, 6}} << rows << QStringLiteral("0-6");
+        QTest::newRow("first cells as they are")
+            << QList<QPoint>{{0, 1}, {0, 5}} << 0 << QStringLiteral("1-5");
+    }
+
+    void selectionHoldsRowsByTheirFirstCells()
+    {
+        QFETCH(QList<QPoint>, cells);
+        QFETCH(int, flags);
+        QFETCH(QString, held);
+        SourceListModel model;
+        model.appendPaths({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")});
+        RowSelectionModel selection(&model);
+        selection.select(
+            QItemSelection(model.index(cells[0].y(), cells[0].x()), model.index(cells[1].y(), cells[1].x())),
+            QItemSelectionModel::Select | QItemSelectionModel::SelectionFlags(flags));
+        QStringList ranges;
+        for (const QItemSelectionRange& range : selection.selection()) {
+            QCOMPARE(range.left(), 0);
+            QCOMPARE(range.right(), 0);
+            ranges.append(QStringLiteral("%1-%2").arg(range.top()).arg(range.bottom()));
+        }
+        QCOMPARE(ranges.join(QLatin1Char(' ')), held);
+
+        // Toggling through another cell of a selected row unselects it.
+        selection.select(model.index(cells[0].y(), 2),
+                         QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        QVERIFY(!selection.isRowSelectedAt(cells[0].y()));
+    }
+
+    // A row is one item: a click on any of its cells acts as a click on its first cell would. (The selection
+    // holds rows by their first cells, so a view asking about the cell clicked would find a selected row
+    // unselected.)
+    void clicksOnAnyColumnActOnTheRow_data()
+    {
+        QTest::addColumn<Click>("click");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        // Before each click rows 1 and 3 are selected.
+        QTest::newRow("right click on a selected row keeps the selection")
+            << Click{Qt::RightButton, {}, 1} << QList<int>{1, 3};
+        QTest::newRow("Ctrl+click on a selected row unselects it")
+            << Click{Qt::LeftButton, Qt::ControlModifier, 3} << QList<int>{1};
+        QTest::newRow("Ctrl+click on another row adds it")
+            << Click{Qt::LeftButton, Qt::ControlModifier, 5} << QList<int>{1, 3, 5};
+        QTest::newRow("click on a selected row selects it alone")
+            << Click{Qt::LeftButton, {}, 3} << QList<int>{3};
+        QTest::newRow("click on another row selects it alone")
+            << Click{Qt::LeftButton, {}, 6} << QList<int>{6};
+    }
+
+    void clicksOnAnyColumnActOnTheRow()
+    {
+        QFETCH(Click, click);
+        QFETCH(QList<int>, selectedAfter);
+        for (int column = 0; column < SourceListModel::ColumnCount; ++column) {
+            SourceListModel model;
+            model.appendPaths({QStringLiteral("/music/a.mp3"), QStringLiteral("/music/b.mp3"),
+                               QStringLiteral("/music/c.mp3"), QStringLiteral("/music/d.mp3"),
+                               QStringLiteral("/music/e.mp3"), QStringLiteral("/music/f.mp3"),
+                               QStringLiteral("/music/g.mp3")});
+            SourceListView view;
+            view.setModel(&model);
+            view.resize(600, 300);
+            view.show();
+            RowSelectionModel* selection = view.rowSelection();
+            QVERIFY(selection);
+            selection->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->select(model.index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(model.index(3, 0), QItemSelectionModel::NoUpdate);
+
+            const QPoint at = view.visualRect(model.index(click.row, column)).center();
+            QTest::mouseClick(view.viewport(), click.button, click.modifiers, at);
+
+            QList<int> selected;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (selection->isRowSelectedAt(row))
+                    selected.append(row);
+            }
+            QCOMPARE(selected, selectedAfter);
+        }
+    }
+
+    // The tooltip is the one of the cell under the pointer, although a point of a row stands for its first
+    // cell.
+    void tooltipsComeFromTheCellUnderThePointer_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("file") << int(SourceListModel::FileColumn) << QStringLiteral("/music/broken.mp3");
+        QTest::newRow("duration") << int(SourceListModel::DurationColumn)
+                                  << QStringLiteral("This file cannot be read: Invalid data found");
+    }
+
+    void tooltipsComeFromTheCellUnderThePointer()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, tooltip);
+        SourceListModel model;
+        model.appendPaths({QStringLiteral("/music/broken.mp3")});
+        AudioFacts unreadable;
+        unreadable.error = QStringLiteral("Invalid data found");
+        model.applyProbeResults({{model.row(0).id, unreadable}});
+        SourceListView view;
+        view.setModel(&model);
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QPoint at = view.visualRect(model.index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tooltip);
+        QToolTip::hideText();
     }
 
 private:

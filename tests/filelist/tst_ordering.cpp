@@ -1,11 +1,11 @@
 #include "ListCommands.h"
 #include "Ordering.h"
 #include "RecordingShell.h"
+#include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
 
-#include <QItemSelectionModel>
 #include <QTest>
 
 namespace {
@@ -66,14 +66,14 @@ private:
         {
             QString s;
             for (int r = 0; r < model.rowCount(); ++r) {
-                if (selection.isRowSelected(r))
+                if (selection.isRowSelectedAt(r))
                     s += model.row(r).path;
             }
             return s;
         }
 
         SourceListModel model;
-        QItemSelectionModel selection{&model};
+        RowSelectionModel selection{&model};
         ScriptedPrompts prompts;
         RecordingShell shell;
         ListCommands commands{model, selection, prompts, shell};
