@@ -174,15 +174,31 @@ int main(int argc, char** argv)
                 qFatal("cannot create the files");
         }
     }
-    const double unsorted = timeIt(
-        f, [&] { f.model.clear(); }, [&] { f.model.appendPaths(paths); });
+    // The two take turns, each shown in the view while it is filled, and the ratio is the median of the
+    // rounds' ratios. Measured one after the other, each saw a state of the memory allocator of its own, and
+    // this machine changes speed now and then, so that the ratio swung between 0.9 and 1.7 from run to run.
+    f.model.clear();
     SourceListModel sortedModel;
-    f.view.setModel(&sortedModel);
     sortedModel.ListView1ColumnClick(SourceListModel::FileColumn);
-    const double sorted = timeIt(
-        f, [&] { sortedModel.clear(); }, [&] { sortedModel.appendPaths(paths); });
-    std::printf("  Add %d rows unsorted:          %6.1f ms\n", kRows, unsorted);
+    std::vector<double> unsortedMs;
+    std::vector<double> sortedMs;
+    for (int i = 0; i < kRounds; ++i) {
+        for (SourceListModel* model : {&f.model, &sortedModel}) {
+            f.view.setModel(model);
+            model->clear();
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            model->appendPaths(paths);
+            QCoreApplication::processEvents();
+            (model == &sortedModel ? sortedMs : unsortedMs).push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    std::vector<double> ratios;
+    for (int i = 0; i < kRounds; ++i)
+        ratios.push_back(sortedMs[i] / unsortedMs[i]);
+    std::printf("  Add %d rows unsorted:          %6.1f ms\n", kRows, median(unsortedMs));
     std::printf("  Add %d rows in sorted mode:    %6.1f ms, ratio %.2f (target: at most 1.50)\n", kRows,
-                sorted, sorted / unsorted);
+                median(sortedMs), median(ratios));
     return 0;
 }

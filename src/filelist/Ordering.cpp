@@ -108,12 +108,13 @@ bool isIdentity(const QList<int>& order)
     return true;
 }
 
-QString sortKey(const QString& text)
+void appendSortKey(QString& keys, QStringView text)
 {
-    QString key = text;
-    for (QChar& c : key)
-        c = QChar(raised(c.unicode()));
-    return key;
+    const qsizetype start = keys.size();
+    keys.append(text);
+    QChar* key = keys.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        key[i] = QChar(raised(key[i].unicode()));
 }
 
 int compareTexts(const QString& a, const QString& b)

@@ -25,7 +25,7 @@ bool isIdentity(const QList<int>& order);
 // The compare rule of the sorted list: UTF-16 code unit by code unit, a-z raised to A-Z and nothing else
 // changed; the first difference decides by code value, and a text that begins the other comes first.
 int compareTexts(const QString& a, const QString& b);
-// The text with a-z raised to A-Z: comparing two keys code unit by code unit is compareTexts().
-QString sortKey(const QString& text);
+// Appends the text with a-z raised to A-Z: comparing two such keys code unit by code unit is compareTexts().
+void appendSortKey(QString& keys, QStringView text);
 
 } // namespace Ordering

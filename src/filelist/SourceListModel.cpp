@@ -322,16 +322,28 @@ QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arran
     // Positions i of the order refer to rows (*arrangement)[i], or row i when there is no arrangement.
     auto rowAt = [arrangement](int i) { return arrangement ? (*arrangement)[i] : i; };
     std::function<bool(int, int)> before;
-    QList<QString> keys;
+    QString keys;
+    QList<qsizetype> keyStarts;
     if (m_sortedColumn == DurationColumn) {
         before = [this, rowAt](int a, int b) { return comesBefore(*m_rows[rowAt(a)], *m_rows[rowAt(b)]); };
     } else {
         // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
-        keys.reserve(count());
+        // They lie side by side in one string: 100,000 strings of their own cost as much again to allocate
+        // and free, and the sort ran up to twice as long when the allocator had strewn them about.
+        qsizetype length = 0;
         for (int i = 0; i < count(); ++i)
-            keys.append(Ordering::sortKey(sortText(*m_rows[rowAt(i)])));
-        before = [&keys, this](int a, int b) {
-            const int c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+            length += sortText(*m_rows[rowAt(i)]).size();
+        keys.reserve(length);
+        keyStarts.reserve(count() + 1);
+        for (int i = 0; i < count(); ++i) {
+            keyStarts.append(keys.size());
+            Ordering::appendSortKey(keys, sortText(*m_rows[rowAt(i)]));
+        }
+        keyStarts.append(keys.size());
+        before = [&keys, &keyStarts, this](int a, int b) {
+            const QStringView keyA = QStringView(keys).sliced(keyStarts[a], keyStarts[a + 1] - keyStarts[a]);
+            const QStringView keyB = QStringView(keys).sliced(keyStarts[b], keyStarts[b + 1] - keyStarts[b]);
+            const int c = keyA.compare(keyB, Qt::CaseSensitive);
             return m_descending ? c > 0 : c < 0;
         };
     }
