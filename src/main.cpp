@@ -1,11 +1,14 @@
 #include "AppContext.h"
 #include "CommandLine.h"
 #include "ConsolePrompts.h"
+#include "ConsoleShell.h"
 #include "DesktopShell.h"
 #include "HeadlessJoin.h"
+#include "MainWindow.h"
+#include "OutputFormats.h"
 #include "Pictures.h"
 #include "QtPrompts.h"
-#include "TAppForm.h"
+#include "RestoredChoices.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
@@ -35,22 +38,30 @@ QString configBase()
 }
 
 // A join from the command line with no display: no window, no platform, output on standard error.
-int joinWithoutDisplay(int argc, char* argv[], const QStringList& arguments)
+int joinWithoutDisplay(int argc, char* argv[], const CommandLine& line)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Chainwave Studio"));
     ConsolePrompts console;
     AppIdentity identity;
     try {
-        identity = ReadAppIdentity(QCoreApplication::applicationFilePath());
+        identity = readAppIdentity(QCoreApplication::applicationFilePath());
     } catch (const VersionInfoError& error) {
         console.status(error.message());
         return 1;
     }
-    DesktopShell shell;
+    ConsoleShell shell;
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), console, shell);
-    context.arguments = arguments;
-    return RunHeadlessJoin(context, console);
+    if (context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly) {
+        console.message(Prompts::Icon::Warning, QCoreApplication::translate("main", "WARNING"),
+                        QCoreApplication::translate("main", "The settings file %1 can neither be read nor "
+                                                            "replaced; the defaults are used.")
+                            .arg(context.settings.fileName()));
+    }
+    const QString format = RestoredChoices::outputFormat(context.settings, OutputFormats::names());
+    const JoinOptions options{RestoredChoices::reencode(context.settings),
+                              format.isEmpty() ? OutputFormats::fallback().displayName() : format};
+    return runHeadlessJoin(line.input, line.output, options, context.programFolder, console);
 }
 
 } // namespace
@@ -58,11 +69,11 @@ int joinWithoutDisplay(int argc, char* argv[], const QStringList& arguments)
 int main(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
-    const CommandLine::Form form = CommandLine::parse(arguments).form;
+    const CommandLine line = CommandLine::parse(arguments);
     if (!hasDisplay()) {
-        if (form == CommandLine::Form::Paired)
-            return joinWithoutDisplay(argc, argv, arguments);
-        if (form == CommandLine::Form::List) {
+        if (line.form == CommandLine::Form::Paired)
+            return joinWithoutDisplay(argc, argv, line);
+        if (line.form == CommandLine::Form::List) {
             std::fputs(
                 "Chainwave Studio needs a display to add files to its list. Without one, join a list file "
                 "with: chainwave-studio -input LIST -output FILE\n",
@@ -79,7 +90,7 @@ int main(int argc, char* argv[])
 
     AppIdentity identity;
     try {
-        identity = ReadAppIdentity(QCoreApplication::applicationFilePath());
+        identity = readAppIdentity(QCoreApplication::applicationFilePath());
     } catch (const VersionInfoError& error) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), error.message());
         return 1;
@@ -89,7 +100,8 @@ int main(int argc, char* argv[])
     DesktopShell shell;
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), prompts, shell);
     context.arguments = arguments;
-    TAppForm window(context);
+    MainWindow window(context);
+    prompts.setMainWindow(&window);
     window.show();
     const int status = QApplication::exec();
     return status != 0 ? status : window.exitCode();

@@ -16,7 +16,7 @@ AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& co
     : identity(std::move(id))
     , executablePath(exePath)
     , programFolder(QFileInfo(exePath).absolutePath())
-    , dataFolder(ChooseDataFolder(programFolder, configBase, identity.CompanyName, identity.ProductName))
+    , dataFolder(chooseDataFolder(programFolder, configBase, identity.companyName, identity.productName))
     , settingsOutcome(SettingsStore::OpenOutcome::Loaded)
     , settings(SettingsStore::open(dataFolder + QLatin1String("settings.ini"), &settingsOutcome))
     , build(std::move(b))
@@ -24,14 +24,14 @@ AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& co
     , shell(s)
 {}
 
-AppIdentity ReadAppIdentity(const QString& path)
+AppIdentity readAppIdentity(const QString& path)
 {
-    TEXEVersionData data;
-    ReadEXEVersionData(path, data);
-    return {data.CompanyName, data.ProductName, VersionStringFrom(ReadFileVersionMS(path))};
+    VersionStrings data;
+    readVersionStrings(path, data);
+    return {data.companyName, data.productName, versionStringFrom(readMajorMinor(path))};
 }
 
-QString HelpAddress(const QString& siteUrl, const QString& productName)
+QString helpAddress(const QString& siteUrl, const QString& productName)
 {
     QString slug = productName;
     for (QChar& c : slug) {

@@ -11,11 +11,11 @@ class Shell;
 // The program's identity, read from its own version block at start-up.
 struct AppIdentity
 {
-    QString CompanyName;
-    QString ProductName;
-    QString VersionString;
+    QString companyName;
+    QString productName;
+    QString versionString;
 
-    QString AppTitle() const { return CompanyName + QLatin1String(" - ") + ProductName; }
+    QString windowTitle() const { return companyName + QLatin1String(" - ") + productName; }
 };
 
 // Settings fixed when the program is built (CMake cache values).
@@ -49,10 +49,10 @@ public:
     Shell& shell;
 };
 
-// Reads CompanyName, ProductName and VersionString from the version block of the executable at `path`.
+// Reads companyName, productName and versionString from the version block of the executable at `path`.
 // Throws VersionInfoError when the file carries none.
-AppIdentity ReadAppIdentity(const QString& path);
+AppIdentity readAppIdentity(const QString& path);
 
 // The help page: the site's base address + "help/" + the product name in lower case with "-" for blanks +
 // "/".
-QString HelpAddress(const QString& siteUrl, const QString& productName);
+QString helpAddress(const QString& siteUrl, const QString& productName);

@@ -1,6 +1,7 @@
 #include "DataFolder.h"
 
-#include <QDir>
+#include "UserConfigFolder.h"
+
 #include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ QString withSlash(const QString& folder)
 
 } // namespace
 
-bool IsFolderWritable(const QString& folder)
+bool isFolderWritable(const QString& folder)
 {
     const QByteArray probe = QFile::encodeName(withSlash(folder) + QLatin1String("chk.tmp"));
     const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -26,18 +27,11 @@ bool IsFolderWritable(const QString& folder)
     return true;
 }
 
-QString ChooseDataFolder(const QString& programFolder, const QString& configBase, const QString& company,
+QString chooseDataFolder(const QString& programFolder, const QString& configBase, const QString& company,
                          const QString& product)
 {
-    if (IsFolderWritable(programFolder))
+    if (isFolderWritable(programFolder))
         return withSlash(programFolder);
 
-    const QString companyFolder = withSlash(configBase) + company;
-    const QString productFolder = companyFolder + QLatin1Char('/') + product;
-    // Each level is created on its own; a failure (it exists, or cannot be made) shows later, when a write
-    // fails.
-    QDir().mkdir(withSlash(configBase));
-    QDir().mkdir(companyFolder);
-    QDir().mkdir(productFolder);
-    return productFolder + QLatin1Char('/');
+    return withSlash(UserConfigFolder::make(configBase, company, product));
 }

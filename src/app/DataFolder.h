@@ -4,9 +4,9 @@
 
 // True when a new file can be created in `folder`: the probe file "chk.tmp" is created exclusively and
 // removed at once. A stray "chk.tmp" already there therefore answers false.
-bool IsFolderWritable(const QString& folder);
+bool isFolderWritable(const QString& folder);
 
 // The folder of settings.ini and temp.txt, always ending with "/": the program's folder when it is writable,
 // else <configBase>/<company>/<product>/, whose levels are created when missing.
-QString ChooseDataFolder(const QString& programFolder, const QString& configBase, const QString& company,
+QString chooseDataFolder(const QString& programFolder, const QString& configBase, const QString& company,
                          const QString& product);

@@ -1,6 +1,5 @@
 #include "RestoredChoices.h"
 
-#include "AppFormUi.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
@@ -11,14 +10,10 @@ bool reencode(const SettingsStore& settings)
     return settings.readString(SettingsKeys::section(), SettingsKeys::reencode()) == SettingsKeys::on();
 }
 
-QString outputFormat(const SettingsStore& settings)
+QString outputFormat(const SettingsStore& settings, const QStringList& formats)
 {
     const QString stored = settings.readString(SettingsKeys::section(), SettingsKeys::outputFormat());
-    for (const char* format : kOutputFormats) {
-        if (stored == QLatin1String(format))
-            return stored;
-    }
-    return {};
+    return formats.contains(stored) ? stored : QString();
 }
 
 } // namespace RestoredChoices

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SettingsStore;
 
@@ -9,7 +10,8 @@ class SettingsStore;
 namespace RestoredChoices {
 
 bool reencode(const SettingsStore& settings);
-// The stored format, or an empty text when none matches (the format box then stays on its first entry).
-QString outputFormat(const SettingsStore& settings);
+// The stored format when it is exactly one of `formats`, else an empty text (the format box then stays on its
+// first entry).
+QString outputFormat(const SettingsStore& settings, const QStringList& formats);
 
 } // namespace RestoredChoices

@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "TextLines.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -50,7 +52,7 @@ bool SettingsStore::parse(const QByteArray& bytes, QList<Section>& sections)
         return false;
 
     Section* current = nullptr;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines = TextLines::split(text);
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))

@@ -25,7 +25,7 @@ std::optional<VersionBlock::Reader> readBlock(const QString& path, QString* whyN
 
 } // namespace
 
-void ReadEXEVersionData(const QString& path, TEXEVersionData& data)
+void readVersionStrings(const QString& path, VersionStrings& data)
 {
     QString whyNot;
     const std::optional<VersionBlock::Reader> block = readBlock(path, &whyNot);
@@ -43,18 +43,18 @@ void ReadEXEVersionData(const QString& path, TEXEVersionData& data)
                               .arg(first.codePage, 4, 16, QLatin1Char('0'));
 
     const std::array<std::pair<QString*, const char*>, 12> fields{{
-        {&data.CompanyName, "\\CompanyName"},
-        {&data.FileDescription, "\\FileDescription"},
-        {&data.FileVersion, "\\FileVersion"},
-        {&data.InternalName, "\\InternalName"},
-        {&data.LegalCopyright, "\\LegalCopyright"},
-        {&data.LegalTrademarks, "\\LegalTrademarks"},
-        {&data.OriginalFileName, "\\OriginalFileName"},
-        {&data.ProductName, "\\ProductName"},
-        {&data.ProductVersion, "\\ProductVersion"},
-        {&data.Comments, "\\Comments"},
-        {&data.PrivateBuild, "\\PrivateBuild"},
-        {&data.SpecialBuild, "\\SpecialBuild"},
+        {&data.companyName, "\\CompanyName"},
+        {&data.fileDescription, "\\FileDescription"},
+        {&data.fileVersion, "\\FileVersion"},
+        {&data.internalName, "\\InternalName"},
+        {&data.legalCopyright, "\\LegalCopyright"},
+        {&data.legalTrademarks, "\\LegalTrademarks"},
+        {&data.originalFileName, "\\OriginalFileName"},
+        {&data.productName, "\\ProductName"},
+        {&data.productVersion, "\\ProductVersion"},
+        {&data.comments, "\\Comments"},
+        {&data.privateBuild, "\\PrivateBuild"},
+        {&data.specialBuild, "\\SpecialBuild"},
     }};
     for (const auto& [field, entry] : fields) {
         const QString query = QLatin1String("\\StringFileInfo\\") + table + QLatin1String(entry);
@@ -63,7 +63,7 @@ void ReadEXEVersionData(const QString& path, TEXEVersionData& data)
     }
 }
 
-quint32 ReadFileVersionMS(const QString& path)
+quint32 readMajorMinor(const QString& path)
 {
     QString whyNot;
     const std::optional<VersionBlock::Reader> block = readBlock(path, &whyNot);
@@ -73,7 +73,7 @@ quint32 ReadFileVersionMS(const QString& path)
     return fixed ? fixed->fileVersionMS : 0xFFFFFFFFu;
 }
 
-QString VersionStringFrom(quint32 fileVersionMS)
+QString versionStringFrom(quint32 fileVersionMS)
 {
     return QStringLiteral("%1.%2").arg(fileVersionMS >> 16).arg(fileVersionMS & 0xFFFFu);
 }

@@ -6,20 +6,20 @@
 
 // The twelve strings of an executable's version information, in the order of its string table. The caller
 // starts with every field empty; the reader only writes the fields whose entry it finds.
-struct TEXEVersionData
+struct VersionStrings
 {
-    QString CompanyName;
-    QString FileDescription;
-    QString FileVersion;
-    QString InternalName;
-    QString LegalCopyright;
-    QString LegalTrademarks;
-    QString OriginalFileName;
-    QString ProductName;
-    QString ProductVersion;
-    QString Comments;
-    QString PrivateBuild;
-    QString SpecialBuild;
+    QString companyName;
+    QString fileDescription;
+    QString fileVersion;
+    QString internalName;
+    QString legalCopyright;
+    QString legalTrademarks;
+    QString originalFileName;
+    QString productName;
+    QString productVersion;
+    QString comments;
+    QString privateBuild;
+    QString specialBuild;
 };
 
 class VersionInfoError final : public std::runtime_error
@@ -38,10 +38,10 @@ private:
 // Fills `data` from the version information of the executable at `path` (this program's own ELF file or a
 // Windows PE file). Reads the first translation only. Throws VersionInfoError, carrying the reason, when the
 // file has no readable version information or no translation table; a missing string is not an error.
-void ReadEXEVersionData(const QString& path, TEXEVersionData& data);
+void readVersionStrings(const QString& path, VersionStrings& data);
 
 // The most significant half of the fixed file version (major << 16 | minor); all ones when it cannot be read.
-quint32 ReadFileVersionMS(const QString& path);
+quint32 readMajorMinor(const QString& path);
 
 // "major.minor" from the most significant half of a fixed file version.
-QString VersionStringFrom(quint32 fileVersionMS);
+QString versionStringFrom(quint32 fileVersionMS);

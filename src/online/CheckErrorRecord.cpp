@@ -2,9 +2,9 @@
 
 #include "ServiceText.h"
 
-void CheckErrorRecord::AddCheckError(const QString& message)
+void CheckErrorRecord::add(const QString& message)
 {
-    if (TrimControls(message).isEmpty())
+    if (trimControls(message).isEmpty())
         return;
     m_flag = true;
     if (m_text.isEmpty())
@@ -13,7 +13,7 @@ void CheckErrorRecord::AddCheckError(const QString& message)
         m_text += QLatin1String("\r\r") + message;
 }
 
-void CheckErrorRecord::ClearCheckErrors()
+void CheckErrorRecord::clear()
 {
     m_flag = false;
     m_text.clear();

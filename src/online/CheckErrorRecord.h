@@ -8,11 +8,11 @@ class CheckErrorRecord final
 {
 public:
     // A message that is blank once trimmed is dropped; any other sets the flag and is appended after two CRs.
-    void AddCheckError(const QString& message);
-    void ClearCheckErrors();
+    void add(const QString& message);
+    void clear();
 
-    const QString& CheckErrorText() const { return m_text; }
-    bool CheckErrorFlag() const { return m_flag; }
+    const QString& text() const { return m_text; }
+    bool hasErrors() const { return m_flag; }
 
 private:
     QString m_text;

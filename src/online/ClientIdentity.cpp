@@ -26,7 +26,7 @@ bool isSixtyFourBit(const QString& architecture)
 
 } // namespace
 
-QString OSDescription()
+QString osDescription()
 {
     const QString edition = isSixtyFourBit(QSysInfo::currentCpuArchitecture())
                                 ? QStringLiteral("64-bit Edition")
@@ -35,7 +35,7 @@ QString OSDescription()
         .arg(QSysInfo::prettyProductName(), QSysInfo::productVersion(), QSysInfo::kernelVersion(), edition);
 }
 
-QString LocaleName2(const QLocale& locale)
+QString localeTag(const QLocale& locale)
 {
     // Qt turns every locale it has no data for into the C locale, so "C" covers the unknown ones too.
     if (locale.language() == QLocale::C)
@@ -45,7 +45,7 @@ QString LocaleName2(const QLocale& locale)
     return name;
 }
 
-QString ReadMachineGuid(const QString& machineIdPath)
+QString readMachineGuid(const QString& machineIdPath)
 {
     QFile file(machineIdPath);
     if (!file.open(QIODevice::ReadOnly))

@@ -7,11 +7,11 @@
 // The identity values that go out with an update check: the system, the user's locale and the machine.
 
 // One line such as "Debian GNU/Linux 12 (bookworm) (Version 12, Kernel 6.1.0-18-amd64, 64-bit Edition)".
-QString OSDescription();
+QString osDescription();
 
 // The locale's name with a hyphen ("en-US"); "xx" for the C/POSIX locale and any locale the system does not
 // know.
-QString LocaleName2(const QLocale& locale = QLocale::system());
+QString localeTag(const QLocale& locale = QLocale::system());
 
 // The machine-id file exists but does not hold a machine id.
 class MachineGuidError final : public std::runtime_error
@@ -24,4 +24,4 @@ public:
 // the machine: what is sent is a keyed hash of it with this program's own key, so it cannot be matched with
 // the ids other programs send. Empty when the file cannot be opened; throws MachineGuidError when it holds no
 // id.
-QString ReadMachineGuid(const QString& machineIdPath = QStringLiteral("/etc/machine-id"));
+QString readMachineGuid(const QString& machineIdPath = QStringLiteral("/etc/machine-id"));

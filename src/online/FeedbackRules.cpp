@@ -4,14 +4,14 @@
 
 #include <QRegularExpression>
 
-bool IsFeedbackEmail(const QString& mail)
+bool isFeedbackEmail(const QString& mail)
 {
     static const QRegularExpression kMail(QRegularExpression::anchoredPattern(
         QStringLiteral("^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$")));
     return kMail.match(mail).hasMatch();
 }
 
-QStringList FeedbackFields(const QString& appTitle, const QString& versionString, FeedbackChoice choice,
+QStringList feedbackFields(const QString& appTitle, const QString& versionString, FeedbackChoice choice,
                            const QString& text, const QString& mail)
 {
     QString message;
@@ -32,7 +32,7 @@ QStringList FeedbackFields(const QString& appTitle, const QString& versionString
     return fields;
 }
 
-bool IsFeedbackDelivered(const QString& answer)
+bool isFeedbackDelivered(const QString& answer)
 {
-    return TrimControls(answer) == QLatin1String("OK");
+    return trimControls(answer) == QLatin1String("OK");
 }

@@ -14,12 +14,12 @@ enum class FeedbackChoice
 
 // An e-mail address the form accepts: ASCII letters, digits and "_.+-" before the at sign, a domain with at
 // least one dot after it, ending with a letter or digit. The address is taken as it stands (trim it first).
-bool IsFeedbackEmail(const QString& mail);
+bool isFeedbackEmail(const QString& mail);
 
 // The request fields in order: cmd, appname, version, feedback (the choice's words and a CR before the text),
 // and email only when there is one.
-QStringList FeedbackFields(const QString& appTitle, const QString& versionString, FeedbackChoice choice,
+QStringList feedbackFields(const QString& appTitle, const QString& versionString, FeedbackChoice choice,
                            const QString& text, const QString& mail);
 
 // The service took the feedback: its answer, trimmed, is exactly "OK".
-bool IsFeedbackDelivered(const QString& answer);
+bool isFeedbackDelivered(const QString& answer);

@@ -19,7 +19,7 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
-QByteArray FormBody(const QStringList& fields)
+QByteArray formBody(const QStringList& fields)
 {
     QByteArray body;
     for (const QString& field : fields) {
@@ -72,7 +72,7 @@ void FormPost::start(const QString& address, const QStringList& fields, int time
         // HTTP/2 has no Connection header; stay with HTTP/1.1 so that the header means what it says.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
-    m_reply = m_client->post(request, FormBody(fields));
+    m_reply = m_client->post(request, formBody(fields));
     connect(m_reply, &QNetworkReply::finished, this, &FormPost::onReplyFinished);
 }
 

@@ -60,4 +60,4 @@ private:
 
 // The body of a form POST: the fields in order joined by "&", each name and value percent-encoded from UTF-8.
 // A field is split into name and value at its first "=".
-QByteArray FormBody(const QStringList& fields);
+QByteArray formBody(const QStringList& fields);

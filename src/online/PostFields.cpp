@@ -4,8 +4,8 @@
 
 #include <QEventLoop>
 
-QString PostFields(const QString& address, const QStringList& fields, int timeoutMs,
-                   const std::optional<QSslConfiguration>& tls)
+QString postFormAndWait(const QString& address, const QStringList& fields, int timeoutMs,
+                        const std::optional<QSslConfiguration>& tls)
 {
     FormPost post(tls);
     QEventLoop loop;
@@ -16,6 +16,6 @@ QString PostFields(const QString& address, const QStringList& fields, int timeou
     // The loop also returns when the thread is told to quit: the program is closing.
     post.abort();
     if (post.failed())
-        throw PostFieldsError(post.errorString());
+        throw FormPostError(post.errorString());
     return post.answer();
 }

@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 // The exchange failed: no connection, TLS refused, no answer in time, or an error status over plain http.
-class PostFieldsError final : public std::runtime_error
+class FormPostError final : public std::runtime_error
 {
 public:
-    explicit PostFieldsError(const QString& message)
+    explicit FormPostError(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
     {}
@@ -21,7 +21,7 @@ private:
 };
 
 // Sends one form POST (see FormPost) and waits for it in a local event loop. Returns the answer's body;
-// throws PostFieldsError with the client's message. Blocks the calling thread, so it belongs on a worker
+// throws FormPostError with the client's message. Blocks the calling thread, so it belongs on a worker
 // thread. When the thread is asked to quit (QThread::quit) the exchange ends at once as a failure.
-QString PostFields(const QString& address, const QStringList& fields, int timeoutMs,
-                   const std::optional<QSslConfiguration>& tls = std::nullopt);
+QString postFormAndWait(const QString& address, const QStringList& fields, int timeoutMs,
+                        const std::optional<QSslConfiguration>& tls = std::nullopt);

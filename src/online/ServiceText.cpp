@@ -32,7 +32,7 @@ int hexValue(QChar c)
 
 } // namespace
 
-QString TrimControls(const QString& text)
+QString trimControls(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -43,7 +43,7 @@ QString TrimControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString ExtractTag(const QString& line, const QString& tag)
+QString extractTag(const QString& line, const QString& tag)
 {
     if (line.isEmpty() || tag.isEmpty())
         return {};
@@ -55,7 +55,7 @@ QString ExtractTag(const QString& line, const QString& tag)
     return line.mid(open.size(), line.size() - open.size() - close.size());
 }
 
-QString Md5Hex(const QString& text)
+QString md5Hex(const QString& text)
 {
     QByteArray ascii;
     ascii.reserve(text.size());
@@ -65,7 +65,7 @@ QString Md5Hex(const QString& text)
     return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex().toUpper());
 }
 
-QString ScrambleText(const QString& text)
+QString scrambleText(const QString& text)
 {
     const QByteArray plain = text.toUtf8();
     QByteArray scrambled;
@@ -79,7 +79,7 @@ QString ScrambleText(const QString& text)
     return QString::fromLatin1(scrambled.toHex().toUpper());
 }
 
-QString UnscrambleText(const QString& digits)
+QString unscrambleText(const QString& digits)
 {
     const QString upper = digits.toUpper();
     QByteArray plain;

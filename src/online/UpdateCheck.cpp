@@ -17,19 +17,19 @@ UpdateCheck::~UpdateCheck()
 
 bool UpdateCheck::tick()
 {
-    if (!m_CheckerStarted) {
-        m_CheckerStarted = true;
-        m_checker = new TChecker(m_setup, m_results);
+    if (!m_workerStarted) {
+        m_workerStarted = true;
+        m_checker = new UpdateCheckWorker(m_setup, m_results);
         connect(m_checker, &QThread::finished, m_checker, &QObject::deleteLater);
         m_checker->start();
         return false;
     }
-    return m_results.CheckFinished.load(std::memory_order_acquire);
+    return m_results.finished.load(std::memory_order_acquire);
 }
 
 void UpdateCheck::storeShowUpdate(bool on)
 {
-    if (!m_results.CheckFinished.load(std::memory_order_acquire) || !m_results.store)
+    if (!m_results.finished.load(std::memory_order_acquire) || !m_results.store)
         return;
-    m_results.store->writeInteger(QStringLiteral("ShowUpdate"), on ? 1 : 0);
+    m_results.store->writeInteger(UpdateStoreKeys::kShowUpdate, on ? 1 : 0);
 }

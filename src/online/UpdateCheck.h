@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TChecker.h"
 #include "UpdateCheckResults.h"
+#include "UpdateCheckWorker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +31,6 @@ public:
 private:
     UpdateCheckSetup m_setup;
     UpdateCheckResults m_results;
-    bool m_CheckerStarted = false;
-    QPointer<TChecker> m_checker;
+    bool m_workerStarted = false;
+    QPointer<UpdateCheckWorker> m_checker;
 };

@@ -1,5 +1,7 @@
 #include "UpdateStore.h"
 
+#include "UserConfigFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,8 +34,9 @@ UpdateStore::UpdateStore(QString path)
 
 QString UpdateStore::defaultPath(const QString& companyName, const QString& productName)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
-           companyName + QLatin1Char('/') + productName + QLatin1String("/update-check.ini");
+    return UserConfigFolder::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                  companyName, productName) +
+           QLatin1String("/update-check.ini");
 }
 
 QString UpdateStore::readString(const QString& name, const QString& fallback) const

@@ -2,6 +2,16 @@
 
 #include <QString>
 
+// Names of the values in the update store.
+namespace UpdateStoreKeys {
+inline constexpr QLatin1String kShowUpdate("ShowUpdate");
+inline constexpr QLatin1String kLastUpdateCheck("LastUpdateCheck");
+inline constexpr QLatin1String kLastUpdateCheckCount("LastUpdateCheckCount");
+inline constexpr QLatin1String kInstalledVersion("InstalledVersion");
+inline constexpr QLatin1String kCurrentVersion("CurrentVersion");
+inline constexpr QLatin1String kCurrentURL("CurrentURL");
+} // namespace UpdateStoreKeys
+
 // The update check's own store: an INI file (group "Settings") of text values, apart from settings.ini.
 // Integers are kept as decimal text. A store that cannot be used reads its defaults and writes nothing.
 class UpdateStore final

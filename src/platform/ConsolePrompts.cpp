@@ -7,12 +7,12 @@ void ConsolePrompts::write(const QString& text)
     std::fflush(m_out);
 }
 
-void ConsolePrompts::message(QWidget*, Icon, const QString& caption, const QString& text)
+void ConsolePrompts::message(Icon, const QString& caption, const QString& text)
 {
     write(caption + QLatin1String(": ") + text + QLatin1Char('\n'));
 }
 
-void ConsolePrompts::details(QWidget*, const QString& caption, const QString& summary, const QString& text)
+void ConsolePrompts::details(const QString& caption, const QString& summary, const QString& text)
 {
     QString all = caption + QLatin1String(": ") + summary + QLatin1Char('\n') + text;
     if (!all.endsWith(QLatin1Char('\n')))
@@ -20,11 +20,11 @@ void ConsolePrompts::details(QWidget*, const QString& caption, const QString& su
     write(all);
 }
 
-int ConsolePrompts::customMessageDialog(QWidget*, const QString& text, Icon, int, const QString& caption,
-                                        const QStringList&)
+Prompts::Answer ConsolePrompts::ask(const QString& text, Icon, int, const QString& caption,
+                                    const QStringList&)
 {
     write(caption + QLatin1String(": ") + text + QLatin1String(" (answered No: no display)\n"));
-    return IdNo;
+    return Answer::No;
 }
 
 void ConsolePrompts::status(const QString& text)

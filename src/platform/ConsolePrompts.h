@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-// Prompts for a run without a display: everything the user would be told goes to standard error, and
-// nothing waits for an answer (questions answer No, dialogs are cancelled).
+// Prompts for a run without a display: boxes become lines on standard error, questions are answered "No"
+// and dialogs are cancelled, so nothing ever waits for a person.
 class ConsolePrompts final : public Prompts
 {
 public:
@@ -13,16 +13,15 @@ public:
         : m_out(out)
     {}
 
-    void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
-    void details(QWidget* parent, const QString& caption, const QString& summary,
-                 const QString& text) override;
-    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons,
-                            const QString& caption, const QStringList& buttonCaptions) override;
-    QStringList openFileNames(QWidget*, const OpenFilesRequest&) override { return {}; }
-    QString saveFileName(QWidget*, const SaveFileRequest&) override { return {}; }
-    QStringList existingFolders(QWidget*, const FoldersRequest&) override { return {}; }
+    void message(Icon icon, const QString& caption, const QString& text) override;
+    void details(const QString& caption, const QString& summary, const QString& text) override;
+    Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
+               const QStringList& buttonCaptions) override;
+    QStringList openFileNames(const OpenFilesRequest&) override { return {}; }
+    QString saveFileName(const SaveFileRequest&) override { return {}; }
+    QStringList existingFolders(const FoldersRequest&) override { return {}; }
 
-    // One line of text, as the status bar would show it.
+    // A status line ("Processing ...", "Error").
     void status(const QString& text);
 
 private:

@@ -5,7 +5,7 @@
 
 namespace FileSystem {
 
-qint64 FileSizeOf(const QString& path)
+qint64 fileSizeOf(const QString& path)
 {
     struct stat st
     {};

@@ -3,10 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
-// Everything that asks the user something or tells the user something in a modal box. The real
-// implementation shows Qt dialogs; tests script the answers and record what was shown.
+// Everything that asks the user something or tells the user something in a modal box. The desktop
+// implementation shows Qt dialogs over the window in front; a run without a display writes to standard error;
+// tests script the answers and record what was shown.
 class Prompts
 {
 public:
@@ -19,18 +18,19 @@ public:
         Question
     };
 
-    // Dialog results, with the values the rest of the program compares against.
-    enum Result
+    // The button a question was answered with.
+    enum class Answer
     {
-        IdOk = 1,
-        IdCancel = 2,
-        IdAbort = 3,
-        IdRetry = 4,
-        IdIgnore = 5,
-        IdYes = 6,
-        IdNo = 7
+        Ok,
+        Cancel,
+        Abort,
+        Retry,
+        Ignore,
+        Yes,
+        No
     };
 
+    // The buttons a question offers, as flags.
     enum Button
     {
         Ok = 0x1,
@@ -50,7 +50,8 @@ public:
 
     struct SaveFileRequest
     {
-        QString fileName; // preset name, without a folder
+        QString fileName;      // preset name, without a folder
+        QString defaultSuffix; // added to a name typed without one, before the dialog asks about replacing
     };
 
     struct FoldersRequest
@@ -66,19 +67,21 @@ public:
     Prompts& operator=(const Prompts&) = delete;
 
     // A modal message box with one OK button.
-    virtual void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) = 0;
+    virtual void message(Icon icon, const QString& caption, const QString& text) = 0;
 
     // A modal error box whose long text (a program's output) scrolls and never outgrows the screen.
-    virtual void details(QWidget* parent, const QString& caption, const QString& summary,
-                         const QString& text) = 0;
+    virtual void details(const QString& caption, const QString& summary, const QString& text) = 0;
 
-    // The standard message dialog with caller-chosen caption and button captions (the k-th caption to the
-    // k-th button from the left). Enter presses OK when present, else Yes, else Retry. Answers a Result.
-    virtual int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons,
-                                    const QString& caption, const QStringList& buttonCaptions) = 0;
+    // A question with the `buttons` given (Button flags) and caller-chosen button captions (the k-th caption
+    // to the k-th button from the left). Enter presses OK when present, else Yes, else Retry.
+    virtual Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
+                       const QStringList& buttonCaptions) = 0;
 
-    virtual QStringList openFileNames(QWidget* parent, const OpenFilesRequest& request) = 0;
+    virtual QStringList openFileNames(const OpenFilesRequest& request) = 0;
     // Empty when cancelled. The dialog asks before overwriting an existing file.
-    virtual QString saveFileName(QWidget* parent, const SaveFileRequest& request) = 0;
-    virtual QStringList existingFolders(QWidget* parent, const FoldersRequest& request) = 0;
+    virtual QString saveFileName(const SaveFileRequest& request) = 0;
+    virtual QStringList existingFolders(const FoldersRequest& request) = 0;
+
+    // The program's Yes/No confirmation: true only when the user answers "Yes".
+    bool confirm(const QString& text);
 };

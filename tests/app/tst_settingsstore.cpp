@@ -117,7 +117,7 @@ private slots:
     {
         QTemporaryDir program;
         QTemporaryDir config;
-        QCOMPARE(ChooseDataFolder(program.path(), config.path(), QStringLiteral("TARNWICK"),
+        QCOMPARE(chooseDataFolder(program.path(), config.path(), QStringLiteral("TARNWICK"),
                                   QStringLiteral("Chainwave Studio")),
                  program.path() + QLatin1Char('/'));
         QVERIFY(!QFile::exists(program.filePath(QStringLiteral("chk.tmp"))));
@@ -130,9 +130,9 @@ private slots:
         QTemporaryDir config;
         const QString probe = program.filePath(QStringLiteral("chk.tmp"));
         writeAll(probe, "left by someone");
-        QVERIFY(!IsFolderWritable(program.path()));
+        QVERIFY(!isFolderWritable(program.path()));
         const QString expected = config.path() + QLatin1String("/TARNWICK/Chainwave Studio/");
-        QCOMPARE(ChooseDataFolder(program.path(), config.path(), QStringLiteral("TARNWICK"),
+        QCOMPARE(chooseDataFolder(program.path(), config.path(), QStringLiteral("TARNWICK"),
                                   QStringLiteral("Chainwave Studio")),
                  expected);
         QVERIFY(QFileInfo(expected).isDir());
@@ -147,12 +147,12 @@ private slots:
         bool writable = true;
         {
             TestEnvironment::Unprivileged asUser;
-            writable = IsFolderWritable(program.path());
+            writable = isFolderWritable(program.path());
         }
         QVERIFY(
             QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!writable);
-        QVERIFY(IsFolderWritable(program.path()));
+        QVERIFY(isFolderWritable(program.path()));
         QVERIFY(QDir(program.path()).isEmpty());
     }
 };

@@ -71,11 +71,11 @@ private slots:
             {{QStringLiteral("040904E4"), fullTable(QStringLiteral("English Co"), QStringLiteral("English"))},
              {QStringLiteral("040704B0"),
               {{QStringLiteral("CompanyName"), QStringLiteral("Deutsche Firma")}}}});
-        TEXEVersionData data;
-        ReadEXEVersionData(writePe(QStringLiteral("two-translations.exe"), contents), data);
-        QCOMPARE(data.CompanyName, QStringLiteral("Deutsche Firma"));
-        QCOMPARE(data.ProductName, QString());
-        QCOMPARE(data.FileDescription, QString());
+        VersionStrings data;
+        readVersionStrings(writePe(QStringLiteral("two-translations.exe"), contents), data);
+        QCOMPARE(data.companyName, QStringLiteral("Deutsche Firma"));
+        QCOMPARE(data.productName, QString());
+        QCOMPARE(data.fileDescription, QString());
     }
 
     void missingEntriesStayEmpty()
@@ -89,20 +89,20 @@ private slots:
                                    }),
                     table.end());
         const auto contents = contentsWith({{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), table}});
-        TEXEVersionData data;
-        ReadEXEVersionData(writePe(QStringLiteral("no-comments.exe"), contents), data);
-        QCOMPARE(data.CompanyName, QStringLiteral("TARNWICK"));
-        QCOMPARE(data.FileDescription, QStringLiteral("A description"));
-        QCOMPARE(data.FileVersion, QStringLiteral("1.3.0.0"));
-        QCOMPARE(data.InternalName, QStringLiteral("internal"));
-        QCOMPARE(data.LegalCopyright, QStringLiteral("(c) someone"));
-        QCOMPARE(data.LegalTrademarks, QStringLiteral("tm"));
-        QCOMPARE(data.OriginalFileName, QStringLiteral("orig.exe"));
-        QCOMPARE(data.ProductName, QStringLiteral("Chainwave Studio"));
-        QCOMPARE(data.ProductVersion, QStringLiteral("1.3.0.0"));
-        QVERIFY(data.Comments.isEmpty());
-        QVERIFY(data.PrivateBuild.isEmpty());
-        QVERIFY(data.SpecialBuild.isEmpty());
+        VersionStrings data;
+        readVersionStrings(writePe(QStringLiteral("no-comments.exe"), contents), data);
+        QCOMPARE(data.companyName, QStringLiteral("TARNWICK"));
+        QCOMPARE(data.fileDescription, QStringLiteral("A description"));
+        QCOMPARE(data.fileVersion, QStringLiteral("1.3.0.0"));
+        QCOMPARE(data.internalName, QStringLiteral("internal"));
+        QCOMPARE(data.legalCopyright, QStringLiteral("(c) someone"));
+        QCOMPARE(data.legalTrademarks, QStringLiteral("tm"));
+        QCOMPARE(data.originalFileName, QStringLiteral("orig.exe"));
+        QCOMPARE(data.productName, QStringLiteral("Chainwave Studio"));
+        QCOMPARE(data.productVersion, QStringLiteral("1.3.0.0"));
+        QVERIFY(data.comments.isEmpty());
+        QVERIFY(data.privateBuild.isEmpty());
+        QVERIFY(data.specialBuild.isEmpty());
     }
 
     void readerOnlyWritesFoundFields()
@@ -110,11 +110,11 @@ private slots:
         const auto contents = contentsWith(
             {{0x0409, 0x04E4}},
             {{QStringLiteral("040904E4"), {{QStringLiteral("ProductName"), QStringLiteral("P")}}}});
-        TEXEVersionData data;
-        data.CompanyName = QStringLiteral("kept");
-        ReadEXEVersionData(writePe(QStringLiteral("product-only.exe"), contents), data);
-        QCOMPARE(data.CompanyName, QStringLiteral("kept"));
-        QCOMPARE(data.ProductName, QStringLiteral("P"));
+        VersionStrings data;
+        data.companyName = QStringLiteral("kept");
+        readVersionStrings(writePe(QStringLiteral("product-only.exe"), contents), data);
+        QCOMPARE(data.companyName, QStringLiteral("kept"));
+        QCOMPARE(data.productName, QStringLiteral("P"));
     }
 
     void versionString_data()
@@ -142,17 +142,17 @@ private slots:
         const auto contents = contentsWith({{0x0409, 0x04E4}}, {{QStringLiteral("040904E4"), {}}},
                                            {major, minor, release, build});
         const QString path = writePe(QStringLiteral("version-%1.exe").arg(expected), contents);
-        QCOMPARE(VersionStringFrom(ReadFileVersionMS(path)), expected);
+        QCOMPARE(versionStringFrom(readMajorMinor(path)), expected);
     }
 
     void failedVersionQueryGivesAllOnes()
     {
-        QCOMPARE(ReadFileVersionMS(m_dir.filePath(QStringLiteral("does-not-exist.exe"))), 0xFFFFFFFFu);
-        QCOMPARE(VersionStringFrom(ReadFileVersionMS(writeFile(QStringLiteral("plain.txt"), "hello"))),
+        QCOMPARE(readMajorMinor(m_dir.filePath(QStringLiteral("does-not-exist.exe"))), 0xFFFFFFFFu);
+        QCOMPARE(versionStringFrom(readMajorMinor(writeFile(QStringLiteral("plain.txt"), "hello"))),
                  QStringLiteral("65535.65535"));
         auto contents = contentsWith({{0x0409, 0x04E4}}, {});
         contents.withFixedInfo = false;
-        QCOMPARE(VersionStringFrom(ReadFileVersionMS(writePe(QStringLiteral("no-fixed.exe"), contents))),
+        QCOMPARE(versionStringFrom(readMajorMinor(writePe(QStringLiteral("no-fixed.exe"), contents))),
                  QStringLiteral("65535.65535"));
     }
 
@@ -176,36 +176,36 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reasonPart);
         const QString path = writeFile(QStringLiteral("broken.bin"), bytes);
-        TEXEVersionData data;
-        data.CompanyName = QStringLiteral("untouched");
+        VersionStrings data;
+        data.companyName = QStringLiteral("untouched");
         try {
-            ReadEXEVersionData(path, data);
+            readVersionStrings(path, data);
             QFAIL("no error raised");
         } catch (const VersionInfoError& e) {
             QVERIFY2(e.message().contains(reasonPart), qPrintable(e.message()));
             QVERIFY(e.message().contains(path));
         }
-        QCOMPARE(data.CompanyName, QStringLiteral("untouched"));
+        QCOMPARE(data.companyName, QStringLiteral("untouched"));
     }
 
     void missingFileIsAnError()
     {
-        TEXEVersionData data;
+        VersionStrings data;
         QVERIFY_THROWS_EXCEPTION(VersionInfoError,
-                                 ReadEXEVersionData(m_dir.filePath(QStringLiteral("nope")), data));
+                                 readVersionStrings(m_dir.filePath(QStringLiteral("nope")), data));
     }
 
     void ownExecutableCarriesTheProgramsIdentity()
     {
         const QString program = TestEnvironment::binDir() + QLatin1String("/chainwave-studio");
-        TEXEVersionData data;
-        ReadEXEVersionData(program, data);
-        QCOMPARE(data.CompanyName, QStringLiteral("TARNWICK"));
-        QCOMPARE(data.ProductName, QStringLiteral("Chainwave Studio"));
-        QCOMPARE(data.FileDescription, QStringLiteral("Chainwave Studio"));
-        QCOMPARE(data.FileVersion, QStringLiteral("1.3.0.0"));
-        QCOMPARE(data.ProductVersion, QStringLiteral("1.3.0.0"));
-        QCOMPARE(VersionStringFrom(ReadFileVersionMS(program)), QStringLiteral("1.3"));
+        VersionStrings data;
+        readVersionStrings(program, data);
+        QCOMPARE(data.companyName, QStringLiteral("TARNWICK"));
+        QCOMPARE(data.productName, QStringLiteral("Chainwave Studio"));
+        QCOMPARE(data.fileDescription, QStringLiteral("Chainwave Studio"));
+        QCOMPARE(data.fileVersion, QStringLiteral("1.3.0.0"));
+        QCOMPARE(data.productVersion, QStringLiteral("1.3.0.0"));
+        QCOMPARE(versionStringFrom(readMajorMinor(program)), QStringLiteral("1.3"));
 
         // The fixed part: file and product version 1.3.0.0, an application, no flags; translation 0409 /
         // 04E4.

@@ -21,7 +21,7 @@ private:
 
     QString post(const QString& address, const QStringList& fields, int timeoutMs = 5000)
     {
-        return PostFields(address, fields, timeoutMs, m_certificates.clientConfiguration());
+        return postFormAndWait(address, fields, timeoutMs, m_certificates.clientConfiguration());
     }
 
     // A started server, https or plain.
@@ -129,7 +129,7 @@ private slots:
             const QString answer = post(addressOf(*server, https), {QStringLiteral("a=1")});
             QVERIFY2(!raises, qPrintable(answer));
             QCOMPARE(answer, QStringLiteral("body of the answer"));
-        } catch (const PostFieldsError& error) {
+        } catch (const FormPostError& error) {
             QVERIFY2(raises, qPrintable(error.message()));
             QVERIFY2(error.message().contains(QString::number(status)), qPrintable(error.message()));
         }
@@ -146,7 +146,7 @@ private slots:
         try {
             post(addressOf(*server, https), {QStringLiteral("a=1")}, 300);
             QFAIL("no error raised");
-        } catch (const PostFieldsError& error) {
+        } catch (const FormPostError& error) {
             QVERIFY2(error.message().contains(QLatin1String("300 ms")), qPrintable(error.message()));
         }
         QCOMPARE(server->requestCount(), 1);
@@ -171,13 +171,13 @@ private slots:
         try {
             if (address.isEmpty()) {
                 // The system's defaults do not trust the test's authority.
-                PostFields(QLatin1String("https://") + secure.host() + QLatin1String("/p"),
-                           {QStringLiteral("a=1")}, 5000);
+                postFormAndWait(QLatin1String("https://") + secure.host() + QLatin1String("/p"),
+                                {QStringLiteral("a=1")}, 5000);
             } else {
                 post(address, {QStringLiteral("a=1")});
             }
             QFAIL("no error raised");
-        } catch (const PostFieldsError& error) {
+        } catch (const FormPostError& error) {
             QVERIFY2(error.message().contains(messagePart, Qt::CaseInsensitive), qPrintable(error.message()));
         }
         QCOMPARE(secure.requestCount(), 0);

@@ -12,7 +12,7 @@ class TestServiceText final : public QObject
     Q_OBJECT
 
 private slots:
-    void extractTag_data()
+    void extractsTags_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("tag");
@@ -38,12 +38,12 @@ private slots:
         QTest::newRow("empty tag") << QStringLiteral("<>1</>") << QString() << QString();
     }
 
-    void extractTag()
+    void extractsTags()
     {
         QFETCH(QString, line);
         QFETCH(QString, tag);
         QFETCH(QString, expected);
-        QCOMPARE(ExtractTag(line, tag), expected);
+        QCOMPARE(extractTag(line, tag), expected);
     }
 
     void scramblerRoundTrips_data()
@@ -59,17 +59,17 @@ private slots:
     void scramblerRoundTrips()
     {
         QFETCH(QString, text);
-        const QString digits = ScrambleText(text);
+        const QString digits = scrambleText(text);
         QCOMPARE(digits.size(), text.toUtf8().size() * 2);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]*$")).match(digits).hasMatch());
-        QCOMPARE(UnscrambleText(digits), text);
-        QCOMPARE(UnscrambleText(digits.toLower()), text);
+        QCOMPARE(unscrambleText(digits), text);
+        QCOMPARE(unscrambleText(digits.toLower()), text);
     }
 
     void scramblerHidesTheText()
     {
         const QString text = QStringLiteral("aaaaaaaaaaaaaaaa");
-        const QString digits = ScrambleText(text);
+        const QString digits = scrambleText(text);
         // The running state changes every byte: the same letter does not give the same digits twice in a row.
         QVERIFY(digits.left(2) != digits.mid(2, 2));
         QVERIFY(!digits.contains(QString::fromLatin1(text.toLatin1().toHex().toUpper())));
@@ -79,12 +79,12 @@ private slots:
     {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("expected");
-        const QString ab = ScrambleText(QStringLiteral("ab"));
+        const QString ab = scrambleText(QStringLiteral("ab"));
         QTest::newRow("ZZ") << QStringLiteral("ZZ") << QString();
         QTest::newRow("one bad pair among good ones") << ab + QStringLiteral("G0") << QString();
         QTest::newRow("a blank") << ab.left(2) + QStringLiteral(" ") + ab.mid(2) << QString();
         QTest::newRow("odd last digit ignored") << ab + QStringLiteral("F") << QStringLiteral("ab");
-        QTest::newRow("ABC is the pair AB") << QStringLiteral("ABC") << UnscrambleText(QStringLiteral("AB"));
+        QTest::newRow("ABC is the pair AB") << QStringLiteral("ABC") << unscrambleText(QStringLiteral("AB"));
         QTest::newRow("one digit") << QStringLiteral("A") << QString();
     }
 
@@ -92,10 +92,10 @@ private slots:
     {
         QFETCH(QString, digits);
         QFETCH(QString, expected);
-        QCOMPARE(UnscrambleText(digits), expected);
+        QCOMPARE(unscrambleText(digits), expected);
     }
 
-    void md5Hex_data()
+    void md5Digests_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digits");
@@ -109,35 +109,35 @@ private slots:
                                    << QStringLiteral("D1457B72C3FB323A2671125AEF3EAB5D");
     }
 
-    void md5Hex()
+    void md5Digests()
     {
         QFETCH(QString, text);
         QFETCH(QString, digits);
-        QCOMPARE(Md5Hex(text), digits);
-        QCOMPARE(Md5Hex(text), Md5Hex(text));
+        QCOMPARE(md5Hex(text), digits);
+        QCOMPARE(md5Hex(text), md5Hex(text));
     }
 
     void checkErrorRecord()
     {
         CheckErrorRecord record;
-        QVERIFY(!record.CheckErrorFlag());
-        record.AddCheckError(QStringLiteral(" \t\r\n "));
-        QVERIFY(!record.CheckErrorFlag());
-        QCOMPARE(record.CheckErrorText(), QString());
+        QVERIFY(!record.hasErrors());
+        record.add(QStringLiteral(" \t\r\n "));
+        QVERIFY(!record.hasErrors());
+        QCOMPARE(record.text(), QString());
 
-        record.AddCheckError(QStringLiteral(" a"));
-        QVERIFY(record.CheckErrorFlag());
-        QCOMPARE(record.CheckErrorText(), QStringLiteral(" a")); // kept as given, not trimmed
-        record.AddCheckError(QStringLiteral("   "));
-        record.AddCheckError(QStringLiteral("b"));
-        QCOMPARE(record.CheckErrorText(), QStringLiteral(" a\r\rb"));
+        record.add(QStringLiteral(" a"));
+        QVERIFY(record.hasErrors());
+        QCOMPARE(record.text(), QStringLiteral(" a")); // kept as given, not trimmed
+        record.add(QStringLiteral("   "));
+        record.add(QStringLiteral("b"));
+        QCOMPARE(record.text(), QStringLiteral(" a\r\rb"));
 
-        record.ClearCheckErrors();
-        QVERIFY(!record.CheckErrorFlag());
-        QCOMPARE(record.CheckErrorText(), QString());
+        record.clear();
+        QVERIFY(!record.hasErrors());
+        QCOMPARE(record.text(), QString());
     }
 
-    void trimControls_data()
+    void trimsControls_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
@@ -148,14 +148,14 @@ private slots:
             << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
     }
 
-    void trimControls()
+    void trimsControls()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(TrimControls(text), expected);
+        QCOMPARE(trimControls(text), expected);
     }
 
-    void localeName2_data()
+    void localeTags_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("expected");
@@ -167,16 +167,16 @@ private slots:
         QTest::newRow("unknown to the system") << QLocale(QStringLiteral("qq_QQ")) << QStringLiteral("xx");
     }
 
-    void localeName2()
+    void localeTags()
     {
         QFETCH(QLocale, locale);
         QFETCH(QString, expected);
-        QCOMPARE(LocaleName2(locale), expected);
+        QCOMPARE(localeTag(locale), expected);
     }
 
     void osDescriptionIsOneLine()
     {
-        const QString description = OSDescription();
+        const QString description = osDescription();
         QVERIFY(!description.contains(QLatin1Char('\n')));
         QVERIFY2(QRegularExpression(QStringLiteral("^.+ \\(Version .*, Kernel .+, (32|64)-bit Edition\\)$"))
                      .match(description)
@@ -188,32 +188,32 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("machine-id"));
-        QCOMPARE(ReadMachineGuid(path), QString());
+        QCOMPARE(readMachineGuid(path), QString());
 
         const QByteArray id = "0123456789abcdef0123456789abcdef";
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(id + '\n');
         file.close();
-        const QString guid = ReadMachineGuid(path);
+        const QString guid = readMachineGuid(path);
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                      .match(guid)
                      .hasMatch(),
                  qPrintable(guid));
-        QCOMPARE(ReadMachineGuid(path), guid); // stable
+        QCOMPARE(readMachineGuid(path), guid); // stable
         // The raw id does not show through.
         QVERIFY(!QString(guid).remove(QLatin1Char('-')).contains(QLatin1String("0123456789abcdef")));
 
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("fedcba9876543210fedcba9876543210\n");
         file.close();
-        QVERIFY(ReadMachineGuid(path) != guid);
+        QVERIFY(readMachineGuid(path) != guid);
 
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("uninitialized\n");
         file.close();
-        QVERIFY_THROWS_EXCEPTION(MachineGuidError, ReadMachineGuid(path));
+        QVERIFY_THROWS_EXCEPTION(MachineGuidError, readMachineGuid(path));
     }
 };
 

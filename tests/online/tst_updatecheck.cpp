@@ -1,10 +1,10 @@
 #include "ClientIdentity.h"
 #include "LocalHttpServer.h"
 #include "ServiceText.h"
-#include "TChecker.h"
 #include "TestCertificates.h"
 #include "UpdateCheck.h"
 #include "UpdateCheckResults.h"
+#include "UpdateCheckWorker.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,8 +74,8 @@ private:
     std::unique_ptr<UpdateCheckResults> check(const QString& host)
     {
         auto results = std::make_unique<UpdateCheckResults>();
-        TChecker checker(setup(host), *results);
-        checker.CheckNow();
+        UpdateCheckWorker checker(setup(host), *results);
+        checker.checkOnce();
         return results;
     }
 
@@ -105,7 +105,7 @@ private slots:
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
         const auto results = check(server->host());
-        QVERIFY(results->CheckFinished.load());
+        QVERIFY(results->finished.load());
         QCOMPARE(server->requestCount(), 1);
         const LocalHttpServer::Request request = server->requests().constFirst();
         QCOMPARE(request.path, QByteArray("/php/check2.php"));
@@ -113,9 +113,9 @@ private slots:
             {QStringLiteral("cmd"), QStringLiteral("check")},
             {QStringLiteral("appname"), QStringLiteral("TARNWICK - Chainwave Studio")},
             {QStringLiteral("version"), QStringLiteral("1.3")},
-            {QStringLiteral("os"), OSDescription()},
-            {QStringLiteral("local"), LocaleName2()},
-            {QStringLiteral("guid"), ReadMachineGuid(machineIdPath())},
+            {QStringLiteral("os"), osDescription()},
+            {QStringLiteral("local"), localeTag()},
+            {QStringLiteral("guid"), readMachineGuid(machineIdPath())},
         };
         QCOMPARE(request.formFields(), expected);
         QVERIFY(!QString::fromUtf8(request.body).contains(QLatin1String("0123456789abcdef")));
@@ -139,13 +139,13 @@ private slots:
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(version).toUtf8()});
         const auto results = check(server->host());
-        QCOMPARE(results->NewVersionFound, notice);
-        QCOMPARE(results->ServiceVersion, version);
-        QCOMPARE(results->DownloadURL, QStringLiteral("https://dl.example/cs-%1.exe").arg(version));
-        QCOMPARE(results->errors.CheckErrorText(), QString());
+        QCOMPARE(results->newVersionFound, notice);
+        QCOMPARE(results->serviceVersion, version);
+        QCOMPARE(results->downloadUrl, QStringLiteral("https://dl.example/cs-%1.exe").arg(version));
+        QCOMPARE(results->errors.text(), QString());
         // Stored whether or not it gives a notice; the address only in scrambled form.
         QCOMPARE(stored(QStringLiteral("CurrentVersion")).toString(), version);
-        QCOMPARE(UnscrambleText(stored(QStringLiteral("CurrentURL")).toString()), results->DownloadURL);
+        QCOMPARE(unscrambleText(stored(QStringLiteral("CurrentURL")).toString()), results->downloadUrl);
         QVERIFY(!stored(QStringLiteral("CurrentURL")).toString().contains(QLatin1String("dl.example")));
         QCOMPARE(stored(QStringLiteral("InstalledVersion")).toString(), QStringLiteral("1.3"));
     }
@@ -159,8 +159,8 @@ private slots:
         const QList<int> counts{1, 2, 3, 4, 5, 5};
         for (int start = 0; start < 6; ++start) {
             const auto results = check(server->host());
-            QVERIFY(results->CheckFinished.load());
-            QCOMPARE(results->NewVersionFound, notices.at(start));
+            QVERIFY(results->finished.load());
+            QCOMPARE(results->newVersionFound, notices.at(start));
             QCOMPARE(server->requestCount(), requests.at(start));
             QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).toString(),
                      QString::number(counts.at(start)));
@@ -168,7 +168,7 @@ private slots:
         }
         m_today = m_today.addDays(1);
         const auto nextDay = check(server->host());
-        QVERIFY(nextDay->NewVersionFound);
+        QVERIFY(nextDay->newVersionFound);
         QCOMPARE(server->requestCount(), 6);
         QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).toString(), QStringLiteral("1"));
         QCOMPARE(stored(QStringLiteral("LastUpdateCheck")).toString(), todayText());
@@ -197,10 +197,10 @@ private slots:
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
         const auto results = check(server->host());
-        QVERIFY(results->CheckFinished.load());
-        QCOMPARE(results->ShowUpdateValue, value);
+        QVERIFY(results->finished.load());
+        QCOMPARE(results->showUpdates, value);
         QCOMPARE(server->requestCount(), requested ? 1 : 0);
-        QCOMPARE(results->NewVersionFound, notice);
+        QCOMPARE(results->newVersionFound, notice);
         QCOMPARE(stored(QStringLiteral("InstalledVersion")).toString(), QStringLiteral("1.3"));
         QCOMPARE(stored(QStringLiteral("LastUpdateCheck")).isValid(), requested);
         QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).isValid(), requested);
@@ -213,9 +213,9 @@ private slots:
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", "ERROR: no such product\r\n<version>1.4</version>\r\n"});
         const auto results = check(server->host());
-        QVERIFY(!results->NewVersionFound);
-        QCOMPARE(results->ServiceVersion, QString());
-        QCOMPARE(results->errors.CheckErrorText(), QStringLiteral("INVALIDSERVERRESPONSE"));
+        QVERIFY(!results->newVersionFound);
+        QCOMPARE(results->serviceVersion, QString());
+        QCOMPARE(results->errors.text(), QStringLiteral("INVALIDSERVERRESPONSE"));
         QCOMPARE(stored(QStringLiteral("CurrentVersion")).toString(), QStringLiteral("1.1"));
     }
 
@@ -228,9 +228,9 @@ private slots:
         QCOMPARE(server->requestCount(), 1);
         QCOMPARE(server->requests().constFirst().formFields().constLast(),
                  (QPair<QString, QString>(QStringLiteral("guid"), QString())));
-        QVERIFY(results->errors.CheckErrorFlag());
-        QCOMPARE(results->errors.CheckErrorText(), QStringLiteral("Error: GUID generate problem!"));
-        QVERIFY(!results->NewVersionFound);
+        QVERIFY(results->errors.hasErrors());
+        QCOMPARE(results->errors.text(), QStringLiteral("Error: GUID generate problem!"));
+        QVERIFY(!results->newVersionFound);
         QVERIFY(!stored(QStringLiteral("CurrentVersion")).isValid());
     }
 
@@ -243,18 +243,18 @@ private slots:
         const auto results = check(plain.host());
         QCOMPARE(plain.droppedTlsAttempts(), 1);
         QCOMPARE(plain.requestCount(), 1);
-        QVERIFY(!results->errors.CheckErrorFlag());
-        QCOMPARE(results->errors.CheckErrorText(), QString());
-        QVERIFY(results->NewVersionFound);
+        QVERIFY(!results->errors.hasErrors());
+        QCOMPARE(results->errors.text(), QString());
+        QVERIFY(results->newVersionFound);
         QCOMPARE(stored(QStringLiteral("CurrentVersion")).toString(), QStringLiteral("1.4"));
     }
 
     void bothAttemptsLost()
     {
         const auto results = check(QStringLiteral("127.0.0.1:9"));
-        QVERIFY(results->CheckFinished.load());
-        QVERIFY(!results->NewVersionFound);
-        const QString text = results->errors.CheckErrorText();
+        QVERIFY(results->finished.load());
+        QVERIFY(!results->newVersionFound);
+        const QString text = results->errors.text();
         QVERIFY2(text.startsWith(QLatin1String("HTTPS Response:\r")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("\r\rHTTP Response:\r")), qPrintable(text));
         // The run was counted all the same.
@@ -267,8 +267,8 @@ private slots:
         server->setDefaultAnswer({503, "Service Unavailable", "<html>busy</html>"});
         const auto results = check(server->host());
         QCOMPARE(server->requestCount(), 1);
-        QVERIFY(!results->NewVersionFound);
-        QCOMPARE(results->errors.CheckErrorText(), QString());
+        QVERIFY(!results->newVersionFound);
+        QCOMPARE(results->errors.text(), QString());
         // Line 1 is no version element: an empty version is stored.
         QCOMPARE(stored(QStringLiteral("CurrentVersion")).toString(), QString());
     }
@@ -297,13 +297,13 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, address);
         QFETCH(QString, storedAddress);
-        setStored(QStringLiteral("CurrentURL"), ScrambleText(QStringLiteral("https://old.example/")));
+        setStored(QStringLiteral("CurrentURL"), scrambleText(QStringLiteral("https://old.example/")));
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answer.toUtf8()});
         const auto results = check(server->host());
-        QVERIFY(results->NewVersionFound);
-        QCOMPARE(results->DownloadURL, address);
-        QCOMPARE(UnscrambleText(stored(QStringLiteral("CurrentURL")).toString()), storedAddress);
+        QVERIFY(results->newVersionFound);
+        QCOMPARE(results->downloadUrl, address);
+        QCOMPARE(unscrambleText(stored(QStringLiteral("CurrentURL")).toString()), storedAddress);
     }
 
     void storeThatCannotBeOpened()
@@ -315,12 +315,12 @@ private slots:
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
         const auto results = check(server->host());
-        QVERIFY(results->CheckFinished.load());
+        QVERIFY(results->finished.load());
         QVERIFY(!results->store->isOpen());
-        QCOMPARE(results->ShowUpdateValue, 1);
+        QCOMPARE(results->showUpdates, 1);
         QCOMPARE(server->requestCount(), 1);
-        QCOMPARE(results->errors.CheckErrorText(), QStringLiteral("Error: Registry open problem!"));
-        QVERIFY(!results->NewVersionFound);
+        QCOMPARE(results->errors.text(), QStringLiteral("Error: Registry open problem!"));
+        QVERIFY(!results->newVersionFound);
     }
 
     void workerPublishesToTheTimer()
@@ -330,8 +330,8 @@ private slots:
         UpdateCheck check(setup(server->host()));
         QVERIFY(!check.tick()); // starts the worker
         QTRY_VERIFY(check.tick());
-        QVERIFY(check.results().NewVersionFound);
-        QCOMPARE(check.results().ServiceVersion, QStringLiteral("1.4"));
+        QVERIFY(check.results().newVersionFound);
+        QCOMPARE(check.results().serviceVersion, QStringLiteral("1.4"));
 
         check.storeShowUpdate(false);
         QCOMPARE(stored(QStringLiteral("ShowUpdate")).toString(), QStringLiteral("0"));

@@ -7,36 +7,37 @@ void ScriptedPrompts::record(Shown s)
         whileShown(shown.constLast());
 }
 
-void ScriptedPrompts::message(QWidget*, Icon icon, const QString& caption, const QString& text)
+void ScriptedPrompts::message(Icon icon, const QString& caption, const QString& text)
 {
     record({QStringLiteral("message"), icon, caption, text, {}, {}, {}});
 }
 
-void ScriptedPrompts::details(QWidget*, const QString& caption, const QString& summary, const QString& text)
+void ScriptedPrompts::details(const QString& caption, const QString& summary, const QString& text)
 {
     record({QStringLiteral("details"), Icon::Error, caption, summary, text, {}, {}});
 }
 
-int ScriptedPrompts::customMessageDialog(QWidget*, const QString& text, Icon kind, int,
-                                         const QString& caption, const QStringList& buttonCaptions)
+Prompts::Answer ScriptedPrompts::ask(const QString& text, Icon kind, int, const QString& caption,
+                                     const QStringList& buttonCaptions)
 {
     record({QStringLiteral("question"), kind, caption, text, {}, buttonCaptions, {}});
-    return questionAnswers.isEmpty() ? IdNo : questionAnswers.dequeue();
+    return questionAnswers.isEmpty() ? Answer::No : questionAnswers.dequeue();
 }
 
-QStringList ScriptedPrompts::openFileNames(QWidget*, const OpenFilesRequest& request)
+QStringList ScriptedPrompts::openFileNames(const OpenFilesRequest& request)
 {
     record({QStringLiteral("open"), Icon::None, {}, {}, {}, {}, request.nameFilters});
     return openAnswers.isEmpty() ? QStringList() : openAnswers.dequeue();
 }
 
-QString ScriptedPrompts::saveFileName(QWidget*, const SaveFileRequest& request)
+QString ScriptedPrompts::saveFileName(const SaveFileRequest& request)
 {
     record({QStringLiteral("save"), Icon::None, {}, {}, {}, {}, request.fileName});
+    lastSaveSuffix = request.defaultSuffix;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 
-QStringList ScriptedPrompts::existingFolders(QWidget*, const FoldersRequest& request)
+QStringList ScriptedPrompts::existingFolders(const FoldersRequest& request)
 {
     record({QStringLiteral("folders"),
             Icon::None,

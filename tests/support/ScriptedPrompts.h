@@ -11,7 +11,7 @@
 
 // Prompts for tests: every box is recorded instead of shown, and questions and dialogs take their answers
 // from queues filled by the test. A dialog without a queued answer is cancelled; a question without one
-// answers IdNo.
+// answers No.
 class ScriptedPrompts final : public Prompts
 {
 public:
@@ -26,7 +26,8 @@ public:
         QVariant request; // the dialog's preset name or start folder
     };
 
-    QQueue<int> questionAnswers;
+    QQueue<Answer> questionAnswers;
+    QString lastSaveSuffix; // the default suffix the last save dialog was given
     QQueue<QStringList> openAnswers;
     QQueue<QString> saveAnswers;
     QQueue<QStringList> folderAnswers;
@@ -35,14 +36,13 @@ public:
     // Called from inside each box, as if the box were open: lets a test look at the window meanwhile.
     std::function<void(const Shown&)> whileShown;
 
-    void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
-    void details(QWidget* parent, const QString& caption, const QString& summary,
-                 const QString& text) override;
-    int customMessageDialog(QWidget* parent, const QString& text, Icon kind, int buttons,
-                            const QString& caption, const QStringList& buttonCaptions) override;
-    QStringList openFileNames(QWidget* parent, const OpenFilesRequest& request) override;
-    QString saveFileName(QWidget* parent, const SaveFileRequest& request) override;
-    QStringList existingFolders(QWidget* parent, const FoldersRequest& request) override;
+    void message(Icon icon, const QString& caption, const QString& text) override;
+    void details(const QString& caption, const QString& summary, const QString& text) override;
+    Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
+               const QStringList& buttonCaptions) override;
+    QStringList openFileNames(const OpenFilesRequest& request) override;
+    QString saveFileName(const SaveFileRequest& request) override;
+    QStringList existingFolders(const FoldersRequest& request) override;
 
     // The boxes of one kind ("message", ...), in order.
     QList<Shown> ofKind(const QString& kind) const;

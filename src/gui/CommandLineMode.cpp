@@ -1,0 +1,44 @@
+#include "CommandLineMode.h"
+
+#include "CommandLine.h"
+#include "Shell.h"
+#include "SourceListActions.h"
+#include "SourceListModel.h"
+
+CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model,
+                                 FfmpegInvocation& invocation, Prompts& prompts, Shell& shell,
+                                 QObject* parent)
+    : QObject(parent)
+    , m_actions(actions)
+    , m_model(model)
+    , m_shell(shell)
+    , m_paired(invocation, prompts)
+{
+    connect(&m_paired, &PairedJoin::statusText, this, &CommandLineMode::statusText);
+    connect(&m_paired, &PairedJoin::finished, this, &CommandLineMode::pairedFormFinished);
+}
+
+void CommandLineMode::run(const QStringList& arguments, const JoinOptions& options)
+{
+    const CommandLine line = CommandLine::parse(arguments);
+    switch (line.form) {
+    case CommandLine::Form::None:
+        return;
+    case CommandLine::Form::Paired:
+        m_actions.addFile(line.input);
+        m_paired.start(line.input, line.output, options);
+        return;
+    case CommandLine::Form::List:
+        runList(line.items);
+        return;
+    }
+}
+
+void CommandLineMode::runList(const QStringList& items)
+{
+    m_actions.addArguments(items);
+    if (m_model.rowCount() == 0) {
+        m_shell.beep();
+        emit statusText(tr("Invalid Command Line Arguments!"));
+    }
+}

@@ -1,0 +1,410 @@
+#include "MainWindow.h"
+
+#include "AboutDialog.h"
+#include "AppContext.h"
+#include "BusyCursor.h"
+#include "CommandLineMode.h"
+#include "DroppedPaths.h"
+#include "DurationText.h"
+#include "DurationTracker.h"
+#include "FeedbackDialog.h"
+#include "FfmpegInvocation.h"
+#include "JoinJob.h"
+#include "ListCommands.h"
+#include "OutputFormats.h"
+#include "Pictures.h"
+#include "Prompts.h"
+#include "RestoredChoices.h"
+#include "SettingsKeys.h"
+#include "Shell.h"
+#include "SourceListActions.h"
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "UpdateCheck.h"
+#include "UpdateNotice.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+constexpr int kSizeColumnWidth = 100;
+constexpr int kDurationColumnWidth = 70;
+} // namespace
+
+MainWindow::MainWindow(AppContext& context, QWidget* parent)
+    : QMainWindow(parent)
+    , m_context(context)
+{
+    m_ui.setupUi(this);
+    m_sourceList = new SourceListModel(Pictures::icon(QStringLiteral("file-sound")), this);
+    m_ui.sourceView->setModel(m_sourceList);
+    m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
+    m_listCommands = new ListCommands(*m_sourceList, *m_ui.sourceView->rowSelection(), context.prompts,
+                                      context.shell, this);
+    m_invocation = new FfmpegInvocation(context.prompts, context.programFolder, this);
+    m_joinJob = new JoinJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
+    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.prompts,
+                                        context.shell, this);
+    m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
+    m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
+    m_ui.sourceView->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
+    m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::DurationColumn,
+                                                    QHeaderView::Interactive);
+    m_ui.sourceView->header()->resizeSection(SourceListModel::DurationColumn, kDurationColumnWidth);
+    m_durations = new DurationTracker(*m_sourceList, this);
+    m_updateCheck = new UpdateCheck(
+        {context.identity.windowTitle(), context.identity.versionString, service(),
+         UpdateStore::defaultPath(context.identity.companyName, context.identity.productName)},
+        this);
+    m_updatePoll = new QTimer(this);
+    m_updatePoll->setObjectName(QStringLiteral("updatePoll"));
+    m_updatePoll->setInterval(1000);
+    connectCommands();
+    restoreChoices();
+    m_updatePoll->start();
+    if (const QScreen* s = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::connectCommands()
+{
+    // Toolbar buttons carry no logic of their own: each runs its menu entry.
+    connect(m_ui.addFilesTool, &QAction::triggered, m_ui.addFilesAction, &QAction::trigger);
+    connect(m_ui.addFolderTool, &QAction::triggered, m_ui.addFolderAction, &QAction::trigger);
+    connect(m_ui.feedbackTool, &QAction::triggered, m_ui.feedbackAction, &QAction::trigger);
+    connect(m_ui.aboutTool, &QAction::triggered, m_ui.aboutAction, &QAction::trigger);
+    connect(m_ui.helpTool, &QAction::triggered, m_ui.helpAction, &QAction::trigger);
+
+    connect(m_ui.helpAction, &QAction::triggered, this, &MainWindow::openHelp);
+    connect(m_ui.exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui.resetAction, &QAction::triggered, this, &MainWindow::askReset);
+    connect(m_ui.addFilesAction, &QAction::triggered, m_listActions, &SourceListActions::chooseFiles);
+    connect(m_ui.addFolderAction, &QAction::triggered, m_listActions, &SourceListActions::chooseFolders);
+    connect(m_listActions, &SourceListActions::statusText, this, &MainWindow::setStatusText);
+    connect(m_listActions, &SourceListActions::busyChanged, this, &BusyCursor::set);
+    connectListCommands();
+
+    connect(m_ui.saveAsButton, &QPushButton::clicked, this, &MainWindow::startJoin);
+    connect(m_joinJob, &JoinJob::busyChanged, this, &MainWindow::setBusy);
+    connect(m_joinJob, &JoinJob::progressChanged, this, &MainWindow::showProgress);
+    connect(m_ui.cancelButton, &QPushButton::clicked, m_joinJob, &JoinJob::cancel);
+    connect(m_durations, &DurationTracker::summaryChanged, this, &MainWindow::showListSummary);
+    connect(m_joinJob, &JoinJob::statusText, this, &MainWindow::setStatusText);
+    // Whatever waited for a join to stop goes on once everyone has heard that it ended.
+    auto goOn = [this] {
+        if (isJoining() || !m_afterJob)
+            return;
+        std::exchange(m_afterJob, nullptr)();
+    };
+    connect(m_invocation, &FfmpegInvocation::finished, this, goOn, Qt::QueuedConnection);
+    connect(m_joinJob, &JoinJob::finished, this, goOn, Qt::QueuedConnection);
+    connect(m_commandLine, &CommandLineMode::statusText, this, &MainWindow::setStatusText);
+    connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &MainWindow::onPairedFormFinished);
+    connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, goOn, Qt::QueuedConnection);
+    connect(m_ui.aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_ui.notifyAction, &QAction::triggered, this, &MainWindow::saveNotifyChoice);
+    connect(m_ui.feedbackAction, &QAction::triggered, this, &MainWindow::showFeedback);
+    connect(m_updatePoll, &QTimer::timeout, this, &MainWindow::pollUpdateCheck);
+
+    // Only a change the user makes is stored; restoring the format at start-up selects it silently.
+    connect(m_ui.formatBox, &QComboBox::activated, this, &MainWindow::saveFormat);
+    // Every change of the switch is stored, also the one start-up makes when it restores "ON".
+    connect(m_ui.reencodeBox, &QCheckBox::toggled, this, &MainWindow::saveReencode);
+}
+
+void MainWindow::connectListCommands()
+{
+    ListCommands* commands = m_listCommands;
+    connect(m_ui.clearAction, &QAction::triggered, commands, &ListCommands::clear);
+    connect(m_ui.openAction, &QAction::triggered, commands, &ListCommands::openSelected);
+    connect(m_ui.showInFolderAction, &QAction::triggered, commands, &ListCommands::showSelectedInFolder);
+    connect(m_ui.removeAction, &QAction::triggered, commands, &ListCommands::removeSelected);
+    connect(m_ui.trashAction, &QAction::triggered, commands, &ListCommands::trashSelected);
+    connect(m_ui.selectAllAction, &QAction::triggered, commands, &ListCommands::selectAll);
+    connect(m_ui.propertiesAction, &QAction::triggered, commands, &ListCommands::showSelectedProperties);
+    connect(m_ui.sourceView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_ui.listMenu->popup(m_ui.sourceView->viewport()->mapToGlobal(pos));
+    });
+    connect(m_ui.sourceView, &SourceListView::deletePressed, commands, &ListCommands::removeSelected);
+
+    connect(m_ui.moveUpButton, &QToolButton::clicked, commands, &ListCommands::moveUp);
+    connect(m_ui.moveDownButton, &QToolButton::clicked, commands, &ListCommands::moveDown);
+    connect(m_ui.moveTopButton, &QToolButton::clicked, commands, &ListCommands::moveToTop);
+    connect(m_ui.moveBottomButton, &QToolButton::clicked, commands, &ListCommands::moveToBottom);
+    connect(m_ui.sourceView, &SourceListView::rowsDropped, commands, &ListCommands::moveSelectedBefore);
+    connect(m_ui.sourceView->header(), &QHeaderView::sectionClicked, commands, &ListCommands::sortBy);
+    connect(commands, &ListCommands::rowsMoved, this, &MainWindow::showMovedRow);
+}
+
+void MainWindow::showMovedRow(int row)
+{
+    if (row >= 0)
+        m_ui.sourceView->scrollTo(m_sourceList->index(row, 0));
+    m_ui.sourceView->setFocus();
+}
+
+void MainWindow::restoreChoices()
+{
+    setAcceptDrops(true);
+    showListSummary();
+    setWindowTitle(m_context.identity.windowTitle());
+
+    if (RestoredChoices::reencode(m_context.settings))
+        m_ui.reencodeBox->setChecked(true);
+    const int format =
+        m_ui.formatBox->findText(RestoredChoices::outputFormat(m_context.settings, OutputFormats::names()),
+                                 Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (format >= 0)
+        m_ui.formatBox->setCurrentIndex(format);
+
+    // The command line is looked at once, as soon as the event loop runs.
+    auto* commandLineStart = new QTimer(this);
+    commandLineStart->setObjectName(QStringLiteral("commandLineStart"));
+    commandLineStart->setSingleShot(true);
+    commandLineStart->setInterval(1);
+    connect(commandLineStart, &QTimer::timeout, this, &MainWindow::runCommandLine);
+    commandLineStart->start();
+}
+
+JoinOptions MainWindow::joinOptions() const
+{
+    return {m_ui.reencodeBox->isChecked(), m_ui.formatBox->currentText()};
+}
+
+void MainWindow::runCommandLine()
+{
+    m_commandLine->run(m_context.arguments, joinOptions());
+}
+
+void MainWindow::onPairedFormFinished(int exitCode)
+{
+    m_exitCode = exitCode;
+    if (exitCode == 0)
+        close();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly)
+        QTimer::singleShot(0, this, &MainWindow::warnAboutUnsavedSettings);
+}
+
+void MainWindow::warnAboutUnsavedSettings()
+{
+    m_context.prompts.message(
+        Prompts::Icon::Warning, tr("WARNING"),
+        tr("The settings file %1 can neither be read nor replaced, so settings cannot be saved in this "
+           "session. The program uses its defaults.")
+            .arg(m_context.settings.fileName()));
+}
+
+void MainWindow::setStatusText(const QString& text)
+{
+    m_ui.statusLabel->setText(text);
+    emit statusTextChanged(text);
+}
+
+QString MainWindow::statusText() const
+{
+    return m_ui.statusLabel->text();
+}
+
+void MainWindow::storeSetting(const QString& key, const QString& value)
+{
+    SettingsStore& settings = m_context.settings;
+    settings.writeString(SettingsKeys::section(), key, value);
+    if (!settings.isPersistent())
+        return; // already said once at start-up
+    QString error;
+    if (!settings.flush(&error)) {
+        m_context.prompts.message(
+            Prompts::Icon::Warning, tr("WARNING"),
+            tr("The setting could not be saved to %1:\n%2").arg(settings.fileName(), error));
+    }
+}
+
+void MainWindow::saveFormat()
+{
+    storeSetting(SettingsKeys::outputFormat(), m_ui.formatBox->currentText());
+}
+
+void MainWindow::saveReencode()
+{
+    storeSetting(SettingsKeys::reencode(),
+                 m_ui.reencodeBox->isChecked() ? SettingsKeys::on() : SettingsKeys::off());
+}
+
+void MainWindow::openHelp()
+{
+    m_context.shell.openUrl(QUrl(helpAddress(m_context.build.siteUrl, m_context.identity.productName)));
+}
+
+void MainWindow::startJoin()
+{
+    // One join at a time; the command line's may still be reading its files.
+    if (m_commandLine->isRunning())
+        return;
+    m_joinJob->start(m_sourceList->paths(), joinOptions());
+}
+
+void MainWindow::setBusy(bool busy)
+{
+    BusyCursor::set(busy);
+    showProgress(-1);
+    m_ui.progressRow->setVisible(busy);
+    m_ui.saveAsButton->setEnabled(!busy);
+}
+
+void MainWindow::showProgress(int percent)
+{
+    // 0..0 is the moving marquee, for a join whose length is not known.
+    m_ui.progressBar->setRange(0, percent < 0 ? 0 : 100);
+    if (percent >= 0)
+        m_ui.progressBar->setValue(percent);
+}
+
+void MainWindow::showListSummary()
+{
+    m_ui.summaryLabel->setText(DurationText::ofList(m_sourceList->summary()));
+}
+
+bool MainWindow::isJoining() const
+{
+    return m_joinJob->isRunning() || m_commandLine->isRunning() || m_invocation->isRunning();
+}
+
+void MainWindow::whenNoJobRuns(std::function<void()> then)
+{
+    if (!isJoining()) {
+        then();
+        return;
+    }
+    const bool stop = m_context.prompts.confirm(tr(
+        "The files are still being joined. Stop joining them? The unfinished output file will be deleted."));
+    if (!stop || !isJoining())
+        return;
+    m_afterJob = std::move(then);
+    if (m_joinJob->isRunning())
+        m_joinJob->cancel();
+    else
+        m_commandLine->cancel();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!isJoining()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    whenNoJobRuns([this] { close(); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedPaths::fromMimeData(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!DroppedPaths::fromMimeData(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = DroppedPaths::fromMimeData(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_listActions->addDropped(paths);
+}
+
+void MainWindow::askReset()
+{
+    whenNoJobRuns([this] { resetToDefaults(); });
+}
+
+void MainWindow::resetToDefaults()
+{
+    if (!m_context.prompts.confirm(tr("Restart Application?")))
+        return;
+    const QString fileName = m_context.settings.fileName();
+    if (QFile::exists(fileName) && !QFile::remove(fileName)) {
+        m_context.prompts.message(Prompts::Icon::Warning, tr("WARNING"),
+                                  tr("The settings file %1 could not be deleted.").arg(fileName));
+        return;
+    }
+    m_context.shell.startDetached(m_context.executablePath, {});
+    close();
+}
+
+void MainWindow::showAbout()
+{
+    // A fresh box for every opening; it goes when it closes.
+    AboutDialog box({m_context.identity.productName, m_context.identity.versionString,
+                     m_context.build.siteUrl, m_context.programFolder},
+                    m_context.prompts, m_context.shell, this);
+    box.exec();
+}
+
+ServiceEndpoint MainWindow::service() const
+{
+    return {m_context.build.serviceHost, std::nullopt};
+}
+
+void MainWindow::pollUpdateCheck()
+{
+    if (!m_updateCheck->tick())
+        return;
+    m_updatePoll->stop();
+    const UpdateCheckResults& results = m_updateCheck->results();
+    m_ui.notifyAction->setEnabled(true);
+    if (results.showUpdates == 0)
+        m_ui.notifyAction->setChecked(false);
+    if (results.newVersionFound) {
+        m_updateNotice = std::make_unique<UpdateNotice>(
+            UpdateNotice::Content{m_context.identity.productName, results.serviceVersion, results.downloadUrl,
+                                  service().HomePageAddress()},
+            m_context.shell, this);
+    }
+}
+
+void MainWindow::saveNotifyChoice()
+{
+    // The item has already toggled its check mark; the choice counts from the next start.
+    m_updateCheck->storeShowUpdate(m_ui.notifyAction->isChecked());
+}
+
+void MainWindow::showFeedback()
+{
+    auto* form = new FeedbackDialog({m_context.identity.windowTitle(), m_context.identity.versionString,
+                                     m_context.identity.productName, service()},
+                                    m_context.prompts, m_context.shell, this);
+    form->exec(); // deletes itself when closed
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class SourceListView;
+
+// The main window's widgets and actions, laid out at the sizes of the design at 96 DPI (Qt scales them for
+// other DPIs). Only layout here: the window wires the actions.
+struct MainWindowUi
+{
+    void setupUi(QMainWindow* window);
+
+    QToolBar* toolBar = nullptr;
+    QAction* addFilesTool = nullptr;  // Add Files
+    QAction* addFolderTool = nullptr; // Add Folder
+    QAction* feedbackTool = nullptr;  // Feedback
+    QAction* aboutTool = nullptr;     // About
+    QAction* helpTool = nullptr;      // Help
+
+    QSplitter* splitter = nullptr;
+    SourceListView* sourceView = nullptr;
+    QToolButton* moveUpButton = nullptr;
+    QToolButton* moveDownButton = nullptr;
+    QToolButton* moveTopButton = nullptr;
+    QToolButton* moveBottomButton = nullptr;
+
+    QLabel* formatLabel = nullptr;
+    QComboBox* formatBox = nullptr;
+    QCheckBox* reencodeBox = nullptr;
+    QPushButton* saveAsButton = nullptr;
+
+    QWidget* progressRow = nullptr; // the progress bar and its Cancel button, shown while a join runs
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QLabel* statusLabel = nullptr;  // the status bar's message panel
+    QLabel* summaryLabel = nullptr; // number of files and their total duration
+
+    QMenu* listMenu = nullptr;
+    QAction* openAction = nullptr;
+    QAction* showInFolderAction = nullptr;
+    QAction* removeAction = nullptr;
+    QAction* trashAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* propertiesAction = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QAction* clearAction = nullptr;
+    QAction* addFilesAction = nullptr;
+    QAction* addFolderAction = nullptr;
+    QAction* exitAction = nullptr;
+    QMenu* settingsMenu = nullptr;
+    QAction* resetAction = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* helpAction = nullptr;
+    QAction* notifyAction = nullptr;
+    QAction* feedbackAction = nullptr;
+    QAction* aboutAction = nullptr;
+};

@@ -1,0 +1,67 @@
+#include "ProcessRunner.h"
+
+#include <QStringDecoder>
+#include <QTimer>
+
+ProcessRunner::ProcessRunner(QObject* parent)
+    : QObject(parent)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // Nothing is typed into the program: its standard input is empty from the start.
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::readOutput);
+    connect(&m_process, &QProcess::started, this, [this] { m_started = true; });
+    connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        readOutput();
+        emit finished(true, status == QProcess::NormalExit, exitCode, m_process.errorString());
+    });
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit finished(false, false, -1, m_process.errorString());
+    });
+}
+
+ProcessRunner::~ProcessRunner()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.blockSignals(true);
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void ProcessRunner::start(const QString& program, const QStringList& arguments, const QString& workDir)
+{
+    m_started = false;
+    m_process.setWorkingDirectory(workDir);
+    m_process.start(program, arguments, QIODevice::ReadOnly);
+}
+
+void ProcessRunner::stop(int graceMs)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    QTimer::singleShot(graceMs, &m_process, [this] {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+    });
+}
+
+void ProcessRunner::readOutput()
+{
+    const QByteArray chunk = m_process.readAllStandardOutput();
+    if (chunk.isEmpty())
+        return;
+    m_captured += chunk;
+    emit outputRead(chunk);
+}
+
+QString decodeOutput(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}

@@ -1,0 +1,372 @@
+#include "SourceListModel.h"
+
+#include "DurationText.h"
+#include "FileSystem.h"
+#include "MediaFiles.h"
+#include "Ordering.h"
+
+#include <QMimeData>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_rowIcon(std::move(rowIcon))
+{}
+
+QModelIndex SourceListModel::indexAt(int row, int column) const
+{
+    // Qt hashes a model index as (row << 4) + column + internal id. With a plain table those hashes cluster,
+    // and a selection of many scattered rows (tens of thousands of persistent indexes) then costs time that
+    // grows with its square. A well-mixed id per cell spreads them.
+    quint64 id = ((quint64(quint32(row)) << 8) | quint32(column)) + 1;
+    id = (id ^ (id >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    id = (id ^ (id >> 27)) * 0x94D049BB133111EBULL;
+    id ^= id >> 31;
+    return createIndex(row, column, quintptr(id));
+}
+
+QModelIndex SourceListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= count() || column >= ColumnCount)
+        return {};
+    return indexAt(row, column);
+}
+
+int SourceListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int SourceListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SourceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const SourceRow& row = *m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case FileColumn:
+            return row.path;
+        case SizeColumn:
+            return row.sizeText;
+        default:
+            return DurationText::ofRow(row);
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == FileColumn)
+            return row.path;
+        if (index.column() == DurationColumn && row.probe == SourceRow::Probe::Done && !row.facts.readable)
+            return tr("This file cannot be read: %1").arg(row.facts.error);
+        return {};
+    case Qt::DecorationRole:
+        return index.column() == FileColumn ? QVariant(m_rowIcon) : QVariant();
+    case Qt::TextAlignmentRole:
+        return index.column() == FileColumn ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case FileColumn:
+        return tr("File");
+    case SizeColumn:
+        return tr("Size (bytes)");
+    case DurationColumn:
+        return tr("Duration");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SourceListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QString SourceListModel::rowDragMimeType()
+{
+    return QStringLiteral("application/x-chainwave-source-rows");
+}
+
+QStringList SourceListModel::mimeTypes() const
+{
+    return {rowDragMimeType()};
+}
+
+QMimeData* SourceListModel::mimeData(const QModelIndexList&) const
+{
+    // The rows that move are the selected ones; the drag only has to say that it comes from the list.
+    auto* data = new QMimeData;
+    data->setData(rowDragMimeType(), QByteArray());
+    return data;
+}
+
+QStringList SourceListModel::paths() const
+{
+    QStringList result;
+    result.reserve(count());
+    for (const auto& row : m_rows)
+        result.append(row->path);
+    return result;
+}
+
+SourceRow SourceListModel::makeRow(const QString& path)
+{
+    SourceRow row;
+    row.path = path;
+    row.sizeText = MediaFiles::formatSize(FileSystem::fileSizeOf(path));
+    return row;
+}
+
+void SourceListModel::giveIds(QList<SourceRow>& rows)
+{
+    QList<QPair<quint64, QString>> toProbe;
+    toProbe.reserve(rows.size());
+    for (SourceRow& row : rows) {
+        row.id = m_nextId++;
+        row.probe = SourceRow::Probe::Pending;
+        toProbe.append({row.id, row.path});
+    }
+    emit rowsToProbe(toProbe);
+}
+
+void SourceListModel::appendPaths(const QStringList& paths)
+{
+    QList<SourceRow> rows;
+    rows.reserve(paths.size());
+    for (const QString& path : paths)
+        rows.append(makeRow(path));
+    appendRows(rows);
+}
+
+void SourceListModel::appendRows(QList<SourceRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    giveIds(rows);
+    if (m_sorted && rows.size() == 1) {
+        // One row: straight to its place, after the rows that compare equal.
+        const auto at = std::upper_bound(
+            m_rows.cbegin(), m_rows.cend(), rows.first(),
+            [this](const SourceRow& a, const std::unique_ptr<SourceRow>& b) { return comesBefore(a, *b); });
+        const int row = int(at - m_rows.cbegin());
+        beginInsertRows({}, row, row);
+        m_rows.insert(at, std::make_unique<SourceRow>(std::move(rows.first())));
+        endInsertRows();
+        return;
+    }
+    const int first = count();
+    beginInsertRows({}, first, int(first + rows.size() - 1));
+    for (SourceRow& row : rows)
+        m_rows.push_back(std::make_unique<SourceRow>(std::move(row)));
+    endInsertRows();
+    if (m_sorted)
+        permute(sortedOrder(first));
+}
+
+void SourceListModel::clear()
+{
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void SourceListModel::permute(const QList<int>& order)
+{
+    if (order.size() != count() || Ordering::isIdentity(order))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newRowOf(order.size());
+    for (int newRow = 0; newRow < order.size(); ++newRow)
+        newRowOf[order[newRow]] = newRow;
+    // In place, one cycle of the permutation at a time; only the rows' pointers move.
+    QList<bool> placed(order.size(), false);
+    for (int start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        int at = start;
+        while (!placed[order[at]] && order[at] != start) {
+            std::swap(m_rows[at], m_rows[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        placed[at] = true;
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.isValid() ? indexAt(newRowOf[index.row()], index.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SourceListModel::removeRowList(QList<int> rows)
+{
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.size() == 1 || rows.last() - rows.first() + 1 == rows.size()) {
+        beginRemoveRows({}, rows.first(), rows.last());
+        m_rows.erase(m_rows.begin() + rows.first(), m_rows.begin() + rows.last() + 1);
+        endRemoveRows();
+        return;
+    }
+    // Scattered rows: move them to the end in one reordering, then remove the tail in one go.
+    QList<bool> removed(count(), false);
+    for (int r : rows)
+        removed[r] = true;
+    permute(Ordering::bottom(removed));
+    const int first = int(count() - rows.size());
+    beginRemoveRows({}, first, int(count() - 1));
+    m_rows.resize(first);
+    endRemoveRows();
+}
+
+void SourceListModel::RemoveRowsWithPath(const QString& path)
+{
+    QList<int> matching;
+    for (int r = 0; r < count(); ++r) {
+        if (m_rows[r]->path == path)
+            matching.append(r);
+    }
+    removeRowList(matching);
+}
+
+int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
+{
+    int result = 0;
+    switch (m_sortedColumn) {
+    case SizeColumn:
+        result = Ordering::compareTexts(a.sizeText, b.sizeText);
+        break;
+    case DurationColumn:
+        result = a.duration() < b.duration() ? -1 : (a.duration() > b.duration() ? 1 : 0);
+        break;
+    default:
+        result = Ordering::compareTexts(a.path, b.path);
+        break;
+    }
+    return m_descending ? -result : result;
+}
+
+void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& results)
+{
+    if (results.isEmpty() || m_rows.empty())
+        return;
+    QList<int> changed;
+    for (int r = 0; r < count(); ++r) {
+        const auto found = results.constFind(m_rows[r]->id);
+        if (found == results.cend())
+            continue;
+        m_rows[r]->facts = *found;
+        m_rows[r]->probe = SourceRow::Probe::Done;
+        changed.append(r);
+    }
+    if (changed.isEmpty())
+        return;
+    emit dataChanged(index(changed.first(), DurationColumn), index(changed.last(), DurationColumn));
+    if (m_sorted && m_sortedColumn == DurationColumn) {
+        // The changed rows leave their places and go back in where their new durations belong.
+        QList<bool> moved(count(), false);
+        for (int r : changed)
+            moved[r] = true;
+        const QList<int> toEnd = Ordering::bottom(moved);
+        QList<int> order = toEnd;
+        const QList<int> sorted = sortedOrder(int(count() - changed.size()), &toEnd);
+        for (int i = 0; i < order.size(); ++i)
+            order[i] = toEnd[sorted[i]];
+        permute(order);
+    }
+}
+
+SourceListSummary SourceListModel::summary() const
+{
+    SourceListSummary s;
+    s.files = count();
+    for (const auto& row : m_rows) {
+        if (row->probe == SourceRow::Probe::Pending)
+            ++s.pending;
+        else if (!row->facts.readable)
+            ++s.unreadable;
+        else if (row->facts.durationSeconds > 0)
+            s.knownSeconds += row->facts.durationSeconds;
+    }
+    return s;
+}
+
+const QString& SourceListModel::sortText(const SourceRow& row) const
+{
+    return m_sortedColumn == SizeColumn ? row.sizeText : row.path;
+}
+
+QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arrangement) const
+{
+    // Positions i of the order refer to rows (*arrangement)[i], or row i when there is no arrangement.
+    auto rowAt = [arrangement](int i) { return arrangement ? (*arrangement)[i] : i; };
+    std::function<bool(int, int)> before;
+    QString keys;
+    QList<qsizetype> keyStarts;
+    if (m_sortedColumn == DurationColumn) {
+        before = [this, rowAt](int a, int b) { return comesBefore(*m_rows[rowAt(a)], *m_rows[rowAt(b)]); };
+    } else {
+        // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.
+        // They lie side by side in one string: 100,000 strings of their own cost as much again to allocate
+        // and free, and the sort ran up to twice as long when the allocator had strewn them about.
+        qsizetype length = 0;
+        for (int i = 0; i < count(); ++i)
+            length += sortText(*m_rows[rowAt(i)]).size();
+        keys.reserve(length);
+        keyStarts.reserve(count() + 1);
+        for (int i = 0; i < count(); ++i) {
+            keyStarts.append(keys.size());
+            Ordering::appendSortKey(keys, sortText(*m_rows[rowAt(i)]));
+        }
+        keyStarts.append(keys.size());
+        before = [&keys, &keyStarts, this](int a, int b) {
+            const QStringView keyA = QStringView(keys).sliced(keyStarts[a], keyStarts[a + 1] - keyStarts[a]);
+            const QStringView keyB = QStringView(keys).sliced(keyStarts[b], keyStarts[b + 1] - keyStarts[b]);
+            const int c = keyA.compare(keyB, Qt::CaseSensitive);
+            return m_descending ? c > 0 : c < 0;
+        };
+    }
+    QList<int> order(count());
+    std::iota(order.begin(), order.end(), 0);
+    // Rows already in order stay as they are; the new ones are sorted and merged in after their equals.
+    std::stable_sort(order.begin() + sortedCount, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + sortedCount, order.end(), before);
+    return order;
+}
+
+QList<int> SourceListModel::sortBy(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return {};
+    if (column == m_sortedColumn) {
+        m_descending = !m_descending;
+    } else {
+        m_sortedColumn = column;
+        m_descending = false;
+    }
+    m_sorted = true;
+    const QList<int> order = sortedOrder();
+    permute(order);
+    return order;
+}

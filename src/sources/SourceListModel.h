@@ -1,0 +1,137 @@
+#pragma once
+
+#include "MediaProbe.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// One source file of the join: its path exactly as handed in, its size text worked out when it was added, and
+// what reading the file told (its duration and audio format) once that has arrived.
+struct SourceRow
+{
+    enum class Probe
+    {
+        Pending,
+        Done
+    };
+
+    SourceRow() = default;
+    SourceRow(QString rowPath, QString rowSizeText)
+        : path(std::move(rowPath))
+        , sizeText(std::move(rowSizeText))
+    {}
+
+    QString path;
+    QString sizeText;
+    quint64 id = 0; // given by the model; follows the row through every reordering
+    Probe probe = Probe::Pending;
+    AudioFacts facts;
+
+    // The duration in seconds, or -1 while unknown (not read yet, unreadable, or not said by the file).
+    double duration() const { return probe == Probe::Done && facts.readable ? facts.durationSeconds : -1.0; }
+};
+
+// What the list holds, for the status bar.
+struct SourceListSummary
+{
+    int files = 0;
+    double knownSeconds = 0; // the sum of the durations known
+    int pending = 0;         // rows not read yet
+    int unreadable = 0;      // rows whose file could not be read
+};
+
+// The ordered list of files to join; row order is join order. Batch operations (appends, moves, removals)
+// are one model update each, so that lists of 100,000 rows stay fast.
+//
+// Sorted mode starts with the first header click and stays on: the list is then kept in the order of the
+// sort column and direction, and new rows land at their sorted places.
+class SourceListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SourceListModel)
+
+public:
+    enum Column
+    {
+        FileColumn = 0,
+        SizeColumn = 1,
+        DurationColumn = 2,
+        ColumnCount
+    };
+
+    explicit SourceListModel(QIcon rowIcon = {}, QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+    const SourceRow& row(int at) const { return *m_rows[std::size_t(at)]; }
+    QStringList paths() const;
+
+    // A row for the file at `path`: its path as handed in and its size text, taken from the directory entry.
+    static SourceRow makeRow(const QString& path);
+
+    // Adds rows at the end, or at their sorted places in sorted mode, in one model update.
+    void appendRows(QList<SourceRow> rows);
+    void appendPaths(const QStringList& paths);
+    void clear();
+
+    // Puts the rows into a new order: order[newRow] = oldRow. Selections and the current row follow their
+    // rows.
+    void permute(const QList<int>& order);
+    // What reading the files told, by row id; rows that are gone are skipped. In sorted mode by duration the
+    // rows whose duration became known move to their sorted places.
+    void applyProbeResults(const QHash<quint64, AudioFacts>& results);
+    SourceListSummary summary() const;
+
+    // Removes the given rows (in any order) in one update.
+    void removeRowList(QList<int> rows);
+    // Removes every row whose path equals `path` exactly.
+    void RemoveRowsWithPath(const QString& path);
+
+    bool isSorted() const { return m_sorted; }
+    int sortColumn() const { return m_sortedColumn; }
+    bool isDescending() const { return m_descending; }
+    // A header click: the same column flips the direction, another column sorts ascending; sorted mode is on
+    // from then on. Answers the order given to the rows (order[newRow] = oldRow).
+    QList<int> sortBy(int column);
+    // The compare rule of sorted mode: negative when `a` comes first.
+    int compareRows(const SourceRow& a, const SourceRow& b) const;
+
+    // The MIME type of rows dragged within the list.
+    static QString rowDragMimeType();
+
+signals:
+    // New rows whose files are to be read: their ids and paths.
+    void rowsToProbe(const QList<QPair<quint64, QString>>& rows);
+
+private:
+    int count() const { return int(m_rows.size()); }
+    QModelIndex indexAt(int row, int column) const;
+    bool comesBefore(const SourceRow& a, const SourceRow& b) const { return compareRows(a, b) < 0; }
+    const QString& sortText(const SourceRow& row) const;
+    void giveIds(QList<SourceRow>& rows);
+    // The sorting order (order[newRow] = oldRow). The first `sortedCount` rows are taken to be in order
+    // already; the others are sorted among themselves and merged in after their equals. With an arrangement,
+    // position i stands for row (*arrangement)[i], and the answer is in positions.
+    QList<int> sortedOrder(int sortedCount = 0, const QList<int>* arrangement = nullptr) const;
+
+    // Held by pointer: reordering 100,000 rows then moves pointers rather than whole rows.
+    std::vector<std::unique_ptr<SourceRow>> m_rows;
+    QIcon m_rowIcon;
+    quint64 m_nextId = 1;
+    bool m_sorted = false;
+    int m_sortedColumn = FileColumn;
+    bool m_descending = false;
+};

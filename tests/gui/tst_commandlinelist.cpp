@@ -1,0 +1,149 @@
+#include "MainWindow.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompts.h"
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "TestAppContext.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The command line as the window takes it when there is a display.
+class TestCommandLineList final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_files;
+    ScriptedPrompts m_prompts;
+    RecordingShell m_shell;
+
+    QString file(const QString& name) const { return m_files.filePath(name); }
+
+    void touch(const QString& name) { TestFiles::touch(file(name)); }
+
+    std::unique_ptr<AppContext> contextWith(const QStringList& arguments)
+    {
+        auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
+        context->arguments = arguments;
+        return context;
+    }
+
+private slots:
+    void init()
+    {
+        m_shell.calls.clear();
+        m_prompts.shown.clear();
+    }
+
+    void filesAndFoldersInArgumentOrder()
+    {
+        touch(QStringLiteral("first.mp3"));
+        touch(QStringLiteral("album/b.flac"));
+        touch(QStringLiteral("album/notes.txt"));
+        touch(QStringLiteral("list.txt"));
+        touch(QStringLiteral("voice.opus"));
+        touch(QStringLiteral("second folder/c.wav"));
+        const auto context =
+            contextWith({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
+                         file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
+                         file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))});
+        MainWindow form(*context);
+        QTRY_COMPARE(form.sourceList().rowCount(), 4);
+        QCOMPARE(
+            form.sourceList().paths(),
+            (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
+                         file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
+        QCOMPARE(form.sourceList().row(2).sizeText, QStringLiteral("-1"));
+        QCOMPARE(m_shell.beeps(), 0);
+    }
+
+    void clicksOnTheFileHeaderSortZToAThenAToZ()
+    {
+        for (const char* name : {"b.mp3", "A.mp3", "c.mp3"})
+            touch(QString::fromLatin1(name));
+        const auto context = contextWith(
+            {file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))});
+        MainWindow form(*context);
+        form.show();
+        QTRY_COMPARE(form.sourceList().rowCount(), 3);
+        auto* view = form.findChild<SourceListView*>(QStringLiteral("sourceView"));
+        QVERIFY(view);
+        QHeaderView* header = view->header();
+        const QPoint fileSection(header->sectionViewportPosition(SourceListModel::FileColumn) + 10,
+                                 header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fileSection);
+        QCOMPARE(form.sourceList().paths(),
+                 (QStringList{file(QStringLiteral("c.mp3")), file(QStringLiteral("b.mp3")),
+                              file(QStringLiteral("A.mp3"))}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fileSection);
+        QCOMPARE(form.sourceList().paths(),
+                 (QStringList{file(QStringLiteral("A.mp3")), file(QStringLiteral("b.mp3")),
+                              file(QStringLiteral("c.mp3"))}));
+    }
+
+    void nothingAddedBeepsAndSaysSo()
+    {
+        touch(QStringLiteral("readme.txt"));
+        const auto context = contextWith({file(QStringLiteral("readme.txt")), QStringLiteral("-input")});
+        MainWindow form(*context);
+        QTRY_COMPARE(form.statusText(), QStringLiteral("Invalid Command Line Arguments!"));
+        QCOMPARE(m_shell.beeps(), 1);
+        QCOMPARE(form.sourceList().rowCount(), 0);
+    }
+
+    void pairedFormWithAMissingListStaysOpen()
+    {
+        const auto context = contextWith({QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
+                                          QStringLiteral("-output"), file(QStringLiteral("out.mp3"))});
+        MainWindow form(*context);
+        form.show();
+        QTRY_COMPARE(form.statusText(), QStringLiteral("File not found!"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.sourceList().paths(), QStringList{file(QStringLiteral("gone.txt"))});
+        QCOMPARE(form.exitCode(), 1);
+    }
+
+    void aJoinFromTheCommandLineIsTheOnlyOneAndCanBeStopped()
+    {
+        // FFmpeg (a stub beside the program) starts writing and never ends.
+        TestFiles::writeAll(
+            m_program.filePath(QStringLiteral("ffmpeg")),
+            "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/runs\"\n"
+            "printf partial > \"$out\"\nexec sleep 60\n");
+        QVERIFY(QFile::setPermissions(m_program.filePath(QStringLiteral("ffmpeg")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        TestFiles::writeAll(file(QStringLiteral("list.txt")), "file 'a.mp3'\n");
+        const QString output = file(QStringLiteral("cli.mp3"));
+        const auto context = contextWith(
+            {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});
+        context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
+                                      QStringLiteral("ON"));
+        MainWindow form(*context);
+        form.show();
+        QTRY_VERIFY(QFile::exists(output));
+
+        // "Save As..." starts no second join while this one runs.
+        m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
+        form.startJoin();
+        QVERIFY(m_prompts.ofKind(QStringLiteral("save")).isEmpty());
+
+        // Closing asks, stops FFmpeg, removes what it wrote, and the program ends with a failure status.
+        m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes);
+        form.close();
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
+        QCOMPARE(form.exitCode(), 1);
+        QCOMPARE(TestFiles::readAll(m_program.filePath(QStringLiteral("runs"))), QByteArray("run\n"));
+        QFile::remove(m_program.filePath(QStringLiteral("ffmpeg")));
+    }
+};
+
+QTEST_MAIN(TestCommandLineList)
+#include "tst_commandlinelist.moc"

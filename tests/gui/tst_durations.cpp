@@ -1,0 +1,122 @@
+#include "AudioFixtures.h"
+#include "DurationTracker.h"
+#include "ListCommands.h"
+#include "MainWindow.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompts.h"
+#include "SourceListActions.h"
+#include "SourceListModel.h"
+#include "SourceListView.h"
+#include "TestAppContext.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Durations and formats fill in as the files are read, without anyone waiting for them.
+class TestDurations final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_files;
+    ScriptedPrompts m_prompts;
+    RecordingShell m_shell;
+
+    QString file(const QString& name) const { return m_files.filePath(name); }
+
+    QStringList durations(const SourceListModel& model) const
+    {
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts.append(model.index(r, SourceListModel::DurationColumn).data().toString());
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AudioFixtures::makeTone(file(QStringLiteral("ten minutes.wav")), 600, {}, 8000);
+        AudioFixtures::makeTone(file(QStringLiteral("nine minutes.wav")), 540, {}, 8000);
+        AudioFixtures::makeTone(file(QStringLiteral("half a minute.mp3")), 30,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(file(QStringLiteral("short.flac")), 2, {});
+        AudioFixtures::makeTone(file(QStringLiteral("short.m4a")), 3,
+                                {QStringLiteral("-c:a"), QStringLiteral("aac")});
+        QFile broken(file(QStringLiteral("broken.mp3")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no audio here");
+    }
+
+    void windowShowsDurationsAndTheirTotal()
+    {
+        const auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
+        MainWindow form(*context);
+        const QLabel* summary = form.ui().summaryLabel;
+        QCOMPARE(summary->text(), QStringLiteral("0 files \u00b7 0:00"));
+
+        form.listActions().addFile(file(QStringLiteral("short.flac")));
+        form.listActions().addFile(file(QStringLiteral("half a minute.mp3")));
+        form.listActions().addFile(file(QStringLiteral("broken.mp3")));
+        // The rows are there at once; their durations follow.
+        QCOMPARE(form.sourceList().rowCount(), 3);
+        QTRY_COMPARE(summary->text(), QStringLiteral("3 files \u00b7 0:32 \u00b7 1 unreadable"));
+        QCOMPARE(durations(form.sourceList()),
+                 (QStringList{QStringLiteral("0:02"), QStringLiteral("0:30"), QStringLiteral("Unreadable")}));
+        QVERIFY(form.sourceList()
+                    .index(2, SourceListModel::DurationColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QLatin1String("This file cannot be read")));
+
+        form.listActions().addFile(file(QStringLiteral("short.m4a")));
+        QTRY_COMPARE(summary->text(), QStringLiteral("4 files \u00b7 0:35 \u00b7 1 unreadable"));
+
+        form.ui().sourceView->selectionModel()->select(
+            form.sourceList().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form.listCommands().removeSelected();
+        QCOMPARE(summary->text(), QStringLiteral("3 files \u00b7 0:05 \u00b7 1 unreadable"));
+        form.listCommands().clear();
+        QCOMPARE(summary->text(), QStringLiteral("0 files \u00b7 0:00"));
+    }
+
+    void sortingByDurationIsNumeric()
+    {
+        SourceListModel model;
+        DurationTracker tracker(model);
+        ScriptedPrompts prompts;
+        SourceListActions actions(model, prompts);
+        actions.addFile(file(QStringLiteral("ten minutes.wav")));
+        actions.addFile(file(QStringLiteral("half a minute.mp3")));
+        actions.addFile(file(QStringLiteral("nine minutes.wav")));
+        QTRY_VERIFY(model.summary().pending == 0);
+        tracker.flush();
+
+        model.sortBy(SourceListModel::DurationColumn);
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("0:30"), QStringLiteral("9:00"), QStringLiteral("10:00")}));
+        model.sortBy(SourceListModel::DurationColumn);
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30")}));
+
+        // While sorted by duration, a new row goes where its duration belongs once it is known.
+        actions.addFile(file(QStringLiteral("short.flac")));
+        actions.addFile(file(QStringLiteral("broken.mp3")));
+        QTRY_VERIFY(model.summary().pending == 0);
+        tracker.flush();
+        QCOMPARE(durations(model),
+                 (QStringList{QStringLiteral("10:00"), QStringLiteral("9:00"), QStringLiteral("0:30"),
+                              QStringLiteral("0:02"), QStringLiteral("Unreadable")}));
+
+        // The text columns keep comparing text.
+        model.sortBy(SourceListModel::FileColumn);
+        QCOMPARE(model.row(0).path, file(QStringLiteral("broken.mp3")));
+        QCOMPARE(model.row(model.rowCount() - 1).path, file(QStringLiteral("ten minutes.wav")));
+    }
+};
+
+QTEST_MAIN(TestDurations)
+#include "tst_durations.moc"

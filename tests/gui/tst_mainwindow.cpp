@@ -1,0 +1,240 @@
+#include "MainWindow.h"
+#include "RecordingShell.h"
+#include "ScriptedPrompts.h"
+#include "SourceListView.h"
+#include "TestAppContext.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace TestFiles;
+
+namespace {
+
+// One start of the program: its context and main window over a program folder of the test's own.
+struct Start
+{
+    Start(const QString& programFolder, ScriptedPrompts& prompts, RecordingShell& shell,
+          const QString& productName = QStringLiteral("Chainwave Studio"))
+        : context(TestAppContext::make(programFolder, prompts, shell, productName))
+        , form(*context)
+    {}
+
+    std::unique_ptr<AppContext> context;
+    MainWindow form;
+};
+
+} // namespace
+
+class TestMainWindow final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_program;
+    ScriptedPrompts m_prompts;
+    RecordingShell m_shell;
+
+    QString settingsPath() const { return m_program.filePath(QStringLiteral("settings.ini")); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(settingsPath());
+        m_prompts.shown.clear();
+        m_prompts.questionAnswers.clear();
+        m_shell.calls.clear();
+    }
+
+    void titleComesFromTheIdentity()
+    {
+        Start start(m_program.path(), m_prompts, m_shell);
+        QCOMPARE(start.form.windowTitle(), QStringLiteral("TARNWICK - Chainwave Studio"));
+        QCOMPARE(start.context->dataFolder, m_program.path() + QLatin1Char('/'));
+    }
+
+    void pickingAFormatIsStoredAtOnceAndRestored()
+    {
+        {
+            Start first(m_program.path(), m_prompts, m_shell);
+            QComboBox* box = first.form.ui().formatBox;
+            QCOMPARE(box->currentText(), QStringLiteral("MP3"));
+            QVERIFY(!QFile::exists(settingsPath()));
+            // MP3 -> WAV -> M4A -> WMA -> FLAC, each a choice of the user's.
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            QCOMPARE(box->currentText(), QStringLiteral("FLAC"));
+            QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nOutputFormat=FLAC\r\n"));
+        }
+        Start second(m_program.path(), m_prompts, m_shell);
+        QCOMPARE(second.form.ui().formatBox->currentText(), QStringLiteral("FLAC"));
+    }
+
+    void reencodeSwitchIsStoredOnEveryChange()
+    {
+        Start start(m_program.path(), m_prompts, m_shell);
+        QCheckBox* box = start.form.ui().reencodeBox;
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=OFF\r\n"));
+    }
+
+    void restoringAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("reencode");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("fileAfterStart");
+
+        QTest::newRow("ON is restored and written back")
+            << QByteArray("[Settings]\nReencode=ON\n") << true << QStringLiteral("MP3")
+            << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n");
+        QTest::newRow("on is not restored")
+            << QByteArray("[Settings]\nReencode=on\n") << false << QStringLiteral("MP3")
+            << QByteArray("[Settings]\nReencode=on\n");
+        QTest::newRow("WAV is restored without a write")
+            << QByteArray("[Settings]\nOutputFormat=WAV\n") << false << QStringLiteral("WAV")
+            << QByteArray("[Settings]\nOutputFormat=WAV\n");
+        QTest::newRow("wav matches nothing")
+            << QByteArray("[settings]\nOUTPUTFORMAT=wav\n") << false << QStringLiteral("MP3")
+            << QByteArray("[settings]\nOUTPUTFORMAT=wav\n");
+        QTest::newRow("key names in any case")
+            << QByteArray("[SETTINGS]\nreencode=ON\noutputformat=OPUS\n") << true << QStringLiteral("OPUS")
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=ON\r\noutputformat=OPUS\r\n");
+        QTest::newRow("not UTF-8: deleted, defaults") << QByteArray("[Settings]\nOutputFormat=WAV\xFF\n")
+                                                      << false << QStringLiteral("MP3") << QByteArray();
+    }
+
+    void restoringAtStart()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, reencode);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, fileAfterStart);
+        writeAll(settingsPath(), file);
+
+        Start start(m_program.path(), m_prompts, m_shell);
+        QCOMPARE(start.form.ui().reencodeBox->isChecked(), reencode);
+        QCOMPARE(start.form.ui().formatBox->currentText(), format);
+        QCOMPARE(QFile::exists(settingsPath()), !fileAfterStart.isEmpty());
+        QCOMPARE(readAll(settingsPath()), fileAfterStart);
+        QVERIFY(m_prompts.shown.isEmpty());
+    }
+
+    void resetAnsweredNoChangesNothing()
+    {
+        writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
+        Start start(m_program.path(), m_prompts, m_shell);
+        start.form.show();
+        m_prompts.questionAnswers.enqueue(Prompts::Answer::No);
+        start.form.ui().resetAction->trigger();
+
+        const auto questions = m_prompts.ofKind(QStringLiteral("question"));
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0].caption, QStringLiteral("Confirmation"));
+        QCOMPARE(questions[0].text, QStringLiteral("Restart Application?"));
+        QCOMPARE(questions[0].icon, Prompts::Icon::Question);
+        QCOMPARE(questions[0].buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(readAll(settingsPath()), QByteArray("[Settings]\nOutputFormat=WAV\n"));
+        QVERIFY(m_shell.callsOf(QStringLiteral("startDetached")).isEmpty());
+        QVERIFY(start.form.isVisible());
+    }
+
+    void resetAnsweredYesDeletesAndRestarts()
+    {
+        writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
+        Start start(m_program.path(), m_prompts, m_shell);
+        start.form.show();
+        m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes);
+        start.form.ui().resetAction->trigger();
+
+        QVERIFY(!QFile::exists(settingsPath()));
+        const auto started = m_shell.callsOf(QStringLiteral("startDetached"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0].target, m_program.filePath(QStringLiteral("chainwave-studio")));
+        QVERIFY(started[0].arguments.isEmpty());
+        QVERIFY(!start.form.isVisible());
+    }
+
+    void helpAddress_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("own name") << QStringLiteral("Chainwave Studio")
+                                  << QStringLiteral("https://site.example/help/chainwave-studio/");
+        QTest::newRow("two spaces, capitals")
+            << QStringLiteral("My  Big APP") << QStringLiteral("https://site.example/help/my--big-app/");
+        QTest::newRow("only A to Z are lowered")
+            << QStringLiteral("\u00C4rger Tool")
+            << QStringLiteral("https://site.example/help/\u00C4rger-tool/");
+    }
+
+    void helpAddress()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, address);
+        Start start(m_program.path(), m_prompts, m_shell, product);
+        start.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&start.form));
+
+        QTest::keyClick(start.form.ui().sourceView, Qt::Key_F1);
+        start.form.ui().helpAction->trigger();
+        start.form.ui().helpTool->trigger();
+
+        const auto opened = m_shell.callsOf(QStringLiteral("openUrl"));
+        QCOMPARE(opened.size(), 3);
+        for (const auto& call : opened)
+            QCOMPARE(call.target, QUrl(address).toString());
+    }
+
+    void failedFlushWarnsAndGoesOn()
+    {
+        Start start(m_program.path(), m_prompts, m_shell);
+        QVERIFY(QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::ExeOwner));
+        {
+            TestEnvironment::Unprivileged asUser;
+            QTest::mouseClick(start.form.ui().reencodeBox, Qt::LeftButton);
+        }
+        QVERIFY(
+            QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto messages = m_prompts.ofKind(QStringLiteral("message"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(messages[0].icon, Prompts::Icon::Warning);
+        QVERIFY(messages[0].text.contains(settingsPath()));
+        QVERIFY(start.form.ui().reencodeBox->isChecked());
+        QVERIFY(!QFile::exists(settingsPath()));
+    }
+
+    void settingsThatCannotBeReplacedWarnOnce()
+    {
+        QVERIFY(QDir().mkdir(settingsPath()));
+        writeAll(settingsPath() + QLatin1String("/inside"), "x");
+        {
+            Start start(m_program.path(), m_prompts, m_shell);
+            start.form.show();
+            QTRY_COMPARE(m_prompts.ofKind(QStringLiteral("message")).size(), 1);
+            QTest::mouseClick(start.form.ui().reencodeBox, Qt::LeftButton);
+            QTest::qWait(20);
+            const auto messages = m_prompts.ofKind(QStringLiteral("message"));
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].caption, QStringLiteral("WARNING"));
+            QVERIFY(messages[0].text.contains(settingsPath()));
+            QVERIFY(start.form.ui().reencodeBox->isChecked());
+        }
+        QVERIFY(QDir(settingsPath()).removeRecursively());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

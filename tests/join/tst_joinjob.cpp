@@ -1,0 +1,276 @@
+#include "AudioFixtures.h"
+#include "ConcatList.h"
+#include "JoinHarness.h"
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+
+using namespace TestFiles;
+
+namespace {
+
+// Sets PATH for the life of the object.
+class ScopedPath final
+{
+public:
+    explicit ScopedPath(const QByteArray& path)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", path);
+    }
+    ~ScopedPath() { qputenv("PATH", m_old); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+// Every way a join can fail, and what must be left behind: never a broken output, never the list file.
+class TestJoinJob final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_sources;
+    QStringList m_mp3; // two real MP3 files
+
+    QString source(const QString& name) const { return m_sources.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        m_mp3 = {source(QStringLiteral("a.mp3")), source(QStringLiteral("b.mp3"))};
+        for (const QString& path : m_mp3)
+            AudioFixtures::makeTone(path, 1.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        // Readable for the unprivileged moments of some tests.
+        QVERIFY(QFile::setPermissions(m_sources.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ReadOther |
+                                                            QFile::ExeOther));
+    }
+
+    void emptyListAsksForFiles()
+    {
+        JoinHarness h;
+        QVERIFY(!h.run({}, {}, QStringLiteral("/never/used")));
+        const auto shown = h.prompts.shown;
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, QStringLiteral("message"));
+        QCOMPARE(shown[0].caption, QStringLiteral("WARNING"));
+        QCOMPARE(shown[0].text, QStringLiteral("Please add files!"));
+        QCOMPARE(shown[0].icon, Prompts::Icon::Warning);
+    }
+
+    void cancelledSaveDialogChangesNothing()
+    {
+        JoinHarness h;
+        h.installStubFfmpeg("exit 0\n");
+        QSignalSpy busy(&h.job, &JoinJob::busyChanged);
+        QVERIFY(!h.run(m_mp3, {false, QStringLiteral("WAV")}, QString()));
+        QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(),
+                 QStringLiteral("output.wav"));
+        QVERIFY(busy.isEmpty());
+        QCOMPARE(h.stubCalls(), 0);
+        QVERIFY(!QFile::exists(h.listFile()));
+    }
+
+    void refusedBeforeAnythingRuns_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<QString>("message");
+
+        const QString a = source(QStringLiteral("a.mp3"));
+        QTest::newRow("same file") << QStringList{m_mp3[1], a} << source(QStringLiteral("a"))
+                                   << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through ./")
+            << QStringList{a} << m_sources.path() + QLatin1String("/./a.mp3")
+            << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through ..")
+            << QStringList{a} << m_sources.path() + QLatin1String("/sub/../a")
+            << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through a link")
+            << QStringList{source(QStringLiteral("link.mp3"))} << a
+            << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("missing source")
+            << QStringList{a, source(QStringLiteral("gone.mp3"))} << source(QStringLiteral("out"))
+            << source(QStringLiteral("gone.mp3"));
+        QTest::newRow("folder as source")
+            << QStringList{m_sources.path()} << source(QStringLiteral("out")) << m_sources.path();
+        QTest::newRow("line break in a path")
+            << QStringList{a, source(QStringLiteral("two\nlines.mp3"))} << source(QStringLiteral("out"))
+            << QStringLiteral("line break");
+    }
+
+    void refusedBeforeAnythingRuns()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QString, saveAs);
+        QFETCH(QString, message);
+        QDir().mkpath(source(QStringLiteral("sub")));
+        QFile::link(m_mp3[0], source(QStringLiteral("link.mp3")));
+        writeAll(source(QStringLiteral("two\nlines.mp3")), "x");
+
+        JoinHarness h;
+        h.installStubFfmpeg("exit 0\n");
+        QSignalSpy status(&h.job, &JoinJob::statusText);
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run(sources, {false, QStringLiteral("MP3")}, saveAs, &result));
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+
+        const auto messages = h.prompts.ofKind(QStringLiteral("message"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("WARNING"));
+        QVERIFY2(messages[0].text.contains(message), qPrintable(messages[0].text));
+        QCOMPARE(h.stubCalls(), 0);
+        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(!h.job.isRunning());
+        QCOMPARE(status.constLast().constFirst().toString(), QString());
+        QCOMPARE(h.shell.beeps(), 0);
+    }
+
+    void differentCaseIsNotTheSameFile()
+    {
+        JoinHarness h;
+        h.installStubFfmpeg("printf x > \"$out\"\n");
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, QStringLiteral("MP3")},
+                      source(QStringLiteral("a")), &result));
+        // The source does not exist, so the pre-flight stops it, but not as the same file.
+        QVERIFY(
+            !h.prompts.ofKind(QStringLiteral("message")).constFirst().text.contains(QLatin1String("same")));
+    }
+
+    void realFfmpegFailureShowsItsOutput()
+    {
+        // The MP2 encoder takes no 8 kHz audio: FFmpeg fails for real, after creating the output.
+        JoinHarness h;
+        const QString lowRate = source(QStringLiteral("low rate.wav"));
+        AudioFixtures::makeTone(lowRate, 1.0, {}, 8000);
+        const QString output = source(QStringLiteral("failed.mp2"));
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run({lowRate}, {true, QStringLiteral("MP2")}, output, &result));
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        const auto errors = h.prompts.ofKind(QStringLiteral("details"));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].caption, QStringLiteral("ERROR"));
+        QVERIFY2(errors[0].details.contains(QLatin1String("mp2")), qPrintable(errors[0].details));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(h.listFile()));
+        QCOMPARE(h.shell.beeps(), 1); // the job still ends as usual
+    }
+
+    void emptyOrPartialOutputIsRemoved_data()
+    {
+        QTest::addColumn<QByteArray>("stub");
+        QTest::newRow("empty file, status 0") << QByteArray(": > \"$out\"\nexit 0\n");
+        QTest::newRow("partial file, status 1")
+            << QByteArray("printf partial > \"$out\"\necho 'Conversion failed!' >&2\nexit 1\n");
+        QTest::newRow("killed by a signal") << QByteArray("printf partial > \"$out\"\nkill -9 $$\n");
+    }
+
+    void emptyOrPartialOutputIsRemoved()
+    {
+        QFETCH(QByteArray, stub);
+        JoinHarness h;
+        h.installStubFfmpeg(stub);
+        const QString output = source(QStringLiteral("stubbed.mp3"));
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(h.stubCalls(), 1);
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(h.listFile()));
+        QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).size(), 1);
+    }
+
+    void untouchedExistingOutputIsKept()
+    {
+        JoinHarness h;
+        h.installStubFfmpeg("echo 'cannot open the list' >&2\nexit 1\n");
+        const QString output = source(QStringLiteral("keep.mp3"));
+        writeAll(output, "the user's own file");
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(readAll(output), QByteArray("the user's own file"));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("details"))
+                    .constFirst()
+                    .details.contains(QLatin1String("cannot open the list")));
+    }
+
+    void sourceVanishingDuringTheRunIsAFailure()
+    {
+        // FFmpeg skips a listed file it cannot open and still exits with 0.
+        JoinHarness h;
+        const QString list = h.data.filePath(QStringLiteral("own-list.txt"));
+        QString error;
+        QVERIFY(
+            ConcatList::write(list, {m_mp3[0], source(QStringLiteral("vanished.mp3")), m_mp3[1]}, &error));
+        const QString output = source(QStringLiteral("incomplete.mp3"));
+        QSignalSpy finished(&h.invocation, &FfmpegInvocation::finished);
+        h.invocation.joinList(list, output, false, {false, QStringLiteral("MP3")});
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
+                 FfmpegInvocation::Result::Error);
+        QVERIFY(h.invocation.capturedOutput().contains("Impossible to open"));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(QFile::exists(list)); // a list that belongs to the caller stays
+    }
+
+    void missingFfmpegIsSaidInPlainWords()
+    {
+        JoinHarness h;
+        QTemporaryDir emptyPath;
+        ScopedPath path(emptyPath.path().toUtf8());
+        const QString output = source(QStringLiteral("nothing.mp3"));
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        const auto errors = h.prompts.ofKind(QStringLiteral("details"));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].caption, QStringLiteral("ERROR"));
+        QVERIFY(errors[0].text.contains(QLatin1String("FFmpeg was not found")));
+        QVERIFY(errors[0].text.contains(QLatin1String("apt install ffmpeg")));
+        QVERIFY(errors[0].text.contains(h.program.path()));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!QFile::exists(h.listFile()));
+    }
+
+    void unwritableListFileStopsTheJob()
+    {
+        JoinHarness h;
+        h.installStubFfmpeg("printf x > \"$out\"\n");
+        QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        FfmpegInvocation::Result result{};
+        bool ran = false;
+        {
+            TestEnvironment::Unprivileged asUser;
+            ran = h.run(m_mp3, {false, QStringLiteral("MP3")}, QStringLiteral("/tmp/never-written"), &result);
+        }
+        QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(ran);
+        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        const auto messages = h.prompts.ofKind(QStringLiteral("message"));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("ERROR"));
+        QVERIFY(messages[0].text.contains(h.listFile()));
+        QCOMPARE(h.stubCalls(), 0);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.mp3")));
+    }
+
+    void nonUtf8OutputIsShownAsCaptured()
+    {
+        JoinHarness h;
+        h.installStubFfmpeg("printf 'bad \\351 byte\\n' >&2\nexit 1\n");
+        FfmpegInvocation::Result result{};
+        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, source(QStringLiteral("x")), &result));
+        QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).constFirst().details,
+                 QStringLiteral("bad \u00e9 byte\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoinJob)
+#include "tst_joinjob.moc"
