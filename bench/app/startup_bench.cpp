@@ -4,6 +4,8 @@
 //
 //   bench_startup PROGRAM BASELINE
 
+#include "BenchStats.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -108,12 +110,6 @@ Times timeToWindow(const char* program, const Display& x)
     return times;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,11 +164,11 @@ int main(int argc, char** argv)
     server.terminate();
     server.waitForFinished();
 
-    const double p = median(programDrawn);
-    const double b = median(baselineDrawn);
+    const double p = BenchStats::median(programDrawn);
+    const double b = BenchStats::median(baselineDrawn);
     std::printf("medians of %d starts          mapped     drawn\n", kRounds);
-    std::printf("chainwave-studio            %7.1f ms %7.1f ms\n", median(programMapped), p);
-    std::printf("minimal Qt Widgets program  %7.1f ms %7.1f ms\n", median(baselineMapped), b);
+    std::printf("chainwave-studio            %7.1f ms %7.1f ms\n", BenchStats::median(programMapped), p);
+    std::printf("minimal Qt Widgets program  %7.1f ms %7.1f ms\n", BenchStats::median(baselineMapped), b);
     std::printf("ratio to the first shown (drawn) window: %.2f (target: at most 1.30)\n", p / b);
     return 0;
 }

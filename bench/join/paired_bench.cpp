@@ -3,6 +3,9 @@
 //
 //   bench_paired PROGRAM
 
+#include "AudioFixtures.h"
+#include "BenchStats.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,17 +37,6 @@ double runSeconds(const QString& program, const QStringList& arguments, const QP
     return seconds;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,12 +54,7 @@ int main(int argc, char** argv)
     std::printf("making %d one-minute MP3 files...\n", kFiles);
     std::fflush(stdout);
     const QString first = dir.filePath(QStringLiteral("track-000.mp3"));
-    QProcess::execute(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
-                       QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
-                       QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), first});
+    AudioFixtures::makeTone(first, 60, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
     for (int i = 0; i < kFiles; ++i) {
         const QString track = dir.filePath(QStringLiteral("track-%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
         if (i > 0)
@@ -136,10 +123,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRounds; ++i)
         ratios.push_back(ours[i] / ffmpeg[i]);
     std::printf("                          fastest   median  (of %d runs each)\n", kRounds);
-    std::printf("FFmpeg alone:             %.3f s  %.3f s\n", fastest(ffmpeg), median(ffmpeg));
-    std::printf("chainwave-studio -input:  %.3f s  %.3f s\n", fastest(ours), median(ours));
-    std::printf("ratio of the fastest runs: %.3f, of the medians: %.3f\n", fastest(ours) / fastest(ffmpeg),
-                median(ours) / median(ffmpeg));
-    std::printf("median ratio within a round: %.3f (target: at most 1.05)\n", median(ratios));
+    std::printf("FFmpeg alone:             %.3f s  %.3f s\n", BenchStats::fastest(ffmpeg),
+                BenchStats::median(ffmpeg));
+    std::printf("chainwave-studio -input:  %.3f s  %.3f s\n", BenchStats::fastest(ours),
+                BenchStats::median(ours));
+    std::printf("ratio of the fastest runs: %.3f, of the medians: %.3f\n",
+                BenchStats::fastest(ours) / BenchStats::fastest(ffmpeg),
+                BenchStats::median(ours) / BenchStats::median(ffmpeg));
+    std::printf("median ratio within a round: %.3f (target: at most 1.05)\n", BenchStats::median(ratios));
     return 0;
 }

@@ -3,6 +3,7 @@
 // the list with a view on screen while they are read: the longest the event loop went without turning, which
 // must stay short (the window never stalls).
 
+#include "AudioFixtures.h"
 #include "DurationTracker.h"
 #include "ProbeBatch.h"
 #include "SourceListModel.h"
@@ -30,12 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("track-0.mp3"));
-    QProcess::execute(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
-                       QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("sine=frequency=440:duration=60"), QStringLiteral("-ac"),
-                       QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), first});
+    AudioFixtures::makeTone(first, 60, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
     QStringList files{first};
     for (int i = 1; i < kRows; ++i) {
         files.append(dir.filePath(QStringLiteral("track-%1.mp3").arg(i)));
@@ -43,7 +39,7 @@ int main(int argc, char** argv)
     }
     const QStringList probed = files.mid(0, kProbeFiles);
 
-    // In-process, through the same batch the merge job uses.
+    // In-process, through the same batch the join job uses.
     ProbeBatch batch;
     QElapsedTimer timer;
     qint64 inProcessMs = 0;

@@ -3,6 +3,7 @@
 // row 0 (target: each at most 50 ms); and adding 100,000 rows in sorted mode against adding them unsorted
 // (target: at most 1.5 times).
 
+#include "BenchStats.h"
 #include "ListCommands.h"
 #include "RecordingShell.h"
 #include "RowSelectionModel.h"
@@ -78,12 +79,6 @@ struct Fixture
     ListCommands commands{model, selection, prompts, shell};
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Times `action` (and the repaint it causes) after `prepare`, over several rounds.
 double timeIt(Fixture& f, const std::function<void()>& prepare, const std::function<void()>& action)
 {
@@ -97,7 +92,7 @@ double timeIt(Fixture& f, const std::function<void()>& prepare, const std::funct
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     Q_UNUSED(f);
-    return median(ms);
+    return BenchStats::median(ms);
 }
 
 } // namespace
@@ -197,8 +192,8 @@ int main(int argc, char** argv)
     std::vector<double> ratios;
     for (int i = 0; i < kRounds; ++i)
         ratios.push_back(sortedMs[i] / unsortedMs[i]);
-    std::printf("  Add %d rows unsorted:          %6.1f ms\n", kRows, median(unsortedMs));
+    std::printf("  Add %d rows unsorted:          %6.1f ms\n", kRows, BenchStats::median(unsortedMs));
     std::printf("  Add %d rows in sorted mode:    %6.1f ms, ratio %.2f (target: at most 1.50)\n", kRows,
-                median(sortedMs), median(ratios));
+                BenchStats::median(sortedMs), BenchStats::median(ratios));
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "AboutPages.h"
 
+#include "BuildConfig.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace AboutPages {
 
@@ -26,7 +29,11 @@ QString siteName(const QString& siteUrl)
 
 QString licensePath(const QString& programFolder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("license.txt"));
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("license.txt"));
+    const QString installed = QDir::cleanPath(
+        QDir(programFolder)
+            .filePath(QStringLiteral(CHAINWAVE_DOCS_FROM_PROGRAM) + QLatin1String("/license.txt")));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 } // namespace AboutPages

@@ -11,7 +11,8 @@ QUrl acknowledgements(const QString& siteUrl);
 QUrl uninstallGuide(const QString& siteUrl);
 // The name the site link shows: the host of the site's address.
 QString siteName(const QString& siteUrl);
-// license.txt in the program's folder.
+// license.txt beside the program (a build tree), else in the installed documents folder; the path beside
+// the program when there is neither.
 QString licensePath(const QString& programFolder);
 
 } // namespace AboutPages

@@ -1,11 +1,15 @@
 #include "ExecutableResources.h"
 
+#include "Translation.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 #include <optional>
 
 namespace ExecutableResources {
+
+CHAINWAVE_DECLARE_TR_FUNCTIONS(ExecutableResources)
 namespace {
 
 constexpr quint32 kRtVersion = 16;
@@ -46,11 +50,6 @@ private:
     QByteArray m_data;
     bool m_bigEndian;
 };
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ExecutableResources", text);
-}
 
 Result fromElf(Bytes& file)
 {

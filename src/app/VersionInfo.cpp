@@ -1,6 +1,7 @@
 #include "VersionInfo.h"
 
 #include "ExecutableResources.h"
+#include "Translation.h"
 #include "VersionBlock.h"
 
 #include <QCoreApplication>
@@ -8,10 +9,7 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("VersionInfo", text);
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(VersionInfo)
 
 std::optional<VersionBlock::Reader> readBlock(const QString& path, QString* whyNot)
 {

@@ -28,7 +28,7 @@ namespace {
 
 constexpr QSize kClientSize(446, 374);
 constexpr QSize kPanelSize(350, 291);
-constexpr QSize kEggSize(324, 220);
+constexpr QSize kHiddenPictureSize(324, 220);
 constexpr QSize kLogoSize(344, 105);
 constexpr QSize kIconSize(32, 32);
 
@@ -116,8 +116,8 @@ void AboutDialog::buildUi()
     setColour(this, QPalette::Window, Qt::black);
 
     // The hidden picture lies under the content panel, so it is made first.
-    m_hiddenPanel = blackPanel(this, "hiddenPanel", kEggSize);
-    m_hiddenPicture = pictureLabel(m_hiddenPanel, "hiddenPicture", QRect(QPoint(0, 0), kEggSize));
+    m_hiddenPanel = blackPanel(this, "hiddenPanel", kHiddenPictureSize);
+    m_hiddenPicture = pictureLabel(m_hiddenPanel, "hiddenPicture", QRect(QPoint(0, 0), kHiddenPictureSize));
     m_hiddenPanel->hide();
 
     m_contentPanel = blackPanel(this, "contentPanel", kPanelSize);
@@ -211,7 +211,8 @@ void AboutDialog::renderPictures()
 {
     const qreal dpr = devicePixelRatioF();
     m_logo->setPixmap(Pictures::icon(QStringLiteral("tarnwick-logo")).pixmap(kLogoSize, dpr));
-    m_hiddenPicture->setPixmap(Pictures::icon(QStringLiteral("hidden-picture")).pixmap(kEggSize, dpr));
+    m_hiddenPicture->setPixmap(
+        Pictures::icon(QStringLiteral("hidden-picture")).pixmap(kHiddenPictureSize, dpr));
     m_appIcon->setPixmap(appIcon().pixmap(kIconSize, dpr));
 }
 
@@ -251,11 +252,11 @@ void AboutDialog::rainTick()
 {
     const std::vector<QRect>& cells = m_rain.tick();
     const QRect panel = m_contentPanel->geometry();
-    const QRect egg = m_hiddenPanel->isVisible() ? m_hiddenPanel->geometry() : QRect();
+    const QRect hidden = m_hiddenPanel->isVisible() ? m_hiddenPanel->geometry() : QRect();
     for (const QRect& cell : cells) {
         const QRect area = toWindow(cell);
         // A cell under an opaque panel shows only when the panel moves away, and that repaints it anyway.
-        if (panel.contains(area) || egg.contains(area))
+        if (panel.contains(area) || hidden.contains(area))
             continue;
         update(area);
     }

@@ -225,7 +225,6 @@ void MainWindow::warnAboutUnsavedSettings()
 void MainWindow::setStatusText(const QString& text)
 {
     m_ui.statusLabel->setText(text);
-    emit statusTextChanged(text);
 }
 
 QString MainWindow::statusText() const
@@ -390,7 +389,7 @@ void MainWindow::pollUpdateCheck()
     if (results.newVersionFound) {
         m_updateNotice = std::make_unique<UpdateNotice>(
             UpdateNotice::Content{m_context.identity.productName, results.serviceVersion, results.downloadUrl,
-                                  service().HomePageAddress()},
+                                  service().homePageAddress()},
             m_context.shell, this);
     }
 }

@@ -41,9 +41,6 @@ public:
     // The program's exit status: non-zero once a join from the command line has failed.
     int exitCode() const { return m_exitCode; }
 
-signals:
-    void statusTextChanged(const QString& text);
-
 public slots:
     void saveFormat();
     void saveReencode();

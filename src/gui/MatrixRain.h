@@ -64,7 +64,6 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     int outerWidthPx() const { return m_outerWidthPx; }
-    int outerHeightPx() const { return m_outerHeightPx; }
     int dropCount() const { return int(m_drops.size()); }
     int frameCount() const { return m_frameCount; }
     const std::vector<RainDrop>& drops() const { return m_drops; }

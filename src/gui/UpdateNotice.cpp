@@ -164,7 +164,7 @@ QString UpdateNotice::linkAddress() const
 {
     // The address comes from the network, possibly over plain http: only a web address is handed to the
     // desktop, never a local file or another kind of link.
-    return isWebAddress(m_content.downloadUrl) ? m_content.downloadUrl : m_content.HomePageAddress;
+    return isWebAddress(m_content.downloadUrl) ? m_content.downloadUrl : m_content.homePage;
 }
 
 void UpdateNotice::animate(bool show, const std::function<void()>& done)

@@ -29,7 +29,7 @@ public:
         QString productName;
         QString serviceVersion;
         QString downloadUrl;
-        QString HomePageAddress;
+        QString homePage;
     };
 
     // Shows itself right after creation; `focusBackTo` (the main window) keeps the keyboard focus.

@@ -1,15 +1,14 @@
 #include "CopyCheck.h"
 
+#include "Translation.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace CopyCheck {
-namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CopyCheck", text);
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(CopyCheck)
+namespace {
 
 QString name(const QString& path)
 {

@@ -9,7 +9,6 @@ class FileSnapshot final
 public:
     static FileSnapshot take(const QString& path);
 
-    bool existed() const { return m_exists; }
     // True when the file now at the path is not the one the snapshot saw, unchanged.
     bool changedSince() const;
 

@@ -1,6 +1,5 @@
 #include "ServiceText.h"
 
-#include <QCryptographicHash>
 #include <QList>
 #include <cstdint>
 
@@ -53,16 +52,6 @@ QString extractTag(const QString& line, const QString& tag)
     if (!line.startsWith(open, Qt::CaseSensitive) || !line.endsWith(close, Qt::CaseSensitive))
         return {};
     return line.mid(open.size(), line.size() - open.size() - close.size());
-}
-
-QString md5Hex(const QString& text)
-{
-    QByteArray ascii;
-    ascii.reserve(text.size());
-    const QList<uint> codePoints = text.toUcs4();
-    for (const uint c : codePoints)
-        ascii.append(c < 0x80 ? static_cast<char>(c) : '?');
-    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QString scrambleText(const QString& text)

@@ -11,10 +11,6 @@ QString trimControls(const QString& text);
 // nothing before or after it); otherwise empty text.
 QString extractTag(const QString& line, const QString& tag);
 
-// The MD5 digest of the text taken as 7-bit ASCII (a character outside ASCII counts as "?"), as 32 upper-case
-// hexadecimal digits.
-QString md5Hex(const QString& text);
-
 // A reversible scrambling that keeps a text out of plain sight in a settings file; it is not encryption.
 // scrambleText gives upper-case hexadecimal digits; unscrambleText takes them back (either letter case) and
 // gives empty text for anything that is not a string of digit pairs.

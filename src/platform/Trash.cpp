@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "Translation.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -15,14 +17,11 @@
 #include <unistd.h>
 
 namespace Trash {
+
+CHAINWAVE_DECLARE_TR_FUNCTIONS(Trash)
 namespace {
 
 constexpr int kMaxNameAttempts = 1000;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Trash", text);
-}
 
 bool fail(QString* error, const QString& reason)
 {

@@ -2,16 +2,13 @@
 
 #include "SourceListModel.h"
 #include "TimeText.h"
+#include "Translation.h"
 
 #include <QCoreApplication>
 
 namespace DurationText {
-namespace {
-QString tr(const char* text, int n = -1)
-{
-    return QCoreApplication::translate("DurationText", text, nullptr, n);
-}
-} // namespace
+
+CHAINWAVE_DECLARE_TR_FUNCTIONS(DurationText)
 
 QString ofRow(const SourceRow& row)
 {

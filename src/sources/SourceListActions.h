@@ -16,7 +16,6 @@ class SourceListActions final : public QObject
 
 public:
     SourceListActions(SourceListModel& model, Prompts& prompts, QObject* parent = nullptr);
-    const QString& lastFolder() const { return m_lastFolder; }
 
     // Appends one row for the file, whatever it is; a file that cannot be found gets the size text -1.
     void addFile(const QString& path);

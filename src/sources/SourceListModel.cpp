@@ -240,16 +240,6 @@ void SourceListModel::removeRowList(QList<int> rows)
     endRemoveRows();
 }
 
-void SourceListModel::RemoveRowsWithPath(const QString& path)
-{
-    QList<int> matching;
-    for (int r = 0; r < count(); ++r) {
-        if (m_rows[r]->path == path)
-            matching.append(r);
-    }
-    removeRowList(matching);
-}
-
 int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
 {
     int result = 0;

@@ -97,8 +97,6 @@ public:
 
     // Removes the given rows (in any order) in one update.
     void removeRowList(QList<int> rows);
-    // Removes every row whose path equals `path` exactly.
-    void RemoveRowsWithPath(const QString& path);
 
     bool isSorted() const { return m_sorted; }
     int sortColumn() const { return m_sortedColumn; }

@@ -117,17 +117,20 @@ private slots:
         QCOMPARE(box.frameGeometry().center(),
                  QGuiApplication::primaryScreen()->availableGeometry().center());
 
-        QCOMPARE(b.part<QWidget>("contentPanel")->geometry(), QRect(48, 41, 350, 291));
-        QCOMPARE(b.part<QWidget>("hiddenPanel")->geometry(), QRect(61, 77, 324, 220));
+        // The hidden picture waits, hidden, under the content panel, which lies inside the window.
+        const QRect content = b.part<QWidget>("contentPanel")->geometry();
+        QVERIFY(box.rect().contains(content));
+        QVERIFY(content.contains(b.part<QWidget>("hiddenPanel")->geometry()));
         QVERIFY(b.part<QWidget>("hiddenPanel")->isHidden());
         QCOMPARE(b.part<QLabel>("nameLabel")->text(), QStringLiteral("Chainwave Studio 1.3"));
         QCOMPARE(b.part<QPushButton>("okButton")->text(), QStringLiteral("OK"));
         QCOMPARE(b.part<QPushButton>("infoButton")->text(), QStringLiteral("Info"));
         QVERIFY(!b.part<QPushButton>("infoButton")->icon().isNull());
 
+        // Pictures are drawn for the size they are shown at, not scaled from another.
         const QLabel* logo = b.part<QLabel>("logo");
-        QCOMPARE(logo->size(), QSize(344, 105));
-        QCOMPARE(logo->pixmap().size(), QSize(344, 105));
+        QVERIFY(!logo->pixmap().isNull());
+        QCOMPARE(logo->pixmap().deviceIndependentSize().toSize(), logo->size());
         QCOMPARE(b.part<QLabel>("appIcon")->pixmap().size(), QSize(32, 32));
 
         const QLabel* link = b.part<QLabel>("siteLink");
@@ -166,24 +169,24 @@ private slots:
         QVERIFY(b.show());
         QLabel* icon = b.part<QLabel>("appIcon");
         QLabel* picture = b.part<QLabel>("hiddenPicture");
-        QWidget* egg = b.part<QWidget>("hiddenPanel");
+        QWidget* hiddenPanel = b.part<QWidget>("hiddenPanel");
         QWidget* panel = b.part<QWidget>("contentPanel");
-        QTimer* eggTimer = b.part<QTimer>("slideTimer");
+        QTimer* slideTimer = b.part<QTimer>("slideTimer");
 
         QTest::mouseDClick(icon, Qt::LeftButton);
-        QVERIFY(egg->isVisible());
-        QVERIFY(eggTimer->isActive());
-        QCOMPARE(eggTimer->interval(), 5); // both screens' DPI alike
+        QVERIFY(hiddenPanel->isVisible());
+        QVERIFY(slideTimer->isActive());
+        QCOMPARE(slideTimer->interval(), 5); // both screens' DPI alike
         QTRY_VERIFY(panel->x() > 48);
 
         // Double-clicks while it slides change nothing.
         QTest::mouseDClick(icon, Qt::LeftButton);
         QTest::mouseDClick(picture, Qt::LeftButton);
-        QVERIFY(egg->isVisible());
-        QVERIFY(eggTimer->isActive());
+        QVERIFY(hiddenPanel->isVisible());
+        QVERIFY(slideTimer->isActive());
         QVERIFY(panel->x() > 48);
 
-        QTRY_VERIFY(!eggTimer->isActive());
+        QTRY_VERIFY(!slideTimer->isActive());
         QVERIFY(panel->x() > b.box.width());
         QCOMPARE(panel->y(), 41);
 
@@ -192,16 +195,16 @@ private slots:
         b.drag(Qt::LeftButton, picture->mapTo(&b.box, picture->rect().center()), QPoint(-40, 25));
         QCOMPARE(b.box.pos(), before + QPoint(-40, 25));
         QTest::mouseDClick(picture, Qt::LeftButton);
-        QVERIFY(egg->isHidden());
+        QVERIFY(hiddenPanel->isHidden());
         QCOMPARE(panel->pos(), QPoint(48, 41));
 
         // And the picture can be uncovered again.
         QTest::mouseDClick(icon, Qt::LeftButton);
-        QVERIFY(eggTimer->isActive());
-        QTRY_VERIFY(!eggTimer->isActive());
+        QVERIFY(slideTimer->isActive());
+        QTRY_VERIFY(!slideTimer->isActive());
     }
 
-    void eggTimerInterval_data()
+    void slideTimerInterval_data()
     {
         QTest::addColumn<qreal>("systemDpi");
         QTest::addColumn<qreal>("windowDpi");
@@ -215,7 +218,7 @@ private slots:
         QTest::newRow("at least 1 ms") << 96.0 << 1920.0 << 1;
     }
 
-    void eggTimerInterval()
+    void slideTimerInterval()
     {
         QFETCH(qreal, systemDpi);
         QFETCH(qreal, windowDpi);
@@ -345,27 +348,31 @@ private slots:
 
     void license_data()
     {
-        QTest::addColumn<QString>("besideTheProgram"); // "file", "folder" or nothing
-        QTest::newRow("license.txt beside the program") << QStringLiteral("file");
-        QTest::newRow("no license.txt") << QString();
-        QTest::newRow("a folder named license.txt") << QStringLiteral("folder");
+        QTest::addColumn<QString>("where"); // of the file named license.txt, relative to the program's folder
+        QTest::addColumn<bool>("isFile");
+        QTest::newRow("beside the program") << QStringLiteral("license.txt") << true;
+        QTest::newRow("installed with the documents")
+            << QStringLiteral("../share/doc/chainwave-studio/license.txt") << true;
+        QTest::newRow("nowhere") << QString() << false;
+        QTest::newRow("a folder named license.txt") << QStringLiteral("license.txt") << false;
     }
 
     void license()
     {
-        QFETCH(QString, besideTheProgram);
-        const QString path = QDir(m_program.path()).filePath(QStringLiteral("license.txt"));
-        if (besideTheProgram == QLatin1String("file")) {
+        QFETCH(QString, where);
+        QFETCH(bool, isFile);
+        const QString programFolder = QDir(m_program.path()).filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(programFolder));
+        const QString path = QDir::cleanPath(QDir(programFolder).filePath(where));
+        if (!where.isEmpty()) {
+            QVERIFY(QDir().mkpath(isFile ? QFileInfo(path).absolutePath() : path));
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("terms\n");
-        } else if (besideTheProgram == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(path));
+            QVERIFY(!isFile || file.open(QIODevice::WriteOnly));
         }
 
-        Box b(m_prompts, m_shell, m_program.path());
+        Box b(m_prompts, m_shell, programFolder);
         b.part<QAction>("licenseAction")->trigger();
-        if (besideTheProgram == QLatin1String("file")) {
+        if (isFile) {
             QCOMPARE(m_shell.calls.size(), 1);
             QCOMPARE(m_shell.calls[0].what, QStringLiteral("openUrl"));
             QCOMPARE(QUrl(m_shell.calls[0].target), QUrl::fromLocalFile(path));

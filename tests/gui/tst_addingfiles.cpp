@@ -1,11 +1,9 @@
 #include "MainWindow.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompts.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
-#include "TestAppContext.h"
 #include "TestFiles.h"
+#include "WindowTestBase.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -30,19 +28,11 @@ QStringList column(const SourceListModel& model, int col)
 
 } // namespace
 
-class TestAddingFiles final : public QObject
+class TestAddingFiles final : public QObject, private WindowTestBase
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_files;
-    ScriptedPrompts m_prompts;
-    RecordingShell m_shell;
-    std::unique_ptr<AppContext> m_context;
-    std::unique_ptr<MainWindow> m_form;
-
-    QString file(const QString& name) const { return m_files.filePath(name); }
     SourceListModel& model() { return m_form->sourceList(); }
 
 private slots:
@@ -50,16 +40,11 @@ private slots:
 
     void init()
     {
-        m_prompts.shown.clear();
-        m_context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
-        m_form = std::make_unique<MainWindow>(*m_context);
+        clearRecords();
+        openWindow();
     }
 
-    void cleanup()
-    {
-        m_form.reset();
-        m_context.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void addFilesTakesEveryChosenFileInOrder()
     {

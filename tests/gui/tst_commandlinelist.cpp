@@ -1,10 +1,9 @@
+#include "FfmpegStub.h"
 #include "MainWindow.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
-#include "TestAppContext.h"
 #include "TestFiles.h"
+#include "WindowTestBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,33 +12,15 @@
 #include <QTest>
 
 // The command line as the window takes it when there is a display.
-class TestCommandLineList final : public QObject
+class TestCommandLineList final : public QObject, private WindowTestBase
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_files;
-    ScriptedPrompts m_prompts;
-    RecordingShell m_shell;
-
-    QString file(const QString& name) const { return m_files.filePath(name); }
-
     void touch(const QString& name) { TestFiles::touch(file(name)); }
 
-    std::unique_ptr<AppContext> contextWith(const QStringList& arguments)
-    {
-        auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
-        context->arguments = arguments;
-        return context;
-    }
-
 private slots:
-    void init()
-    {
-        m_shell.calls.clear();
-        m_prompts.shown.clear();
-    }
+    void init() { clearRecords(); }
 
     void filesAndFoldersInArgumentOrder()
     {
@@ -50,7 +31,7 @@ private slots:
         touch(QStringLiteral("voice.opus"));
         touch(QStringLiteral("second folder/c.wav"));
         const auto context =
-            contextWith({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
+            makeContext({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
                          file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
                          file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))});
         MainWindow form(*context);
@@ -67,7 +48,7 @@ private slots:
     {
         for (const char* name : {"b.mp3", "A.mp3", "c.mp3"})
             touch(QString::fromLatin1(name));
-        const auto context = contextWith(
+        const auto context = makeContext(
             {file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))});
         MainWindow form(*context);
         form.show();
@@ -90,7 +71,7 @@ private slots:
     void nothingAddedBeepsAndSaysSo()
     {
         touch(QStringLiteral("readme.txt"));
-        const auto context = contextWith({file(QStringLiteral("readme.txt")), QStringLiteral("-input")});
+        const auto context = makeContext({file(QStringLiteral("readme.txt")), QStringLiteral("-input")});
         MainWindow form(*context);
         QTRY_COMPARE(form.statusText(), QStringLiteral("Invalid Command Line Arguments!"));
         QCOMPARE(m_shell.beeps(), 1);
@@ -99,7 +80,7 @@ private slots:
 
     void pairedFormWithAMissingListStaysOpen()
     {
-        const auto context = contextWith({QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
+        const auto context = makeContext({QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
                                           QStringLiteral("-output"), file(QStringLiteral("out.mp3"))});
         MainWindow form(*context);
         form.show();
@@ -112,15 +93,10 @@ private slots:
     void aJoinFromTheCommandLineIsTheOnlyOneAndCanBeStopped()
     {
         // FFmpeg (a stub beside the program) starts writing and never ends.
-        TestFiles::writeAll(
-            m_program.filePath(QStringLiteral("ffmpeg")),
-            "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/runs\"\n"
-            "printf partial > \"$out\"\nexec sleep 60\n");
-        QVERIFY(QFile::setPermissions(m_program.filePath(QStringLiteral("ffmpeg")),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        FfmpegStub::install(m_program.path(), "printf partial > \"$out\"\nexec sleep 60\n");
         TestFiles::writeAll(file(QStringLiteral("list.txt")), "file 'a.mp3'\n");
         const QString output = file(QStringLiteral("cli.mp3"));
-        const auto context = contextWith(
+        const auto context = makeContext(
             {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});
         context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
                                       QStringLiteral("ON"));
@@ -140,8 +116,8 @@ private slots:
         QVERIFY(!QFile::exists(output));
         QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
         QCOMPARE(form.exitCode(), 1);
-        QCOMPARE(TestFiles::readAll(m_program.filePath(QStringLiteral("runs"))), QByteArray("run\n"));
-        QFile::remove(m_program.filePath(QStringLiteral("ffmpeg")));
+        QCOMPARE(FfmpegStub::runs(m_program.path()), 1);
+        FfmpegStub::remove(m_program.path());
     }
 };
 

@@ -2,12 +2,10 @@
 #include "DurationTracker.h"
 #include "ListCommands.h"
 #include "MainWindow.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompts.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
 #include "SourceListView.h"
-#include "TestAppContext.h"
+#include "WindowTestBase.h"
 
 #include <QFile>
 #include <QItemSelectionModel>
@@ -16,18 +14,11 @@
 #include <QTest>
 
 // Durations and formats fill in as the files are read, without anyone waiting for them.
-class TestDurations final : public QObject
+class TestDurations final : public QObject, private WindowTestBase
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_files;
-    ScriptedPrompts m_prompts;
-    RecordingShell m_shell;
-
-    QString file(const QString& name) const { return m_files.filePath(name); }
-
     QStringList durations(const SourceListModel& model) const
     {
         QStringList texts;
@@ -39,8 +30,10 @@ private:
 private slots:
     void initTestCase()
     {
-        AudioFixtures::makeTone(file(QStringLiteral("ten minutes.wav")), 600, {}, 8000);
-        AudioFixtures::makeTone(file(QStringLiteral("nine minutes.wav")), 540, {}, 8000);
+        AudioFixtures::makeTone(file(QStringLiteral("ten minutes.flac")), 600,
+                                {QStringLiteral("-c:a"), QStringLiteral("flac")}, 8000);
+        AudioFixtures::makeTone(file(QStringLiteral("nine minutes.flac")), 540,
+                                {QStringLiteral("-c:a"), QStringLiteral("flac")}, 8000);
         AudioFixtures::makeTone(file(QStringLiteral("half a minute.mp3")), 30,
                                 {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
         AudioFixtures::makeTone(file(QStringLiteral("short.flac")), 2, {});
@@ -53,7 +46,7 @@ private slots:
 
     void windowShowsDurationsAndTheirTotal()
     {
-        const auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
+        const auto context = makeContext();
         MainWindow form(*context);
         const QLabel* summary = form.ui().summaryLabel;
         QCOMPARE(summary->text(), QStringLiteral("0 files \u00b7 0:00"));
@@ -89,9 +82,9 @@ private slots:
         DurationTracker tracker(model);
         ScriptedPrompts prompts;
         SourceListActions actions(model, prompts);
-        actions.addFile(file(QStringLiteral("ten minutes.wav")));
+        actions.addFile(file(QStringLiteral("ten minutes.flac")));
         actions.addFile(file(QStringLiteral("half a minute.mp3")));
-        actions.addFile(file(QStringLiteral("nine minutes.wav")));
+        actions.addFile(file(QStringLiteral("nine minutes.flac")));
         QTRY_VERIFY(model.summary().pending == 0);
         tracker.flush();
 
@@ -114,7 +107,7 @@ private slots:
         // The text columns keep comparing text.
         model.sortBy(SourceListModel::FileColumn);
         QCOMPARE(model.row(0).path, file(QStringLiteral("broken.mp3")));
-        QCOMPARE(model.row(model.rowCount() - 1).path, file(QStringLiteral("ten minutes.wav")));
+        QCOMPARE(model.row(model.rowCount() - 1).path, file(QStringLiteral("ten minutes.flac")));
     }
 };
 

@@ -1,10 +1,8 @@
 #include "MainWindow.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompts.h"
 #include "SourceListView.h"
-#include "TestAppContext.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
+#include "WindowTestBase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,46 +15,35 @@
 
 using namespace TestFiles;
 
-namespace {
-
-// One start of the program: its context and main window over a program folder of the test's own.
-struct Start
-{
-    Start(const QString& programFolder, ScriptedPrompts& prompts, RecordingShell& shell,
-          const QString& productName = QStringLiteral("Chainwave Studio"))
-        : context(TestAppContext::make(programFolder, prompts, shell, productName))
-        , form(*context)
-    {}
-
-    std::unique_ptr<AppContext> context;
-    MainWindow form;
-};
-
-} // namespace
-
-class TestMainWindow final : public QObject
+class TestMainWindow final : public QObject, private WindowTestBase
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_program;
-    ScriptedPrompts m_prompts;
-    RecordingShell m_shell;
-
     QString settingsPath() const { return m_program.filePath(QStringLiteral("settings.ini")); }
+
+    // One start of the program: its context and main window.
+    struct Start
+    {
+        explicit Start(TestMainWindow& test, const QString& productName = QStringLiteral("Chainwave Studio"))
+            : context(test.makeContext({}, productName))
+            , form(*context)
+        {}
+
+        std::unique_ptr<AppContext> context;
+        MainWindow form;
+    };
 
 private slots:
     void init()
     {
         QFile::remove(settingsPath());
-        m_prompts.shown.clear();
-        m_prompts.questionAnswers.clear();
-        m_shell.calls.clear();
+        clearRecords();
     }
 
     void titleComesFromTheIdentity()
     {
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         QCOMPARE(start.form.windowTitle(), QStringLiteral("TARNWICK - Chainwave Studio"));
         QCOMPARE(start.context->dataFolder, m_program.path() + QLatin1Char('/'));
     }
@@ -64,7 +51,7 @@ private slots:
     void pickingAFormatIsStoredAtOnceAndRestored()
     {
         {
-            Start first(m_program.path(), m_prompts, m_shell);
+            Start first(*this);
             QComboBox* box = first.form.ui().formatBox;
             QCOMPARE(box->currentText(), QStringLiteral("MP3"));
             QVERIFY(!QFile::exists(settingsPath()));
@@ -74,13 +61,13 @@ private slots:
             QCOMPARE(box->currentText(), QStringLiteral("FLAC"));
             QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nOutputFormat=FLAC\r\n"));
         }
-        Start second(m_program.path(), m_prompts, m_shell);
+        Start second(*this);
         QCOMPARE(second.form.ui().formatBox->currentText(), QStringLiteral("FLAC"));
     }
 
     void reencodeSwitchIsStoredOnEveryChange()
     {
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         QCheckBox* box = start.form.ui().reencodeBox;
         QVERIFY(!box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton);
@@ -123,7 +110,7 @@ private slots:
         QFETCH(QByteArray, fileAfterStart);
         writeAll(settingsPath(), file);
 
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         QCOMPARE(start.form.ui().reencodeBox->isChecked(), reencode);
         QCOMPARE(start.form.ui().formatBox->currentText(), format);
         QCOMPARE(QFile::exists(settingsPath()), !fileAfterStart.isEmpty());
@@ -134,7 +121,7 @@ private slots:
     void resetAnsweredNoChangesNothing()
     {
         writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         start.form.show();
         m_prompts.questionAnswers.enqueue(Prompts::Answer::No);
         start.form.ui().resetAction->trigger();
@@ -153,7 +140,7 @@ private slots:
     void resetAnsweredYesDeletesAndRestarts()
     {
         writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         start.form.show();
         m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes);
         start.form.ui().resetAction->trigger();
@@ -183,7 +170,7 @@ private slots:
     {
         QFETCH(QString, product);
         QFETCH(QString, address);
-        Start start(m_program.path(), m_prompts, m_shell, product);
+        Start start(*this, product);
         start.form.show();
         QVERIFY(QTest::qWaitForWindowActive(&start.form));
 
@@ -199,7 +186,7 @@ private slots:
 
     void failedFlushWarnsAndGoesOn()
     {
-        Start start(m_program.path(), m_prompts, m_shell);
+        Start start(*this);
         QVERIFY(QFile::setPermissions(m_program.path(), QFile::ReadOwner | QFile::ExeOwner));
         {
             TestEnvironment::Unprivileged asUser;
@@ -221,7 +208,7 @@ private slots:
         QVERIFY(QDir().mkdir(settingsPath()));
         writeAll(settingsPath() + QLatin1String("/inside"), "x");
         {
-            Start start(m_program.path(), m_prompts, m_shell);
+            Start start(*this);
             start.form.show();
             QTRY_COMPARE(m_prompts.ofKind(QStringLiteral("message")).size(), 1);
             QTest::mouseClick(start.form.ui().reencodeBox, Qt::LeftButton);

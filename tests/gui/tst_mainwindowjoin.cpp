@@ -1,10 +1,9 @@
 #include "AudioFixtures.h"
+#include "FfmpegStub.h"
 #include "JoinJob.h"
 #include "MainWindow.h"
-#include "RecordingShell.h"
-#include "ScriptedPrompts.h"
 #include "SourceListActions.h"
-#include "TestAppContext.h"
+#include "WindowTestBase.h"
 
 #include <QAction>
 #include <QCursor>
@@ -19,37 +18,16 @@
 
 // The main window while a join runs: busy but responsive, one job at a time, and a way out that leaves
 // nothing half-written behind.
-class TestMainWindowJoin final : public QObject
+class TestMainWindowJoin final : public QObject, private WindowTestBase
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_program;
-    QTemporaryDir m_files;
-    ScriptedPrompts m_prompts;
-    RecordingShell m_shell;
-    std::unique_ptr<AppContext> m_context;
-    std::unique_ptr<MainWindow> m_form;
-
     QString output() const { return m_files.filePath(QStringLiteral("joined.mp3")); }
     QString listFile() const { return m_program.filePath(QStringLiteral("temp.txt")); }
 
-    void installStub(const QByteArray& body)
-    {
-        QFile f(m_program.filePath(QStringLiteral("ffmpeg")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "#!/bin/sh\nfor a in \"$@\"; do out=\"$a\"; done\necho run >> \"$(dirname \"$0\")/calls.log\"\n");
-        f.write(body);
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-
-    int stubRuns() const
-    {
-        QFile f(m_program.filePath(QStringLiteral("calls.log")));
-        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("run\n")) : 0;
-    }
+    void installStub(const QByteArray& body) { FfmpegStub::install(m_program.path(), body); }
+    int stubRuns() const { return FfmpegStub::runs(m_program.path()); }
 
     void startJoin()
     {
@@ -69,22 +47,13 @@ private slots:
 
     void init()
     {
-        QFile::remove(m_program.filePath(QStringLiteral("calls.log")));
+        FfmpegStub::remove(m_program.path());
         QFile::remove(output());
-        m_prompts.shown.clear();
-        m_prompts.questionAnswers.clear();
-        m_shell.calls.clear();
-        m_context = TestAppContext::make(m_program.path(), m_prompts, m_shell);
-        m_form = std::make_unique<MainWindow>(*m_context);
-        m_form->show();
+        clearRecords();
+        openWindow().show();
     }
 
-    void cleanup()
-    {
-        m_form.reset();
-        m_context.reset();
-        QVERIFY(!QGuiApplication::overrideCursor());
-    }
+    void cleanup() { closeWindow(); }
 
     void aFinishedJoinSaysCompleted()
     {

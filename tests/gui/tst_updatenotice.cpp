@@ -155,8 +155,10 @@ private slots:
         pointer = label->mapToGlobal(QPoint(-1, -1));
         n->trackHover();
         QCOMPARE(label->palette().color(QPalette::WindowText), style.color(QPalette::WindowText));
-        // The timer that calls it ticks every 100 ms.
-        QCOMPARE(n->findChild<QTimer*>(QStringLiteral("hoverTimer"))->interval(), 100);
+        // Shown, the notice follows the pointer by itself.
+        n->findChild<QTimer*>(QStringLiteral("hoverTimer"))->start();
+        pointer = label->mapToGlobal(label->rect().center());
+        QTRY_COMPARE(label->palette().color(QPalette::WindowText), style.color(QPalette::Highlight));
     }
 
     void dragging_data()

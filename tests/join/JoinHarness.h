@@ -1,17 +1,16 @@
 #pragma once
 
 #include "FfmpegInvocation.h"
+#include "FfmpegStub.h"
 #include "JoinJob.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// A merge job as the window runs it, over a program folder and a data folder of the test's own.
+// A join job as the window runs it, over a program folder and a data folder of the test's own.
 struct JoinHarness
 {
     QTemporaryDir program;
@@ -41,27 +40,7 @@ struct JoinHarness
         return true;
     }
 
-    // Puts an executable script named ffmpeg into the program folder, where it is found before any other.
-    // Each run appends its arguments, one a line, to <program>/calls.log.
-    void installStubFfmpeg(const QByteArray& body)
-    {
-        const QString path = program.filePath(QStringLiteral("ffmpeg"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write the stub");
-        f.write(
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$(dirname \"$0\")/calls.log\"\n"
-            "for a in \"$@\"; do out=\"$a\"; done\n");
-        f.write(body);
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    int stubCalls() const
-    {
-        QFile f(program.filePath(QStringLiteral("calls.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return int(f.readAll().count("-f\nconcat\n"));
-    }
+    // FFmpeg replaced by a script (see FfmpegStub) that runs `body`.
+    void installStubFfmpeg(const QByteArray& body) { FfmpegStub::install(program.path(), body); }
+    int stubCalls() const { return FfmpegStub::runs(program.path()); }
 };

@@ -39,7 +39,9 @@ private slots:
         AudioFixtures::makeTone(file(QStringLiteral("b.wav")), 3.0, {}, 22050);
         AudioFixtures::makeTone(file(QStringLiteral("c.mp3")), 2.0,
                                 {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
-        AudioFixtures::makeTone(file(QStringLiteral("long.wav")), 600.0, {}, 44100, 2);
+        // Ten minutes that FFmpeg takes a few seconds to re-encode, in a small file.
+        AudioFixtures::makeTone(file(QStringLiteral("long.flac")), 600.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("flac")}, 8000);
     }
 
     void refusalTexts_data()
@@ -183,7 +185,7 @@ private slots:
         QList<int> seen;
         connect(&h.job, &JoinJob::progressChanged, this, [&seen](int percent) { seen.append(percent); });
         FfmpegInvocation::Result result{};
-        QVERIFY(h.run({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))},
+        QVERIFY(h.run({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
                       {true, QStringLiteral("FLAC")}, file(QStringLiteral("progress")), &result));
         QCOMPARE(result, FfmpegInvocation::Result::Ok);
         seen.removeAll(-1); // the moving bar while the files are read
@@ -199,7 +201,7 @@ private slots:
         QSignalSpy finished(&h.job, &JoinJob::finished);
         QSignalSpy status(&h.job, &JoinJob::statusText);
         h.prompts.saveAnswers.enqueue(file(QStringLiteral("stopped")));
-        h.job.start({file(QStringLiteral("long.wav")), file(QStringLiteral("long.wav"))},
+        h.job.start({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
                     {true, QStringLiteral("MP3")});
         // Once FFmpeg has written part of the output and reported progress, stop it.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output) && QFileInfo(output).size() > 0, 60000);

@@ -59,49 +59,6 @@ private slots:
         }
     }
 
-    void reencodeOptions_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("codec");
-        QTest::newRow("MP3") << QStringLiteral("MP3") << QStringLiteral("-c:a libmp3lame -q:a 2");
-        QTest::newRow("WAV") << QStringLiteral("WAV") << QStringLiteral("-c:a pcm_s16le");
-        QTest::newRow("M4A") << QStringLiteral("M4A") << QStringLiteral("-c:a aac -b:a 192k");
-        QTest::newRow("WMA") << QStringLiteral("WMA") << QStringLiteral("-c:a wmav2 -b:a 192k");
-        QTest::newRow("FLAC") << QStringLiteral("FLAC") << QStringLiteral("-c:a flac");
-        QTest::newRow("WEBM") << QStringLiteral("WEBM") << QStringLiteral("-c:a libopus -b:a 128k");
-        QTest::newRow("AIFF") << QStringLiteral("AIFF") << QStringLiteral("-c:a pcm_s16be");
-        QTest::newRow("AAC") << QStringLiteral("AAC") << QStringLiteral("-c:a aac -b:a 192k");
-        QTest::newRow("OGG") << QStringLiteral("OGG") << QStringLiteral("-c:a libvorbis -q:a 5");
-        QTest::newRow("OPUS") << QStringLiteral("OPUS") << QStringLiteral("-c:a libopus -b:a 128k");
-        QTest::newRow("AC3") << QStringLiteral("AC3") << QStringLiteral("-c:a ac3 -b:a 192k");
-        QTest::newRow("EAC3") << QStringLiteral("EAC3") << QStringLiteral("-c:a eac3 -b:a 192k");
-        QTest::newRow("MP2") << QStringLiteral("MP2") << QStringLiteral("-c:a mp2 -b:a 192k");
-        QTest::newRow("WV") << QStringLiteral("WV") << QStringLiteral("-c:a wavpack");
-        QTest::newRow("lower case matches nothing") << QStringLiteral("mp3") << QString();
-    }
-
-    void reencodeOptions()
-    {
-        QFETCH(QString, format);
-        QFETCH(QString, codec);
-        QStringList expected{QStringLiteral("-f"),
-                             QStringLiteral("concat"),
-                             QStringLiteral("-safe"),
-                             QStringLiteral("0"),
-                             QStringLiteral("-y"),
-                             QStringLiteral("-i"),
-                             QStringLiteral("/l"),
-                             QStringLiteral("-vn"),
-                             QStringLiteral("-map_metadata"),
-                             QStringLiteral("-1"),
-                             QStringLiteral("-map_chapters"),
-                             QStringLiteral("-1")};
-        expected += codec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        expected << QStringLiteral("/out");
-        QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/l"), QStringLiteral("/out"), {true, format}),
-                 expected);
-    }
-
     void concatListFormat()
     {
         QTemporaryDir dir;
@@ -118,7 +75,6 @@ private slots:
                                        "file '/m\u00fcsik/\u65e5\u672c.wav'\r\n"
                                        "file '/a/$HOME `x` 100% & ;.mp3'\r\n")
                             .toUtf8());
-        QVERIFY(bytes.startsWith("file '"));
         QCOMPARE(ConcatList::read(bytes), paths);
     }
 

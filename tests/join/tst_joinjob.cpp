@@ -248,7 +248,8 @@ private slots:
         bool ran = false;
         {
             TestEnvironment::Unprivileged asUser;
-            ran = h.run(m_mp3, {false, QStringLiteral("MP3")}, QStringLiteral("/tmp/never-written"), &result);
+            ran = h.run(m_mp3, {false, QStringLiteral("MP3")},
+                        m_sources.filePath(QStringLiteral("never-written")), &result);
         }
         QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(ran);

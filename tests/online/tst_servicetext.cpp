@@ -95,28 +95,6 @@ private slots:
         QCOMPARE(unscrambleText(digits), expected);
     }
 
-    void md5Digests_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("digits");
-        // RFC 1321 test suite.
-        QTest::newRow("empty") << QString() << QStringLiteral("D41D8CD98F00B204E9800998ECF8427E");
-        QTest::newRow("abc") << QStringLiteral("abc") << QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
-        QTest::newRow("message digest")
-            << QStringLiteral("message digest") << QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0");
-        // A character outside ASCII counts as "?".
-        QTest::newRow("non-ASCII") << QStringLiteral("\u00e9")
-                                   << QStringLiteral("D1457B72C3FB323A2671125AEF3EAB5D");
-    }
-
-    void md5Digests()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, digits);
-        QCOMPARE(md5Hex(text), digits);
-        QCOMPARE(md5Hex(text), md5Hex(text));
-    }
-
     void checkErrorRecord()
     {
         CheckErrorRecord record;
