@@ -5,14 +5,13 @@
 #include "SourceListActions.h"
 #include "SourceListModel.h"
 
-CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model,
-                                 FfmpegInvocation& invocation, Prompts& prompts, Shell& shell,
-                                 QObject* parent)
+CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model, Prompts& prompts,
+                                 Shell& shell, const QString& programFolder, QObject* parent)
     : QObject(parent)
     , m_actions(actions)
     , m_model(model)
     , m_shell(shell)
-    , m_paired(invocation, prompts)
+    , m_paired(prompts, programFolder)
 {
     connect(&m_paired, &PairedJoin::statusText, this, &CommandLineMode::statusText);
     connect(&m_paired, &PairedJoin::finished, this, &CommandLineMode::pairedFormFinished);

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 
-class FfmpegInvocation;
 class Prompts;
 class Shell;
 class SourceListActions;
@@ -20,8 +19,8 @@ class CommandLineMode final : public QObject
     Q_DISABLE_COPY_MOVE(CommandLineMode)
 
 public:
-    CommandLineMode(SourceListActions& actions, const SourceListModel& model, FfmpegInvocation& invocation,
-                    Prompts& prompts, Shell& shell, QObject* parent = nullptr);
+    CommandLineMode(SourceListActions& actions, const SourceListModel& model, Prompts& prompts, Shell& shell,
+                    const QString& programFolder, QObject* parent = nullptr);
 
     // Runs the command line. `options` are the window's current re-encode switch and format.
     void run(const QStringList& arguments, const JoinOptions& options);

@@ -8,7 +8,6 @@
 #include "DurationText.h"
 #include "DurationTracker.h"
 #include "FeedbackDialog.h"
-#include "FfmpegInvocation.h"
 #include "JoinJob.h"
 #include "ListCommands.h"
 #include "OutputFormats.h"
@@ -59,10 +58,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
     m_listCommands = new ListCommands(*m_sourceList, *m_ui.sourceView->rowSelection(), context.prompts,
                                       context.shell, this);
-    m_invocation = new FfmpegInvocation(context.prompts, context.programFolder, this);
-    m_joinJob = new JoinJob(*m_invocation, context.prompts, context.shell, context.dataFolder, this);
-    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, *m_invocation, context.prompts,
-                                        context.shell, this);
+    m_joinJob = new JoinJob(context.prompts, context.shell, context.programFolder, context.dataFolder, this);
+    m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, context.prompts, context.shell,
+                                        context.programFolder, this);
     m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.sourceView->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);
@@ -116,7 +114,6 @@ void MainWindow::connectCommands()
             return;
         std::exchange(m_afterJob, nullptr)();
     };
-    connect(m_invocation, &FfmpegInvocation::finished, this, goOn, Qt::QueuedConnection);
     connect(m_joinJob, &JoinJob::finished, this, goOn, Qt::QueuedConnection);
     connect(m_commandLine, &CommandLineMode::statusText, this, &MainWindow::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &MainWindow::onPairedFormFinished);
@@ -293,7 +290,7 @@ void MainWindow::showListSummary()
 
 bool MainWindow::isJoining() const
 {
-    return m_joinJob->isRunning() || m_commandLine->isRunning() || m_invocation->isRunning();
+    return m_joinJob->isRunning() || m_commandLine->isRunning();
 }
 
 void MainWindow::whenNoJobRuns(std::function<void()> then)

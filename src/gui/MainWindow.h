@@ -10,7 +10,6 @@
 class AppContext;
 class CommandLineMode;
 class DurationTracker;
-class FfmpegInvocation;
 class ListCommands;
 class JoinJob;
 class SourceListActions;
@@ -83,7 +82,6 @@ private:
     SourceListModel* m_sourceList = nullptr;
     SourceListActions* m_listActions = nullptr;
     ListCommands* m_listCommands = nullptr;
-    FfmpegInvocation* m_invocation = nullptr;
     JoinJob* m_joinJob = nullptr;
     CommandLineMode* m_commandLine = nullptr;
     DurationTracker* m_durations = nullptr;

@@ -1,10 +1,13 @@
 #include "QtPrompts.h"
 
+#include "FileNames.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListView>
@@ -156,14 +159,33 @@ QStringList QtPrompts::openFileNames(const OpenFilesRequest& request)
 
 QString QtPrompts::saveFileName(const SaveFileRequest& request)
 {
-    QFileDialog dialog(owner());
-    dialog.setObjectName(QStringLiteral("saveFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    // The dialog's own question about replacing a file would be about the name as typed, before the extension
+    // is added; so the extension is added here and the question asked about the file that will be written.
+    QString preset = request.fileName;
+    for (;;) {
+        QFileDialog dialog(owner());
+        dialog.setObjectName(QStringLiteral("saveFileDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(preset);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const QString chosen =
+            FileNames::withExtension(dialog.selectedFiles().constFirst(), request.extensions);
+        if (!QFileInfo::exists(chosen))
+            return chosen;
+        QMessageBox question(
+            QMessageBox::Warning, dialog.windowTitle(),
+            QCoreApplication::translate("QtPrompts", "%1 already exists.\nDo you want to replace it?")
+                .arg(QFileInfo(chosen).fileName()),
+            QMessageBox::Yes | QMessageBox::No, owner());
+        question.setObjectName(QStringLiteral("replaceQuestion"));
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() == QMessageBox::Yes)
+            return chosen;
+        preset = chosen;
+    }
 }
 
 QStringList QtPrompts::existingFolders(const FoldersRequest& request)

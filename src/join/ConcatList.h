@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// The list file that FFmpeg's concat demuxer reads: one line "file '<path>'" per source, every apostrophe in
-// the path written as '\'', each line ended with CR LF, UTF-8 without a byte-order mark.
+// The list file that FFmpeg's concat demuxer reads. The program writes one line "file '<path>'" per source,
+// every apostrophe in the path written as '\'', each line ended with CR LF, UTF-8 without a byte-order mark.
+// Lists people write may hold any of the demuxer's directives; they are read with its own syntax.
 namespace ConcatList {
 
 QString line(const QString& path);
@@ -13,15 +15,27 @@ QString line(const QString& path);
 // resolve them against the list file's folder.
 QByteArray contents(const QStringList& paths);
 
-// Writes the list atomically; false with the reason in `error` when it cannot.
-bool write(const QString& fileName, const QStringList& paths, QString* error);
+// A directive other than "file" and the "ffconcat version 1.0" header, and the line it stands on.
+struct Directive
+{
+    QString name;
+    int line = 0;
+};
 
-// The paths of the "file" lines of a list file, in order (the quoting undone). Lines of other kinds are
-// skipped.
-QStringList read(const QByteArray& contents);
+// What a list file says, read as FFmpeg reads it.
+struct Script
+{
+    QStringList files;           // the "file" lines' paths, the quoting undone, as written (maybe relative)
+    QList<Directive> directives; // in order
+    QString error;               // why FFmpeg would refuse the list; empty when it reads
+    int errorLine = 0;
 
-// True when the list holds nothing but "file" lines (and blank lines and comments): no other directive of the
-// concat format changes what is joined.
-bool onlyFiles(const QByteArray& contents);
+    // True when the list is nothing but files: any join of the files joins the same thing.
+    bool onlyFiles() const { return directives.isEmpty(); }
+    // True when a directive changes how long a file plays (duration, inpoint, outpoint).
+    bool changesTiming() const;
+};
+
+Script parse(const QByteArray& contents);
 
 } // namespace ConcatList

@@ -30,6 +30,34 @@ QString listed(const QStringList& parts)
     return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + tr(" and ") + parts.last();
 }
 
+QString profileName(const AudioFacts& facts)
+{
+    // FFmpeg's numbers for AAC's object types, the one codec whose profiles people meet.
+    if (facts.codec == QLatin1String("aac")) {
+        switch (facts.profile) {
+        case 1:
+            return QStringLiteral("AAC-LC");
+        case 4:
+            return QStringLiteral("HE-AAC");
+        case 28:
+            return QStringLiteral("HE-AACv2");
+        default:
+            break;
+        }
+    }
+    return facts.profile < 0 ? tr("none") : QString::number(facts.profile);
+}
+
+// What the codec's set-up data is called, for a refusal.
+QString setupName(const QString& codec)
+{
+    if (codec == QLatin1String("vorbis"))
+        return tr("encoder set-up");
+    if (codec == QLatin1String("opus"))
+        return tr("channel mapping");
+    return tr("decoder configuration");
+}
+
 QStringList differences(const AudioFacts& a, const AudioFacts& first)
 {
     QStringList parts;
@@ -39,8 +67,16 @@ QStringList differences(const AudioFacts& a, const AudioFacts& first)
         parts << tr("sample rate (%1 Hz, %2 Hz)").arg(a.sampleRate).arg(first.sampleRate);
     if (a.channels != first.channels)
         parts << tr("channel count (%1, %2)").arg(a.channels).arg(first.channels);
-    if (a.codec == first.codec && a.isPcm() && a.sampleFormat != first.sampleFormat)
+    if (a.codec != first.codec)
+        return parts;
+    if (a.isPcm() && a.sampleFormat != first.sampleFormat)
         parts << tr("sample format (%1, %2)").arg(a.sampleFormat, first.sampleFormat);
+    if (a.bitsPerSample != first.bitsPerSample)
+        parts << tr("bits per sample (%1, %2)").arg(a.bitsPerSample).arg(first.bitsPerSample);
+    if (a.profile != first.profile)
+        parts << tr("profile (%1, %2)").arg(profileName(a), profileName(first));
+    else if (a.decoderSetup != first.decoderSetup)
+        parts << setupName(a.codec);
     return parts;
 }
 
@@ -64,7 +100,8 @@ bool needSeparateInputs(const QList<AudioFacts>& facts)
     return !alike(facts);
 }
 
-QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output)
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
+                const QString& muxer)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!facts[i].readable) {
@@ -86,10 +123,10 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
                    advice();
         }
     }
-    if (MediaProbe::containerCanHold(output, first.codec, first.sampleRate, first.channels) == false) {
+    if (MediaProbe::containerCanHold(muxer, first.codec, first.sampleRate, first.channels) == false) {
         return tr("A %1 file (%2) cannot hold %3 audio without re-encoding, so joining without re-encoding "
                   "would fail. Tick \"Re-encode (SLOW)\" to join these files.")
-            .arg(MediaProbe::containerName(output), name(output), first.codec);
+            .arg(MediaProbe::containerName(muxer), name(output), first.codec);
     }
     return {};
 }

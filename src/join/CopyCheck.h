@@ -7,14 +7,16 @@
 #include <QStringList>
 
 // Whether sources can be joined without re-encoding: every one readable with audio, their first audio streams
-// alike in codec, sample rate and channel count (and sample format for PCM), and the output's file format
-// able to hold that codec. A stream copy of mixed sources exits cleanly and writes a broken file, so this is
-// checked before FFmpeg runs.
+// alike in codec, sample rate and channel count, and in what else their decoding depends on (sample format of
+// PCM, bits per sample of lossless audio, the profile, and set-up data such as Vorbis's set-up header, AAC's
+// configuration and Opus's channel mapping), and the output's file format able to hold that codec. A stream
+// copy of mixed sources exits cleanly and writes a broken file, so this is checked before FFmpeg runs.
 namespace CopyCheck {
 
-// Why the sources cannot be stream-copied into `output`, or nothing when they can. `facts[i]` belongs to
-// `paths[i]`.
-QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output);
+// Why the sources cannot be stream-copied into `output`, written by FFmpeg's `muxer`, or nothing when they
+// can. `facts[i]` belongs to `paths[i]`.
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
+                const QString& muxer);
 
 // True when every source was read and all their first audio streams are alike, as a stream copy needs.
 bool alike(const QList<AudioFacts>& facts);

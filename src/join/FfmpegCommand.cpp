@@ -1,6 +1,7 @@
 #include "FfmpegCommand.h"
 
-#include "OutputFormats.h"
+#include "FileNames.h"
+#include "MediaProbe.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -13,53 +14,64 @@ QStringList words(const char* text)
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-} // namespace
-
-QStringList modeOptions(const JoinOptions& options)
+// The options every join ends with: no tags or chapters of the sources, the muxer and the file.
+QStringList outputPart(const QString& output, const QString& muxer)
 {
-    if (!options.reencode)
-        return words("-map 0:a -c copy -map_metadata -1 -map_chapters -1");
-    QStringList result = words("-vn -map_metadata -1 -map_chapters -1");
-    if (const OutputFormat* format = OutputFormats::find(options.format))
-        result += format->encoderArguments();
-    return result;
-}
-
-QStringList arguments(const QString& listFile, const QString& outputFile, const JoinOptions& options)
-{
-    QStringList args = words("-f concat -safe 0 -y -i");
-    args << listFile;
-    args += modeOptions(options);
-    args << outputFile;
+    QStringList args = words("-map_metadata -1 -map_chapters -1 -f");
+    args << muxer << fileArgument(output);
     return args;
 }
 
-QStringList mixedArguments(const QStringList& sources, const QString& outputFile, const JoinOptions& options)
+QStringList listInput(const QString& listFile)
 {
-    QStringList args{QStringLiteral("-y")};
+    QStringList args = words("-nostdin -y -f concat -safe 0 -i");
+    args << fileArgument(listFile);
+    return args;
+}
+
+} // namespace
+
+QString fileArgument(const QString& path)
+{
+    return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
+}
+
+QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer)
+{
+    return listInput(listFile) + words("-map 0:a -c copy") + outputPart(output, muxer);
+}
+
+QStringList reencodeArguments(const QString& listFile, const QString& output, const OutputFormat& format,
+                              const QString& muxer)
+{
+    return listInput(listFile) + words("-vn") + format.encoderArguments() + outputPart(output, muxer);
+}
+
+QStringList separateInputsArguments(const QStringList& sources, const QString& output,
+                                    const OutputFormat& format, const QString& muxer)
+{
+    QStringList args = words("-nostdin -y");
     QString graph;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        // "file:" keeps any name a file name, whatever it looks like.
-        args << QStringLiteral("-i") << QLatin1String("file:") + QFileInfo(sources[i]).absoluteFilePath();
+        args << QStringLiteral("-i") << fileArgument(sources[i]);
         graph += QStringLiteral("[%1:a:0]").arg(i);
     }
     graph += QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size());
     args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
          << QStringLiteral("[joined]");
-    QStringList mode = modeOptions({true, options.format});
-    mode.removeAll(QStringLiteral("-vn"));
-    args += mode;
-    args << outputFile;
-    return args;
+    return args + format.encoderArguments() + outputPart(output, muxer);
+}
+
+QString muxerFor(const QString& output, const OutputFormat& format)
+{
+    const QString guessed = MediaProbe::muxerFor(output);
+    return guessed.isEmpty() ? QLatin1String(format.muxer) : guessed;
 }
 
 QString outputFileName(const QString& chosen, const QString& format)
 {
-    const QString extension = QLatin1Char('.') + format.toLower();
-    const QString name = QFileInfo(chosen).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString current = dot >= 0 ? name.mid(dot).toLower() : QString();
-    return current == extension ? chosen : chosen + extension;
+    const OutputFormat* known = OutputFormats::find(format);
+    return FileNames::withExtension(chosen, known ? known->extensions() : QStringList{format.toLower()});
 }
 
 QString locateFfmpeg(const QString& programFolder)

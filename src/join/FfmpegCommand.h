@@ -14,22 +14,32 @@ struct JoinOptions
 
 namespace FfmpegCommand {
 
-// The options between the list file and the output file.
-QStringList modeOptions(const JoinOptions& options);
+// FFmpeg's arguments for a stream copy of the list file's sources into `output`, a file of the kind `muxer`
+// writes (the output is a temporary file whose name tells FFmpeg nothing).
+QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer);
 
-// FFmpeg's whole argument list for joining the list file into the output file.
-QStringList arguments(const QString& listFile, const QString& outputFile, const JoinOptions& options);
+// FFmpeg's arguments for re-encoding the list file's sources into `output` with the format's encoder.
+QStringList reencodeArguments(const QString& listFile, const QString& output, const OutputFormat& format,
+                              const QString& muxer);
 
-// The argument list for re-encoding sources whose audio formats differ. The list file's concat demuxer
-// takes every file to be in the first one's format, so here each source is an input of its own and the
-// concat filter joins the decoded audio.
-QStringList mixedArguments(const QStringList& sources, const QString& outputFile, const JoinOptions& options);
+// The arguments for re-encoding sources whose audio formats differ. The list file's concat demuxer takes
+// every file to be in the first one's format, so here each source is an input of its own and the concat
+// filter joins the decoded audio.
+QStringList separateInputsArguments(const QStringList& sources, const QString& output,
+                                    const OutputFormat& format, const QString& muxer);
 
-// The output name as chosen, with "." + the lower-case format appended unless it already ends with that
-// extension (compared without regard to case): mix -> mix.mp3, mix.MP3 stays, mix.wav -> mix.wav.mp3.
+// The muxer a join writes `output` with: the one FFmpeg picks for the output's extension, else the format's.
+QString muxerFor(const QString& output, const OutputFormat& format);
+
+// The output's name for what the user chose: with the format's extension added unless it already has one of
+// the format's extensions (compared without regard to case): mix -> mix.mp3, mix.MP3 stays, mix.wav ->
+// mix.wav.mp3, book.m4b stays for M4A.
 QString outputFileName(const QString& chosen, const QString& format);
 
 // The ffmpeg program beside the executable, else the one on PATH; empty when there is none.
 QString locateFfmpeg(const QString& programFolder);
+
+// A path as an argument FFmpeg takes for a file, whatever its name looks like ("-x.mp3", "a:b.mp3").
+QString fileArgument(const QString& path);
 
 } // namespace FfmpegCommand

@@ -48,6 +48,18 @@ void JoinProgress::feed(const QByteArray& chunk)
         m_done = seconds;
 }
 
+void JoinProgress::setDone(double seconds)
+{
+    if (seconds > m_done)
+        m_done = seconds;
+}
+
+void JoinProgress::restartCount()
+{
+    m_done = 0;
+    m_tail.clear();
+}
+
 int JoinProgress::percent() const
 {
     if (!hasTotal())

@@ -11,8 +11,15 @@ class JoinProgress final
 public:
     // `totalSeconds` at or below zero: unknown.
     void start(double totalSeconds);
+    // The total once it is known, without restarting the clock.
+    void setTotal(double totalSeconds) { m_total = totalSeconds; }
     // Takes FFmpeg's output as it arrives; reports may be split across chunks.
     void feed(const QByteArray& chunk);
+    // How far the join is, told directly (never going back).
+    void setDone(double seconds);
+    // Starts counting again from nothing, keeping the clock and the total: a run that was overruled does not
+    // count.
+    void restartCount();
 
     bool hasTotal() const { return m_total > 0; }
     // 0 to 100, never going back; -1 without a total.

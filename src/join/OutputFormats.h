@@ -10,12 +10,15 @@ struct OutputFormat
 {
     const char* name;           // as the format box shows it and settings.ini stores it: "MP3", "WAV", ...
     const char* extension;      // without the dot, lower case
+    const char* alsoNamed;      // other extensions an output of the format may keep, blank-separated
     const char* muxer;          // FFmpeg's muxer for the file
     const char* encoderOptions; // FFmpeg's options for re-encoding into it
     bool lossless;
 
     QString displayName() const { return QLatin1String(name); }
     QString suffix() const { return QLatin1String(extension); }
+    // The extensions an output file of the format may have; the first is the one it gets.
+    QStringList extensions() const;
     QStringList encoderArguments() const;
 };
 

@@ -1,24 +1,19 @@
 #include "PairedJoin.h"
 
 #include "ConcatList.h"
+#include "Prompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
-PairedJoin::PairedJoin(FfmpegInvocation& invocation, Prompts& prompts, QObject* parent)
+PairedJoin::PairedJoin(Prompts& prompts, QString programFolder, QObject* parent)
     : QObject(parent)
-    , m_join(invocation, prompts)
+    , m_prompts(prompts)
+    , m_run(std::move(programFolder))
 {
-    connect(&m_join, &ListFileJoin::finished, this, [this](FfmpegInvocation::Result result) {
-        if (result == FfmpegInvocation::Result::Ok) {
-            m_running = false;
-            emit finished(0);
-            return;
-        }
-        fail(result == FfmpegInvocation::Result::Cancelled ? tr("Cancelled") : tr("Error"));
-    });
+    connect(&m_run, &JoinRun::finished, this, &PairedJoin::onFinished);
 }
 
 void PairedJoin::fail(const QString& status)
@@ -31,7 +26,7 @@ void PairedJoin::fail(const QString& status)
 void PairedJoin::cancel()
 {
     if (m_running)
-        m_join.cancel();
+        m_run.cancel();
 }
 
 void PairedJoin::start(const QString& input, const QString& output, const JoinOptions& options)
@@ -41,17 +36,41 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
     emit statusText(tr("Processing %1...").arg(input));
 
     const QString list = QFileInfo(input).absoluteFilePath();
-    const QString target = QFileInfo(output).absoluteFilePath();
-    if (!QFileInfo(list).isFile()) {
+    QFile file(list);
+    if (!QFileInfo(list).isFile() || !file.open(QIODevice::ReadOnly)) {
         // Reported from the event loop, like every other ending.
         QTimer::singleShot(0, this, [this] { fail(tr("File not found!")); });
         return;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile file(list);
-    const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    QStringList sources;
-    for (const QString& source : ConcatList::read(contents))
-        sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source) : source);
-    m_join.start(list, sources, ConcatList::onlyFiles(contents), target, options);
+    JoinRequest request;
+    request.userList = list;
+    request.script = ConcatList::parse(file.readAll());
+    // FFmpeg reads relative paths in a list from the list's folder.
+    for (const QString& source : std::as_const(request.script.files))
+        request.sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source)
+                                                              : source);
+    request.output = QFileInfo(output).absoluteFilePath();
+    request.options = options;
+    QDir().mkpath(QFileInfo(request.output).absolutePath());
+    m_run.start(request);
+}
+
+void PairedJoin::onFinished(const JoinOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case JoinOutcome::Kind::Joined:
+        m_running = false;
+        emit finished(0);
+        return;
+    case JoinOutcome::Kind::Cancelled:
+        fail(tr("Cancelled"));
+        return;
+    case JoinOutcome::Kind::Refused:
+        m_prompts.message(Prompts::Icon::Warning, tr("WARNING"), outcome.message);
+        break;
+    case JoinOutcome::Kind::Failed:
+        m_prompts.details(tr("ERROR"), outcome.message, outcome.log);
+        break;
+    }
+    fail(tr("Error"));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "FfmpegCommand.h"
-#include "FfmpegInvocation.h"
-#include "ListFileJoin.h"
+#include "JoinRun.h"
 
 #include <QObject>
 #include <QString>
@@ -11,14 +10,15 @@ class Prompts;
 
 // The command line's paired form, "-input LIST -output FILE": joins the files of the user's list file into
 // the output file. Relative paths are the user's, taken from the current folder; the output's folder is
-// created. Reports through statusText() and finished(), with the program's exit status.
+// created. Refusals and failures are told through Prompts; the status and the program's exit status through
+// signals.
 class PairedJoin final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PairedJoin)
 
 public:
-    PairedJoin(FfmpegInvocation& invocation, Prompts& prompts, QObject* parent = nullptr);
+    PairedJoin(Prompts& prompts, QString programFolder, QObject* parent = nullptr);
 
     // Returns at once; finished() follows, also when the list file does not exist.
     void start(const QString& input, const QString& output, const JoinOptions& options);
@@ -32,8 +32,10 @@ signals:
     void finished(int exitCode);
 
 private:
+    void onFinished(const JoinOutcome& outcome);
     void fail(const QString& status);
 
-    ListFileJoin m_join;
+    Prompts& m_prompts;
+    JoinRun m_run;
     bool m_running = false;
 };

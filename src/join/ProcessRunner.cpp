@@ -1,7 +1,8 @@
 #include "ProcessRunner.h"
 
 #include <QStringDecoder>
-#include <QTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 ProcessRunner::ProcessRunner(QObject* parent)
     : QObject(parent)
@@ -11,7 +12,16 @@ ProcessRunner::ProcessRunner(QObject* parent)
     m_process.setStandardInputFile(QProcess::nullDevice());
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::readOutput);
     connect(&m_process, &QProcess::started, this, [this] { m_started = true; });
+    // A kill left over from stopping one run must never hit the next.
+    m_killTimer.setSingleShot(true);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+    });
+    // FFmpeg never outlives the program: the kernel ends it when the thread that started it ends.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        m_killTimer.stop();
         readOutput();
         emit finished(true, status == QProcess::NormalExit, exitCode, m_process.errorString());
     });
@@ -33,6 +43,7 @@ ProcessRunner::~ProcessRunner()
 void ProcessRunner::start(const QString& program, const QStringList& arguments, const QString& workDir)
 {
     m_started = false;
+    m_killTimer.stop();
     m_process.setWorkingDirectory(workDir);
     m_process.start(program, arguments, QIODevice::ReadOnly);
 }
@@ -42,10 +53,7 @@ void ProcessRunner::stop(int graceMs)
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    QTimer::singleShot(graceMs, &m_process, [this] {
-        if (m_process.state() != QProcess::NotRunning)
-            m_process.kill();
-    });
+    m_killTimer.start(graceMs);
 }
 
 void ProcessRunner::readOutput()

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // Runs one program, never through a shell, with standard output and error merged and captured. The run is
 // asynchronous: the caller's event loop keeps going while it lasts.
@@ -37,6 +38,7 @@ private:
     void readOutput();
 
     QProcess m_process;
+    QTimer m_killTimer; // ends the program outright when asking it to end was not enough
     QByteArray m_captured;
     bool m_started = false;
 };

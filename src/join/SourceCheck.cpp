@@ -29,14 +29,6 @@ QStringList withLineBreaks(const QStringList& paths)
     return result;
 }
 
-bool isSameFile(const QString& source, const QString& output)
-{
-    if (source == output)
-        return true;
-    const QString canonicalOutput = QFileInfo(output).canonicalFilePath();
-    return !canonicalOutput.isEmpty() && QFileInfo(source).canonicalFilePath() == canonicalOutput;
-}
-
 QString listForMessage(const QStringList& paths)
 {
     QStringList shown = paths.mid(0, kListedAtMost);

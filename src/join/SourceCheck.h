@@ -12,10 +12,6 @@ QStringList unreadable(const QStringList& paths);
 // The sources whose path holds a line break; they cannot be written into a concat list.
 QStringList withLineBreaks(const QStringList& paths);
 
-// True when `source` is the output: the same text, or the same existing file under another spelling
-// (a symbolic link, "./", "..").
-bool isSameFile(const QString& source, const QString& output);
-
 // "a", "b" ... the first ten, one a line, then "and N more".
 QString listForMessage(const QStringList& paths);
 

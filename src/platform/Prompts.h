@@ -50,8 +50,10 @@ public:
 
     struct SaveFileRequest
     {
-        QString fileName;      // preset name, without a folder
-        QString defaultSuffix; // added to a name typed without one, before the dialog asks about replacing
+        QString fileName; // preset name, without a folder
+        // A chosen name that does not end with "." + one of these gets the first added (FileNames::
+        // withExtension), before the dialog asks about replacing a file of that name.
+        QStringList extensions;
     };
 
     struct FoldersRequest
@@ -78,7 +80,8 @@ public:
                        const QStringList& buttonCaptions) = 0;
 
     virtual QStringList openFileNames(const OpenFilesRequest& request) = 0;
-    // Empty when cancelled. The dialog asks before overwriting an existing file.
+    // Empty when cancelled. The name comes with its extension, and the dialog asks before it is an existing
+    // file's.
     virtual QString saveFileName(const SaveFileRequest& request) = 0;
     virtual QStringList existingFolders(const FoldersRequest& request) = 0;
 

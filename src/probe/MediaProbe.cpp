@@ -19,6 +19,44 @@ QString errorText(const LibAv& av, int code)
     return QString::fromUtf8(buffer);
 }
 
+// The set-up data a decoder of the codec reads once, before the first packet, and that must be the same for
+// packets of several files to decode as one stream: Vorbis's identification and set-up headers (not its
+// comments), Opus's channel mapping, AAC's audio-specific configuration, ALAC's magic cookie.
+QByteArray decoderSetupOf(AVCodecID codec, const uint8_t* data, int size)
+{
+    if (!data || size <= 0)
+        return {};
+    const QByteArray extradata(reinterpret_cast<const char*>(data), size);
+    switch (codec) {
+    case AV_CODEC_ID_VORBIS: {
+        // Xiph lacing: the count of headers less one, the sizes of all but the last (in runs of 255), then
+        // the headers.
+        if (extradata.size() < 3 || quint8(extradata.at(0)) != 2)
+            return extradata;
+        qsizetype at = 1;
+        qsizetype sizes[2] = {0, 0};
+        for (qsizetype& header : sizes) {
+            while (at < extradata.size() && quint8(extradata.at(at)) == 255)
+                header += 255, ++at;
+            if (at >= extradata.size())
+                return extradata;
+            header += quint8(extradata.at(at++));
+        }
+        if (at + sizes[0] + sizes[1] > extradata.size())
+            return extradata;
+        return extradata.mid(at, sizes[0]) + extradata.mid(at + sizes[0] + sizes[1]);
+    }
+    case AV_CODEC_ID_OPUS:
+        // OpusHead: the channel count, and from the mapping family on; the pre-skip and gain may differ.
+        return extradata.size() > 18 ? extradata.mid(9, 1) + extradata.mid(18) : extradata;
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_ALAC:
+        return extradata;
+    default:
+        return {};
+    }
+}
+
 struct CloseInput
 {
     const LibAv* av;
@@ -55,6 +93,7 @@ AudioFacts probe(const QString& path)
     facts.readable = true;
     if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
         facts.durationSeconds = double(context->duration) / AV_TIME_BASE;
+    facts.durationIsEstimate = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
     const int index = av->av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
@@ -70,19 +109,32 @@ AudioFacts probe(const QString& path)
         facts.channels = parameters->ch_layout.nb_channels;
         if (const char* format = av->av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
             facts.sampleFormat = QString::fromLatin1(format);
+        facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
+                              : facts.isPcm()                     ? parameters->bits_per_coded_sample
+                                                                  : 0;
+        facts.profile = parameters->profile;
+        facts.decoderSetup =
+            decoderSetupOf(parameters->codec_id, parameters->extradata, parameters->extradata_size);
         break;
     }
     return facts;
 }
 
-std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate,
-                                     int channels)
+QString muxerFor(const QString& outputPath)
+{
+    const LibAv* av = LibAv::get();
+    const AVOutputFormat* format =
+        av ? av->av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr) : nullptr;
+    return format ? QString::fromLatin1(format->name) : QString();
+}
+
+std::optional<bool> containerCanHold(const QString& muxer, const QString& codec, int sampleRate, int channels)
 {
     const LibAv* av = LibAv::get();
     if (!av)
         return std::nullopt;
-    const QByteArray fileName = QFile::encodeName(outputPath);
-    const AVOutputFormat* format = av->av_guess_format(nullptr, fileName.constData(), nullptr);
+    const QByteArray muxerName = muxer.toLatin1();
+    const AVOutputFormat* format = av->av_guess_format(muxerName.constData(), nullptr, nullptr);
     const AVCodecDescriptor* descriptor = av->avcodec_descriptor_get_by_name(codec.toLatin1().constData());
     if (!format || !descriptor)
         return std::nullopt;
@@ -93,7 +145,7 @@ std::optional<bool> containerCanHold(const QString& outputPath, const QString& c
     // Many simple formats cannot answer that question; setting up their writer for such a stream (into
     // memory, nothing is written) tells.
     AVFormatContext* output = nullptr;
-    if (av->avformat_alloc_output_context2(&output, nullptr, nullptr, fileName.constData()) < 0 || !output)
+    if (av->avformat_alloc_output_context2(&output, format, nullptr, nullptr) < 0 || !output)
         return std::nullopt;
     std::optional<bool> holds;
     if (AVStream* stream = av->avformat_new_stream(output, nullptr)) {
@@ -116,11 +168,11 @@ std::optional<bool> containerCanHold(const QString& outputPath, const QString& c
     return holds;
 }
 
-QString containerName(const QString& outputPath)
+QString containerName(const QString& muxer)
 {
     const LibAv* av = LibAv::get();
     const AVOutputFormat* format =
-        av ? av->av_guess_format(nullptr, QFile::encodeName(outputPath).constData(), nullptr) : nullptr;
+        av ? av->av_guess_format(muxer.toLatin1().constData(), nullptr, nullptr) : nullptr;
     return format ? QString::fromUtf8(format->long_name ? format->long_name : format->name) : QString();
 }
 

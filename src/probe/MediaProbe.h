@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <optional>
@@ -17,6 +18,12 @@ struct AudioFacts
     int channels = 0;
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
 
+    // For the judgement of a join and of a stream copy.
+    bool durationIsEstimate = false; // guessed from the bit rate (an MP3 without a Xing header, ...)
+    int bitsPerSample = 0;           // of lossless and PCM audio; 0 for lossy codecs
+    int profile = -1;                // FFmpeg's profile number (AAC LC, HE-AAC, ...); -1 when none
+    QByteArray decoderSetup;         // the set-up data its decoding depends on, where it varies by file
+
     bool isPcm() const { return codec.startsWith(QLatin1String("pcm_")); }
 };
 Q_DECLARE_METATYPE(AudioFacts)
@@ -26,12 +33,16 @@ namespace MediaProbe {
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path);
 
-// Whether the file format FFmpeg picks for `outputPath` (by its extension) can hold audio of `codec` (with
-// that sample rate and channel count) without re-encoding: true, false, or nothing when FFmpeg cannot tell.
-std::optional<bool> containerCanHold(const QString& outputPath, const QString& codec, int sampleRate = 0,
+// The short name of the file format (muxer) FFmpeg picks for `outputPath` by its extension, such as "ipod"
+// for .m4a and .m4b; empty when the extension tells it nothing.
+QString muxerFor(const QString& outputPath);
+
+// Whether FFmpeg's `muxer` can hold audio of `codec` (with that sample rate and channel count) without
+// re-encoding: true, false, or nothing when FFmpeg cannot tell.
+std::optional<bool> containerCanHold(const QString& muxer, const QString& codec, int sampleRate = 0,
                                      int channels = 0);
 
-// FFmpeg's long name of the file format it picks for `outputPath`, such as "raw FLAC"; empty when none.
-QString containerName(const QString& outputPath);
+// FFmpeg's long name of `muxer`, such as "raw FLAC"; empty when there is none.
+QString containerName(const QString& muxer);
 
 } // namespace MediaProbe

@@ -95,16 +95,16 @@ private slots:
         QVERIFY(!QFile::exists(output));
     }
 
-    void ffmpegFailureShowsItsOutput()
+    void aListFfmpegCannotReadIsRefused()
     {
         // An audio file is not a list.
         const QString output = m_work.filePath(QStringLiteral("failed.mp3"));
         const Run r = run({QStringLiteral("-input"), m_work.filePath(QStringLiteral("my sources/one.mp3")),
                            QStringLiteral("-output"), output});
         QVERIFY(r.exitCode != 0);
-        QVERIFY2(r.errors.contains(QLatin1String("ERROR")), qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(QLatin1String("WARNING")), qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(QLatin1String("cannot be read, line 1")), qPrintable(r.errors));
         QVERIFY2(r.errors.trimmed().endsWith(QLatin1String("Error")), qPrintable(r.errors));
-        QVERIFY(r.errors.contains(QLatin1String("Invalid data")));
         QVERIFY(!QFile::exists(output));
     }
 
@@ -142,7 +142,7 @@ private slots:
         QTest::newRow("re-encode to WAV")
             << QByteArray("[Settings]\nReencode=ON\nOutputFormat=WAV\n") << QStringLiteral("pcm_s16le");
         QTest::newRow("on is not ON")
-            << QByteArray("[Settings]\nReencode=on\nOutputFormat=FLAC\n") << QStringLiteral("mp3");
+            << QByteArray("[Settings]\nReencode=on\nOutputFormat=MP2\n") << QStringLiteral("mp3");
     }
 
     void settingsChooseTheEncoding()

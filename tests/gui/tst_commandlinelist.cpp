@@ -1,3 +1,4 @@
+#include "AudioFixtures.h"
 #include "FfmpegStub.h"
 #include "MainWindow.h"
 #include "SourceListModel.h"
@@ -95,14 +96,23 @@ private slots:
         // FFmpeg (a stub beside the program) starts writing and never ends.
         FfmpegStub::install(m_program.path(), "printf partial > \"$out\"\nexec sleep 60\n");
         TestFiles::writeAll(file(QStringLiteral("list.txt")), "file 'a.mp3'\n");
+        AudioFixtures::makeTone(file(QStringLiteral("a.mp3")), 1.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
         const QString output = file(QStringLiteral("cli.mp3"));
+        // FFmpeg has begun writing: into a hidden file beside the output.
+        const auto writing = [this] {
+            const QFileInfoList parts =
+                QDir(m_files.path())
+                    .entryInfoList({QStringLiteral(".cli.mp3.*.part")}, QDir::Files | QDir::Hidden);
+            return !parts.isEmpty() && parts.constFirst().size() > 0;
+        };
         const auto context = makeContext(
             {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});
         context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
                                       QStringLiteral("ON"));
         MainWindow form(*context);
         form.show();
-        QTRY_VERIFY(QFile::exists(output));
+        QTRY_VERIFY(writing());
 
         // "Save As..." starts no second join while this one runs.
         m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
@@ -114,6 +124,9 @@ private slots:
         form.close();
         QTRY_VERIFY(!form.isVisible());
         QVERIFY(!QFile::exists(output));
+        QVERIFY(QDir(m_files.path())
+                    .entryList({QStringLiteral(".cli.mp3.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
         QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
         QCOMPARE(form.exitCode(), 1);
         QCOMPARE(FfmpegStub::runs(m_program.path()), 1);

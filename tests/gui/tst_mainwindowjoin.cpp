@@ -24,7 +24,18 @@ class TestMainWindowJoin final : public QObject, private WindowTestBase
 
 private:
     QString output() const { return m_files.filePath(QStringLiteral("joined.mp3")); }
-    QString listFile() const { return m_program.filePath(QStringLiteral("temp.txt")); }
+    // The join's own list files in the data folder (the program's folder here).
+    QStringList listFiles() const
+    {
+        return QDir(m_program.path()).entryList({QStringLiteral("join-*.txt")}, QDir::Files);
+    }
+    // The hidden files beside the output that a join writes into; the output is untouched until the end.
+    QFileInfoList parts() const
+    {
+        return QDir(m_files.path())
+            .entryInfoList({QStringLiteral(".joined.mp3.*.part")}, QDir::Files | QDir::Hidden);
+    }
+    bool writing() const { return !parts().isEmpty() && parts().constFirst().size() > 0; }
 
     void installStub(const QByteArray& body) { FfmpegStub::install(m_program.path(), body); }
     int stubRuns() const { return FfmpegStub::runs(m_program.path()); }
@@ -57,33 +68,33 @@ private slots:
 
     void aFinishedJoinSaysCompleted()
     {
-        installStub("printf joined > \"$out\"\n");
-        startJoin();
+        startJoin(); // the real FFmpeg
         QTRY_COMPARE(m_form->statusText(), QStringLiteral("Completed"));
         QCOMPARE(m_shell.beeps(), 1);
         QVERIFY(m_form->ui().saveAsButton->isEnabled());
         QVERIFY(!m_form->ui().progressBar->isVisible());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(QFile::exists(output()));
-        QVERIFY(!QFile::exists(listFile()));
+        QVERIFY(listFiles().isEmpty());
     }
 
     void busyWhileJoiningAndStoppedOnClose()
     {
         installStub("printf partial > \"$out\"\nexec sleep 60\n");
         startJoin();
-        QTRY_VERIFY(QFile::exists(output()));
+        QTRY_VERIFY(writing());
+        QVERIFY(!QFile::exists(output()));
         QVERIFY(m_form->joinJob().isRunning());
         QVERIFY(!m_form->ui().saveAsButton->isEnabled());
         QVERIFY(m_form->ui().progressBar->isVisible());
-        QCOMPARE(m_form->ui().progressBar->maximum(), 100); // the sources' durations are known
+        QTRY_COMPARE(m_form->ui().progressBar->maximum(), 100); // once the sources' durations are known
         QCOMPARE(m_form->ui().progressBar->value(), 0);
         QVERIFY(m_form->ui().cancelButton->isVisible());
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QVERIFY2(m_form->statusText().startsWith(QStringLiteral("Saving %1... 0% · 0:0").arg(output())),
                  qPrintable(m_form->statusText()));
-        QVERIFY(QFile::exists(listFile()));
+        QCOMPARE(listFiles().size(), 1);
 
         // The event loop keeps running, and no second job starts.
         bool ticked = false;
@@ -106,7 +117,8 @@ private slots:
         QTRY_VERIFY(!m_form->isVisible());
         QVERIFY(!m_form->joinJob().isRunning());
         QVERIFY(!QFile::exists(output()));
-        QVERIFY(!QFile::exists(listFile()));
+        QVERIFY(parts().isEmpty());
+        QVERIFY(listFiles().isEmpty());
         QCOMPARE(m_form->statusText(), QStringLiteral("Cancelled"));
         QVERIFY(m_prompts.ofKind(QStringLiteral("details")).isEmpty());
     }
@@ -116,13 +128,14 @@ private slots:
         installStub("printf partial > \"$out\"\nexec sleep 60\n");
         QVERIFY(QFile(m_program.filePath(QStringLiteral("settings.ini"))).open(QIODevice::WriteOnly));
         startJoin();
-        QTRY_VERIFY(QFile::exists(output()));
+        QTRY_VERIFY(writing());
         m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes); // stop the join
         m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes); // restart
         m_form->ui().resetAction->trigger();
         QTRY_VERIFY(!m_form->isVisible());
         QVERIFY(!QFile::exists(output()));
-        QVERIFY(!QFile::exists(listFile()));
+        QVERIFY(listFiles().isEmpty());
+        QVERIFY(parts().isEmpty());
         QVERIFY(!QFile::exists(m_program.filePath(QStringLiteral("settings.ini"))));
         QCOMPARE(m_shell.callsOf(QStringLiteral("startDetached")).size(), 1);
         const auto questions = m_prompts.ofKind(QStringLiteral("question"));

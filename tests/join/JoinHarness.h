@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FfmpegInvocation.h"
 #include "FfmpegStub.h"
 #include "JoinJob.h"
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,15 +17,15 @@ struct JoinHarness
     QTemporaryDir data;
     ScriptedPrompts prompts;
     RecordingShell shell;
-    FfmpegInvocation invocation{prompts, program.path()};
-    JoinJob job{invocation, prompts, shell, data.path() + QLatin1Char('/')};
+    JoinJob job{prompts, shell, program.path(), data.path() + QLatin1Char('/')};
 
-    QString listFile() const { return data.filePath(QStringLiteral("temp.txt")); }
+    // What a join left in the data folder: nothing, once it is over (its list file is removed).
+    QStringList leftInData() const { return QDir(data.path()).entryList(QDir::Files | QDir::Hidden); }
 
     // Runs the job to its end with `saveAs` as the save dialog's answer (empty: cancelled). Returns false
     // when the job ended without a result (nothing started).
     bool run(const QStringList& sources, const JoinOptions& options, const QString& saveAs,
-             FfmpegInvocation::Result* result = nullptr, int timeoutMs = 120000)
+             JoinOutcome::Kind* result = nullptr, int timeoutMs = 120000)
     {
         if (!saveAs.isEmpty())
             prompts.saveAnswers.enqueue(saveAs);
@@ -36,7 +36,7 @@ struct JoinHarness
         if (finished.isEmpty() && !finished.wait(timeoutMs))
             qFatal("the join did not end");
         if (result)
-            *result = finished.constFirst().constFirst().value<FfmpegInvocation::Result>();
+            *result = finished.constFirst().constFirst().value<JoinOutcome::Kind>();
         return true;
     }
 

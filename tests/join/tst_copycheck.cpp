@@ -18,6 +18,16 @@ AudioFacts facts(const char* codec, int rate, int channels, const char* format =
     return f;
 }
 
+// The same, decoded with the given set-up: bits per sample, profile and set-up data.
+AudioFacts facts(const char* codec, int rate, int channels, int bits, int profile, const QByteArray& setup)
+{
+    AudioFacts f = facts(codec, rate, channels);
+    f.bitsPerSample = bits;
+    f.profile = profile;
+    f.decoderSetup = setup;
+    return f;
+}
+
 } // namespace
 
 // The join knows its sources: a stream copy of sources that do not match is refused before FFmpeg runs, the
@@ -70,6 +80,24 @@ private slots:
         QTest::newRow("sample format of a compressed codec does not count")
             << QList<AudioFacts>{facts("mp3", 44100, 2, "fltp"), facts("mp3", 44100, 2, "s16p")} << "/o/x.mp3"
             << QString();
+        QTest::newRow("bits per sample")
+            << QList<AudioFacts>{facts("flac", 44100, 2, 16, -1, {}), facts("flac", 44100, 2, 24, -1, {})}
+            << "/o/x.ogg" << QStringLiteral("b.wav differs from a.mp3 in bits per sample (24, 16).") + advice;
+        QTest::newRow("Vorbis set-up")
+            << QList<AudioFacts>{facts("vorbis", 44100, 2, 0, -1, "books q5"),
+                                 facts("vorbis", 44100, 2, 0, -1, "books q2")}
+            << "/o/x.ogg" << QStringLiteral("b.wav differs from a.mp3 in encoder set-up.") + advice;
+        QTest::newRow("Vorbis alike") << QList<AudioFacts>{facts("vorbis", 44100, 2, 0, -1, "books q5"),
+                                                           facts("vorbis", 44100, 2, 0, -1, "books q5")}
+                                      << "/o/x.ogg" << QString();
+        QTest::newRow("AAC profile")
+            << QList<AudioFacts>{facts("aac", 44100, 2, 0, 1, "\x12\x10"),
+                                 facts("aac", 44100, 2, 0, 4, "\x2b\x92")}
+            << "/o/x.m4a" << QStringLiteral("b.wav differs from a.mp3 in profile (HE-AAC, AAC-LC).") + advice;
+        QTest::newRow("Opus channel mapping")
+            << QList<AudioFacts>{facts("opus", 48000, 2, 0, -1, "\x02\x00"),
+                                 facts("opus", 48000, 2, 0, -1, "\x02\x01")}
+            << "/o/x.opus" << QStringLiteral("b.wav differs from a.mp3 in channel mapping.") + advice;
         QTest::newRow("container") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
                                    << "/o/mix.flac"
                                    << QStringLiteral(
@@ -83,9 +111,9 @@ private slots:
         QFETCH(QList<AudioFacts>, sources);
         QFETCH(QString, output);
         QFETCH(QString, refusal);
-        QCOMPARE(
-            CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources, output),
-            refusal);
+        QCOMPARE(CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources, output,
+                                    MediaProbe::muxerFor(output)),
+                 refusal);
     }
 
     void progressReports_data()
@@ -128,9 +156,9 @@ private slots:
         {
             JoinHarness h;
             h.installStubFfmpeg("exit 1\n");
-            FfmpegInvocation::Result result{};
+            JoinOutcome::Kind result{};
             QVERIFY(h.run(sources, {false, QStringLiteral("MP3")}, file(QStringLiteral("copied")), &result));
-            QCOMPARE(result, FfmpegInvocation::Result::Error);
+            QCOMPARE(result, JoinOutcome::Kind::Refused);
             const auto warnings = h.prompts.ofKind(QStringLiteral("message"));
             QCOMPARE(warnings.size(), 1);
             QCOMPARE(warnings[0].caption, QStringLiteral("WARNING"));
@@ -138,13 +166,17 @@ private slots:
                          QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
                                        "and sample rate (22050 Hz, 44100 Hz).")),
                      qPrintable(warnings[0].text));
-            QCOMPARE(h.stubCalls(), 0);
-            QVERIFY(!QFile::exists(h.listFile()));
+            // A copy may have started before the files were read; nothing of it is left.
+            QVERIFY(!QFile::exists(file(QStringLiteral("copied.mp3"))));
+            QVERIFY(QDir(m_dir.path())
+                        .entryList({QStringLiteral(".copied*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+            QVERIFY(h.leftInData().isEmpty());
         }
         JoinHarness h;
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(sources, {true, QStringLiteral("MP3")}, file(QStringLiteral("reencoded")), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Ok);
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
         QVERIFY(qAbs(AudioFixtures::probe(file(QStringLiteral("reencoded.mp3"))).duration - 6.0) < 0.1);
     }
 
@@ -152,14 +184,14 @@ private slots:
     {
         JoinHarness h;
         const QStringList sources{file(QStringLiteral("a.mp3")), file(QStringLiteral("c.mp3"))};
-        FfmpegInvocation::Result result{};
-        QVERIFY(h.run(sources, {false, QStringLiteral("FLAC")}, file(QStringLiteral("into")), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        JoinOutcome::Kind result{};
+        QVERIFY(h.run(sources, {false, QStringLiteral("WEBM")}, file(QStringLiteral("into")), &result));
+        QCOMPARE(result, JoinOutcome::Kind::Refused);
         QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
                     .constFirst()
                     .text.contains(QLatin1String("cannot hold mp3")));
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty()); // FFmpeg never ran
-        QVERIFY(!QFile::exists(file(QStringLiteral("into.flac"))));
+        QVERIFY(!QFile::exists(file(QStringLiteral("into.webm"))));
     }
 
     void unreadableSourceIsRefusedForACopy()
@@ -170,10 +202,10 @@ private slots:
         f.write("not audio at all");
         f.close();
         JoinHarness h;
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, QStringLiteral("MP3")},
                       file(QStringLiteral("x")), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Refused);
         QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
                     .constFirst()
                     .text.startsWith(QLatin1String("broken.mp3 cannot be read")));
@@ -184,10 +216,10 @@ private slots:
         JoinHarness h;
         QList<int> seen;
         connect(&h.job, &JoinJob::progressChanged, this, [&seen](int percent) { seen.append(percent); });
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
                       {true, QStringLiteral("FLAC")}, file(QStringLiteral("progress")), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Ok);
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
         seen.removeAll(-1); // the moving bar while the files are read
         QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
@@ -203,15 +235,24 @@ private slots:
         h.prompts.saveAnswers.enqueue(file(QStringLiteral("stopped")));
         h.job.start({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
                     {true, QStringLiteral("MP3")});
-        // Once FFmpeg has written part of the output and reported progress, stop it.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output) && QFileInfo(output).size() > 0, 60000);
+        // Once FFmpeg has written part of the output (into a hidden file beside it), stop it.
+        const auto written = [this] {
+            const QFileInfoList parts =
+                QDir(m_dir.path())
+                    .entryInfoList({QStringLiteral(".stopped.mp3.*")}, QDir::Files | QDir::Hidden);
+            return parts.size() == 1 && parts.constFirst().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 60000);
+        QVERIFY(!QFile::exists(output));
         h.job.cancel();
         QVERIFY(finished.wait(30000));
-        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
-                 FfmpegInvocation::Result::Cancelled);
+        QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome::Kind>(), JoinOutcome::Kind::Cancelled);
         QCOMPARE(status.constLast().constFirst().toString(), QStringLiteral("Cancelled"));
         QVERIFY(!QFile::exists(output));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(QDir(m_dir.path())
+                    .entryList({QStringLiteral(".stopped.mp3.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QVERIFY(h.leftInData().isEmpty());
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
         QCOMPARE(h.shell.beeps(), 0);
     }

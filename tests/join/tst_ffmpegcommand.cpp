@@ -1,6 +1,6 @@
 #include "ConcatList.h"
 #include "FfmpegCommand.h"
-#include "FfmpegInvocation.h"
+#include "FileSystem.h"
 #include "ProcessRunner.h"
 #include "SourceCheck.h"
 
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 class TestFfmpegCommand final : public QObject
 {
@@ -41,41 +42,34 @@ private slots:
         QCOMPARE(FfmpegCommand::outputFileName(chosen, format), output);
     }
 
-    void streamCopyIgnoresTheFormat()
+    void copyArgumentsKeepEveryNameAFileName()
     {
-        const QStringList expected{QStringLiteral("-f"),          QStringLiteral("concat"),
-                                   QStringLiteral("-safe"),       QStringLiteral("0"),
-                                   QStringLiteral("-y"),          QStringLiteral("-i"),
-                                   QStringLiteral("/d/temp.txt"), QStringLiteral("-map"),
-                                   QStringLiteral("0:a"),         QStringLiteral("-c"),
-                                   QStringLiteral("copy"),        QStringLiteral("-map_metadata"),
-                                   QStringLiteral("-1"),          QStringLiteral("-map_chapters"),
-                                   QStringLiteral("-1"),          QStringLiteral("/o/it's a \"mix\".flac")};
-        for (const char* format : {"MP3", "FLAC", "WV", "bogus"}) {
-            QCOMPARE(FfmpegCommand::arguments(QStringLiteral("/d/temp.txt"),
-                                              QStringLiteral("/o/it's a \"mix\".flac"),
-                                              {false, QLatin1String(format)}),
-                     expected);
-        }
+        // Whatever the format, a copy maps the audio, drops the sources' tags and chapters and names the
+        // muxer: the output is a temporary file whose name tells FFmpeg nothing.
+        const QString output = QStringLiteral("/o/-it's a \"mix\".flac");
+        const QStringList args =
+            FfmpegCommand::copyArguments(QStringLiteral("/d/list.txt"), output, QStringLiteral("ogg"));
+        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-i")), 2),
+                 (QStringList{QStringLiteral("-i"), QStringLiteral("file:/d/list.txt")}));
+        QCOMPARE(args.last(), QLatin1String("file:") + output);
+        QCOMPARE(args.mid(args.size() - 3, 2), (QStringList{QStringLiteral("-f"), QStringLiteral("ogg")}));
+        QVERIFY(args.contains(QStringLiteral("copy")));
     }
 
     void concatListFormat()
     {
-        QTemporaryDir dir;
-        const QString list = dir.filePath(QStringLiteral("temp.txt"));
         const QStringList paths{QStringLiteral("/music/it's Joe's.mp3"),
                                 QStringLiteral("/m\u00fcsik/\u65e5\u672c.wav"),
                                 QStringLiteral("/a/$HOME `x` 100% & ;.mp3")};
-        QString error;
-        QVERIFY(ConcatList::write(list, paths, &error));
-        QFile f(list);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
+        const QByteArray bytes = ConcatList::contents(paths);
         QCOMPARE(bytes, QStringLiteral("file '/music/it'\\''s Joe'\\''s.mp3'\r\n"
                                        "file '/m\u00fcsik/\u65e5\u672c.wav'\r\n"
                                        "file '/a/$HOME `x` 100% & ;.mp3'\r\n")
                             .toUtf8());
-        QCOMPARE(ConcatList::read(bytes), paths);
+        const ConcatList::Script script = ConcatList::parse(bytes);
+        QCOMPARE(script.files, paths);
+        QVERIFY(script.onlyFiles());
+        QVERIFY(script.error.isEmpty());
     }
 
     void relativeSourcesAreWrittenAbsolute()
@@ -84,12 +78,57 @@ private slots:
         QCOMPARE(bytes, QStringLiteral("file '%1/sub/a.mp3'\r\n").arg(QDir::currentPath()).toUtf8());
     }
 
-    void unwritableListFileSaysWhy()
+    // Lists people write are read as FFmpeg reads them.
+    void listsPeopleWrite_data()
     {
-        QString error;
-        QVERIFY(!ConcatList::write(QStringLiteral("/nonexistent-folder/temp.txt"), {QStringLiteral("/a.mp3")},
-                                   &error));
-        QVERIFY(!error.isEmpty());
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("directives");
+        QTest::addColumn<bool>("changesTiming");
+        QTest::addColumn<int>("errorLine");
+        QTest::newRow("header, comments and blank lines")
+            << QByteArray("ffconcat version 1.0\n# my book\n\n  file a.mp3\n\tfile 'b c.ogg' # no\n")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b c.ogg")} << QStringList() << false << 0;
+        QTest::newRow("escapes outside quotes")
+            << QByteArray("file a\\ b\\'s.mp3\r\nfile '/x/y'\\''z.wav'\r\n")
+            << QStringList{QStringLiteral("a b's.mp3"), QStringLiteral("/x/y'z.wav")} << QStringList()
+            << false << 0;
+        QTest::newRow("cuts") << QByteArray("file a.mp3\ninpoint 2\noutpoint 5.5\nfile b.mp3\nduration 3\n")
+                              << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}
+                              << QStringList{QStringLiteral("inpoint"), QStringLiteral("outpoint"),
+                                             QStringLiteral("duration")}
+                              << true << 0;
+        QTest::newRow("options and metadata")
+            << QByteArray("file a.mp3\noption ignore_length 1\nfile_packet_metadata key=value\n")
+            << QStringList{QStringLiteral("a.mp3")}
+            << QStringList{QStringLiteral("option"), QStringLiteral("file_packet_metadata")} << false << 0;
+        QTest::newRow("unknown directive")
+            << QByteArray("file a.mp3\nfiel b.mp3\n") << QStringList{QStringLiteral("a.mp3")} << QStringList()
+            << false << 2;
+        QTest::newRow("file without a name")
+            << QByteArray("file\n") << QStringList() << QStringList() << false << 1;
+        QTest::newRow("other version") << QByteArray("ffconcat version 2.0\nfile a.mp3\n") << QStringList()
+                                       << QStringList() << false << 1;
+    }
+
+    void listsPeopleWrite()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, directives);
+        QFETCH(bool, changesTiming);
+        QFETCH(int, errorLine);
+        const ConcatList::Script script = ConcatList::parse(list);
+        QCOMPARE(script.errorLine, errorLine);
+        QCOMPARE(script.error.isEmpty(), errorLine == 0);
+        if (errorLine != 0)
+            return;
+        QCOMPARE(script.files, files);
+        QStringList names;
+        for (const ConcatList::Directive& d : script.directives)
+            names.append(d.name);
+        QCOMPARE(names, directives);
+        QCOMPARE(script.changesTiming(), changesTiming);
     }
 
     void sameFile()
@@ -100,20 +139,24 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         QVERIFY(QFile::link(song, dir.filePath(QStringLiteral("link.mp3"))));
+        QCOMPARE(::link(QFile::encodeName(song).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("hard.mp3"))).constData()),
+                 0);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
 
-        QVERIFY(SourceCheck::isSameFile(song, song));
-        QVERIFY(SourceCheck::isSameFile(song, dir.filePath(QStringLiteral("link.mp3"))));
-        QVERIFY(SourceCheck::isSameFile(dir.filePath(QStringLiteral("link.mp3")), song));
-        QVERIFY(SourceCheck::isSameFile(song, dir.path() + QLatin1String("/./song.mp3")));
-        QVERIFY(SourceCheck::isSameFile(song, dir.path() + QLatin1String("/sub/../song.mp3")));
-        QVERIFY(!SourceCheck::isSameFile(song, dir.filePath(QStringLiteral("SONG.mp3"))));
-        QVERIFY(!SourceCheck::isSameFile(song, dir.filePath(QStringLiteral("other.mp3"))));
-        // A missing output is the same only when spelled exactly alike.
-        QVERIFY(SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
-                                        dir.filePath(QStringLiteral("x.mp3"))));
-        QVERIFY(!SourceCheck::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
-                                         dir.filePath(QStringLiteral("y.mp3"))));
+        QVERIFY(FileSystem::isSameFile(song, song));
+        QVERIFY(FileSystem::isSameFile(song, dir.filePath(QStringLiteral("link.mp3"))));
+        QVERIFY(FileSystem::isSameFile(dir.filePath(QStringLiteral("link.mp3")), song));
+        QVERIFY(FileSystem::isSameFile(song, dir.filePath(QStringLiteral("hard.mp3"))));
+        QVERIFY(FileSystem::isSameFile(song, dir.path() + QLatin1String("/./song.mp3")));
+        QVERIFY(FileSystem::isSameFile(song, dir.path() + QLatin1String("/sub/../song.mp3")));
+        QVERIFY(!FileSystem::isSameFile(song, dir.filePath(QStringLiteral("SONG.mp3"))));
+        QVERIFY(!FileSystem::isSameFile(song, dir.filePath(QStringLiteral("other.mp3"))));
+        // A missing output is the same only when spelled alike.
+        QVERIFY(FileSystem::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
+                                       dir.path() + QLatin1String("/sub/../x.mp3")));
+        QVERIFY(!FileSystem::isSameFile(dir.filePath(QStringLiteral("x.mp3")),
+                                        dir.filePath(QStringLiteral("y.mp3"))));
     }
 
     void messageListsTenThenCounts()
@@ -129,35 +172,6 @@ private slots:
         QCOMPARE(SourceCheck::withLineBreaks(
                      {QStringLiteral("/a\nb.mp3"), QStringLiteral("/c.mp3"), QStringLiteral("/d\r.mp3")}),
                  (QStringList{QStringLiteral("/a\nb.mp3"), QStringLiteral("/d\r.mp3")}));
-    }
-
-    void judgement_data()
-    {
-        QTest::addColumn<bool>("normalExit");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<QByteArray>("output");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("clean") << true << 0 << qint64(100) << QByteArray("size= 8kB") << true;
-        QTest::newRow("empty output") << true << 0 << qint64(0) << QByteArray() << false;
-        QTest::newRow("no output") << true << 0 << qint64(-1) << QByteArray() << false;
-        QTest::newRow("exit status") << true << 1 << qint64(100) << QByteArray() << false;
-        QTest::newRow("crashed") << false << 0 << qint64(100) << QByteArray() << false;
-        QTest::newRow("source not opened")
-            << true << 0 << qint64(100)
-            << QByteArray(
-                   "[concat @ 0x5] Impossible to open '/m/b.mp3'\nlist.txt: No such file or directory\n")
-            << false;
-    }
-
-    void judgement()
-    {
-        QFETCH(bool, normalExit);
-        QFETCH(int, exitCode);
-        QFETCH(qint64, size);
-        QFETCH(QByteArray, output);
-        QFETCH(bool, ok);
-        QCOMPARE(FfmpegInvocation::judge(normalExit, exitCode, size, output), ok);
     }
 
     void redecodeUtf8()

@@ -29,15 +29,15 @@ private slots:
     void streamCopy()
     {
         JoinHarness h;
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3Sources, {false, QStringLiteral("MP3")},
                       m_folder + QLatin1String("/joined & copied"), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Ok);
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
         const QString output = m_folder + QLatin1String("/joined & copied.mp3");
         const AudioFixtures::Probe p = AudioFixtures::probe(output);
         QCOMPARE(p.codec, QStringLiteral("mp3"));
         QVERIFY2(qAbs(p.duration - 3.0) < 0.1, qPrintable(QString::number(p.duration)));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
         QCOMPARE(h.shell.beeps(), 1);
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
         const auto saves = h.prompts.ofKind(QStringLiteral("save"));
@@ -70,27 +70,27 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, codec);
         JoinHarness h;
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_wavSources, {true, format},
                       m_folder + QLatin1String("/mix '") + format + QLatin1Char('\''), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Ok);
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
         const QString output =
             m_folder + QLatin1String("/mix '") + format + QLatin1String("'.") + format.toLower();
         const AudioFixtures::Probe p = AudioFixtures::probe(output);
         QCOMPARE(p.codec, codec);
         // Encoders add a little padding; the sum of 1.0 s and 1.5 s must be there.
         QVERIFY2(p.duration > 2.45 && p.duration < 2.65, qPrintable(QString::number(p.duration)));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
     }
 
     void oneSourceStillGoesThroughTheList()
     {
         JoinHarness h;
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_wavSources.mid(0, 1), {true, QStringLiteral("FLAC")},
                       m_folder + QLatin1String("/single"), &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Ok);
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
         QVERIFY(qAbs(AudioFixtures::probe(m_folder + QLatin1String("/single.flac")).duration - 1.0) < 0.05);
     }
 };

@@ -4,6 +4,8 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include <unistd.h>
+
 using namespace TestFiles;
 
 namespace {
@@ -34,7 +36,8 @@ class TestJoinJob final : public QObject
 
 private:
     QTemporaryDir m_sources;
-    QStringList m_mp3; // two real MP3 files
+    QTemporaryDir m_open; // a folder anyone may write into
+    QStringList m_mp3;    // two real MP3 files
 
     QString source(const QString& name) const { return m_sources.filePath(name); }
 
@@ -44,6 +47,9 @@ private slots:
         m_mp3 = {source(QStringLiteral("a.mp3")), source(QStringLiteral("b.mp3"))};
         for (const QString& path : m_mp3)
             AudioFixtures::makeTone(path, 1.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        QVERIFY(QFile::setPermissions(m_open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::WriteOther |
+                                                         QFile::ExeOther));
         // Readable for the unprivileged moments of some tests.
         QVERIFY(QFile::setPermissions(m_sources.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                             QFile::ExeOwner | QFile::ReadOther |
@@ -72,7 +78,7 @@ private slots:
                  QStringLiteral("output.wav"));
         QVERIFY(busy.isEmpty());
         QCOMPARE(h.stubCalls(), 0);
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
     }
 
     void refusedBeforeAnythingRuns_data()
@@ -93,6 +99,9 @@ private slots:
         QTest::newRow("same file through a link")
             << QStringList{source(QStringLiteral("link.mp3"))} << a
             << QStringLiteral("Output file cannot be the same as input file!");
+        QTest::newRow("same file through a hard link")
+            << QStringList{source(QStringLiteral("hard.mp3"))} << a
+            << QStringLiteral("Output file cannot be the same as input file!");
         QTest::newRow("missing source")
             << QStringList{a, source(QStringLiteral("gone.mp3"))} << source(QStringLiteral("out"))
             << source(QStringLiteral("gone.mp3"));
@@ -110,21 +119,25 @@ private slots:
         QFETCH(QString, message);
         QDir().mkpath(source(QStringLiteral("sub")));
         QFile::link(m_mp3[0], source(QStringLiteral("link.mp3")));
+        if (!QFile::exists(source(QStringLiteral("hard.mp3"))))
+            QCOMPARE(::link(QFile::encodeName(m_mp3[0]).constData(),
+                            QFile::encodeName(source(QStringLiteral("hard.mp3"))).constData()),
+                     0);
         writeAll(source(QStringLiteral("two\nlines.mp3")), "x");
 
         JoinHarness h;
         h.installStubFfmpeg("exit 0\n");
         QSignalSpy status(&h.job, &JoinJob::statusText);
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(sources, {false, QStringLiteral("MP3")}, saveAs, &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Refused);
 
         const auto messages = h.prompts.ofKind(QStringLiteral("message"));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("WARNING"));
         QVERIFY2(messages[0].text.contains(message), qPrintable(messages[0].text));
         QCOMPARE(h.stubCalls(), 0);
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
         QVERIFY(!h.job.isRunning());
         QCOMPARE(status.constLast().constFirst().toString(), QString());
         QCOMPARE(h.shell.beeps(), 0);
@@ -134,7 +147,7 @@ private slots:
     {
         JoinHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, QStringLiteral("MP3")},
                       source(QStringLiteral("a")), &result));
         // The source does not exist, so the pre-flight stops it, but not as the same file.
@@ -149,15 +162,15 @@ private slots:
         const QString lowRate = source(QStringLiteral("low rate.wav"));
         AudioFixtures::makeTone(lowRate, 1.0, {}, 8000);
         const QString output = source(QStringLiteral("failed.mp2"));
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run({lowRate}, {true, QStringLiteral("MP2")}, output, &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Failed);
         const auto errors = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0].caption, QStringLiteral("ERROR"));
         QVERIFY2(errors[0].details.contains(QLatin1String("mp2")), qPrintable(errors[0].details));
         QVERIFY(!QFile::exists(output));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
         QCOMPARE(h.shell.beeps(), 1); // the job still ends as usual
     }
 
@@ -176,12 +189,12 @@ private slots:
         JoinHarness h;
         h.installStubFfmpeg(stub);
         const QString output = source(QStringLiteral("stubbed.mp3"));
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Failed);
         QCOMPARE(h.stubCalls(), 1);
         QVERIFY(!QFile::exists(output));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
         QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).size(), 1);
     }
 
@@ -191,32 +204,13 @@ private slots:
         h.installStubFfmpeg("echo 'cannot open the list' >&2\nexit 1\n");
         const QString output = source(QStringLiteral("keep.mp3"));
         writeAll(output, "the user's own file");
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Failed);
         QCOMPARE(readAll(output), QByteArray("the user's own file"));
         QVERIFY(h.prompts.ofKind(QStringLiteral("details"))
                     .constFirst()
                     .details.contains(QLatin1String("cannot open the list")));
-    }
-
-    void sourceVanishingDuringTheRunIsAFailure()
-    {
-        // FFmpeg skips a listed file it cannot open and still exits with 0.
-        JoinHarness h;
-        const QString list = h.data.filePath(QStringLiteral("own-list.txt"));
-        QString error;
-        QVERIFY(
-            ConcatList::write(list, {m_mp3[0], source(QStringLiteral("vanished.mp3")), m_mp3[1]}, &error));
-        const QString output = source(QStringLiteral("incomplete.mp3"));
-        QSignalSpy finished(&h.invocation, &FfmpegInvocation::finished);
-        h.invocation.joinList(list, output, false, {false, QStringLiteral("MP3")});
-        QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.constFirst().constFirst().value<FfmpegInvocation::Result>(),
-                 FfmpegInvocation::Result::Error);
-        QVERIFY(h.invocation.capturedOutput().contains("Impossible to open"));
-        QVERIFY(!QFile::exists(output));
-        QVERIFY(QFile::exists(list)); // a list that belongs to the caller stays
     }
 
     void missingFfmpegIsSaidInPlainWords()
@@ -225,9 +219,9 @@ private slots:
         QTemporaryDir emptyPath;
         ScopedPath path(emptyPath.path().toUtf8());
         const QString output = source(QStringLiteral("nothing.mp3"));
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
+        QCOMPARE(result, JoinOutcome::Kind::Failed);
         const auto errors = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0].caption, QStringLiteral("ERROR"));
@@ -235,7 +229,7 @@ private slots:
         QVERIFY(errors[0].text.contains(QLatin1String("apt install ffmpeg")));
         QVERIFY(errors[0].text.contains(h.program.path()));
         QVERIFY(!QFile::exists(output));
-        QVERIFY(!QFile::exists(h.listFile()));
+        QVERIFY(h.leftInData().isEmpty());
     }
 
     void unwritableListFileStopsTheJob()
@@ -244,29 +238,29 @@ private slots:
         h.installStubFfmpeg("printf x > \"$out\"\n");
         QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther));
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         bool ran = false;
         {
             TestEnvironment::Unprivileged asUser;
             ran = h.run(m_mp3, {false, QStringLiteral("MP3")},
-                        m_sources.filePath(QStringLiteral("never-written")), &result);
+                        m_open.filePath(QStringLiteral("never-written")), &result);
         }
         QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(ran);
-        QCOMPARE(result, FfmpegInvocation::Result::Error);
-        const auto messages = h.prompts.ofKind(QStringLiteral("message"));
+        QCOMPARE(result, JoinOutcome::Kind::Failed);
+        const auto messages = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("ERROR"));
-        QVERIFY(messages[0].text.contains(h.listFile()));
+        QVERIFY(messages[0].text.contains(h.data.path()));
         QCOMPARE(h.stubCalls(), 0);
-        QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.mp3")));
+        QVERIFY(QDir(m_open.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void nonUtf8OutputIsShownAsCaptured()
     {
         JoinHarness h;
         h.installStubFfmpeg("printf 'bad \\351 byte\\n' >&2\nexit 1\n");
-        FfmpegInvocation::Result result{};
+        JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, source(QStringLiteral("x")), &result));
         QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).constFirst().details,
                  QStringLiteral("bad \u00e9 byte\n"));

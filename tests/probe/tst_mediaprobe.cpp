@@ -135,7 +135,7 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QString, codec);
         QFETCH(bool, holds);
-        const std::optional<bool> answer = MediaProbe::containerCanHold(output, codec, 44100, 2);
+        const std::optional<bool> answer = MediaProbe::containerCanHold(MediaProbe::muxerFor(output), codec, 44100, 2);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, holds);
     }

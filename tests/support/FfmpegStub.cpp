@@ -24,7 +24,8 @@ void install(const QString& folder, const QByteArray& body)
                  "log=\"$(dirname \"$0\")/calls.log\"\n"
                  "echo '=== run' >> \"$log\"\n"
                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$log\"\n"
-                 "for a in \"$@\"; do out=\"$a\"; done\n");
+                 "for a in \"$@\"; do out=\"$a\"; done\n"
+                 "out=\"${out#file:}\"\n");
     script.write(body);
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

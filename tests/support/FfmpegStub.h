@@ -8,7 +8,7 @@
 namespace FfmpegStub {
 
 // Writes the script. Each run first records itself and its arguments in `folder`/calls.log and sets $out to
-// its last argument (the output file); then `body` runs.
+// its last argument, the output file (without FFmpeg's "file:"); then `body` runs.
 void install(const QString& folder, const QByteArray& body);
 // How many times the script has run.
 int runs(const QString& folder);

@@ -33,7 +33,7 @@ QStringList ScriptedPrompts::openFileNames(const OpenFilesRequest& request)
 QString ScriptedPrompts::saveFileName(const SaveFileRequest& request)
 {
     record({QStringLiteral("save"), Icon::None, {}, {}, {}, {}, request.fileName});
-    lastSaveSuffix = request.defaultSuffix;
+    lastSaveExtensions = request.extensions;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 

@@ -27,7 +27,7 @@ public:
     };
 
     QQueue<Answer> questionAnswers;
-    QString lastSaveSuffix; // the default suffix the last save dialog was given
+    QStringList lastSaveExtensions; // what the last save dialog was given
     QQueue<QStringList> openAnswers;
     QQueue<QString> saveAnswers;
     QQueue<QStringList> folderAnswers;

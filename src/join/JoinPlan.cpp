@@ -1,0 +1,51 @@
+#include "JoinPlan.h"
+
+#include "CopyCheck.h"
+#include "Translation.h"
+
+#include <QFileInfo>
+
+namespace {
+
+CHAINWAVE_DECLARE_TR_FUNCTIONS(JoinPlan)
+
+JoinPlan refuse(const QString& why)
+{
+    return {JoinPlan::Method::Refuse, why};
+}
+
+} // namespace
+
+bool JoinPlan::mayCopy(const OutputFormat& format, const JoinOptions& options,
+                       const ConcatList::Script& script)
+{
+    return !options.reencode && !format.lossless && script.error.isEmpty();
+}
+
+JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
+                          const QString& muxer, const OutputFormat& format, const JoinOptions& options,
+                          const ConcatList::Script& script)
+{
+    if (!mayCopy(format, options, script)) {
+        if (!script.onlyFiles()) {
+            const ConcatList::Directive& first = script.directives.constFirst();
+            return refuse(
+                tr("The list file's directive \"%1\" (line %2) can only be followed when the files are "
+                   "joined without re-encoding into a lossy format. Remove it from the list, or join "
+                   "without re-encoding.")
+                    .arg(first.name)
+                    .arg(first.line));
+        }
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString name = QFileInfo(sources[i]).fileName();
+            if (!facts[i].readable)
+                return refuse(
+                    tr("%1 cannot be read (%2). Remove it from the list.").arg(name, facts[i].error));
+            if (!facts[i].hasAudio)
+                return refuse(tr("%1 has no audio. Remove it from the list.").arg(name));
+        }
+        return {Method::Reencode, {}};
+    }
+    const QString refusal = CopyCheck::refusal(sources, facts, output, muxer);
+    return refusal.isEmpty() ? JoinPlan{Method::Copy, {}} : refuse(refusal);
+}

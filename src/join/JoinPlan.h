@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ConcatList.h"
+#include "FfmpegCommand.h"
+#include "MediaProbe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// How a join is done, once its sources have been read.
+struct JoinPlan
+{
+    enum class Method
+    {
+        Copy,     // FFmpeg's concat demuxer copies the sources' packets
+        Reencode, // the sources are decoded and encoded anew
+        Refuse,   // nothing runs; `refusal` says why
+    };
+
+    Method method = Method::Refuse;
+    QString refusal;
+
+    // Lossy sources that agree, with "Re-encode (SLOW)" clear, are copied; a lossless output and a ticked box
+    // re-encode. A list whose directives only a copy can follow (cuts, options) is refused for a re-encode,
+    // naming the directive.
+    static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
+                           const QString& muxer, const OutputFormat& format, const JoinOptions& options,
+                           const ConcatList::Script& script);
+
+    // Whether a join may start copying before its sources are read: when nothing but a copy can come of it.
+    static bool mayCopy(const OutputFormat& format, const JoinOptions& options,
+                        const ConcatList::Script& script);
+};
