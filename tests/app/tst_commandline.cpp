@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "FfmpegStub.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "XvfbServer.h"
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using namespace TestFiles;
 
@@ -188,6 +190,67 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(qAbs(AudioFixtures::probe(reencoded).duration - 2.5) < 0.1,
                  qPrintable(QString::number(AudioFixtures::probe(reencoded).duration)));
+    }
+
+    // A join stopped by a signal stops FFmpeg, removes what it wrote and ends as a shell expects; killed
+    // outright, the program takes FFmpeg with it.
+    void signalsStopTheJoin_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode"); // -1: the program did not exit by itself
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+        QTest::newRow("kill") << int(SIGTERM) << 143;
+        QTest::newRow("a closed terminal") << int(SIGHUP) << 129;
+        QTest::newRow("kill -9") << int(SIGKILL) << -1;
+    }
+
+    void signalsStopTheJoin()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        const QString pidFile = m_work.filePath(QStringLiteral("ffmpeg.pid"));
+        QFile::remove(pidFile);
+        FfmpegStub::install(m_program.path(), "printf partial > \"$out\"\necho $$ > '" +
+                                                  QFile::encodeName(pidFile) + "'\nexec sleep 60\n");
+        const auto removeStub = qScopeGuard([this] { FfmpegStub::remove(m_program.path()); });
+        const QString output = m_work.filePath(QStringLiteral("signalled.mp3"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.start(program(), {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
+        const pid_t ffmpeg = pid_t(readAll(pidFile).trimmed().toInt());
+        QVERIFY(ffmpeg > 0);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        if (exitCode >= 0) {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), exitCode);
+            QVERIFY(QDir(m_work.path())
+                        .entryList({QStringLiteral(".signalled.mp3.*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(!QFile::exists(output));
+        // FFmpeg is gone too (reaped, or a zombie on its way out).
+        QTRY_VERIFY(::kill(ffmpeg, 0) != 0 ||
+                    readAll(QStringLiteral("/proc/%1/stat").arg(ffmpeg)).contains(") Z "));
+    }
+
+    // An output named as one of the sources, however spelled, is refused and the source left whole.
+    void theOutputCannotBeASource()
+    {
+        const QString source = m_work.filePath(QStringLiteral("my sources/two's.mp3"));
+        const QByteArray before = readAll(source);
+        const Run r = run({QStringLiteral("-input"), m_list, QStringLiteral("-output"),
+                           m_work.filePath(QStringLiteral("lists/../my sources/two's.mp3"))});
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.errors.contains(QLatin1String("cannot be the same as input file")), qPrintable(r.errors));
+        QCOMPARE(readAll(source), before);
     }
 
     void listFormNeedsADisplay()

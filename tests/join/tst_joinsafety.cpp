@@ -1,0 +1,400 @@
+#include "AudioFixtures.h"
+#include "ConcatList.h"
+#include "FfmpegStub.h"
+#include "JoinHarness.h"
+#include "JoinRun.h"
+#include "OutputJudge.h"
+#include "ProcessRunner.h"
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TestFiles;
+
+namespace {
+
+QByteArray md5Of(const QString& path)
+{
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5);
+}
+
+// The hidden files joins write into, in `folder`.
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+const QStringList kMp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+
+} // namespace
+
+// Nothing of the user's is lost and nothing is reported falsely: a source is never an output, an earlier
+// output survives every failed, stopped or killed join, a full disk is said as such, a join is judged by the
+// file it wrote, and lists, links and set-up data that would break a join are caught before it runs.
+class TestJoinSafety final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    struct Ended
+    {
+        JoinOutcome outcome;
+        bool ok = false;
+    };
+
+    Ended join(const JoinRequest& request, const QString& programFolder)
+    {
+        JoinRun run(programFolder);
+        QSignalSpy finished(&run, &JoinRun::finished);
+        run.start(request);
+        if (!finished.wait(120000))
+            return {};
+        return {finished.constFirst().constFirst().value<JoinOutcome>(), true};
+    }
+
+    JoinRequest request(const QStringList& sources, const QString& output, const JoinOptions& options) const
+    {
+        JoinRequest r;
+        r.sources = sources;
+        r.output = output;
+        r.options = options;
+        r.listFolder = m_dir.path();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AudioFixtures::makeTone(file(QStringLiteral("a.mp3")), 2.0, kMp3);
+        AudioFixtures::makeTone(file(QStringLiteral("b.mp3")), 3.0, kMp3);
+        AudioFixtures::makeTone(file(QStringLiteral("c.ogg")), 2.5,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        AudioFixtures::makeTone(file(QStringLiteral("d.wav")), 1.5);
+        QVERIFY(QDir().mkpath(file(QStringLiteral("sub"))));
+    }
+
+    // An output that is one of the sources, however spelled, is refused before anything is written.
+    void aSourceIsNeverTheOutput_data()
+    {
+        QTest::addColumn<QString>("spelling"); // of the output, for the source b.mp3
+        QTest::newRow("the same path") << QStringLiteral("b.mp3");
+        QTest::newRow("a symbolic link to it") << QStringLiteral("link.mp3");
+        QTest::newRow("a .. spelling") << QStringLiteral("sub/../b.mp3");
+        QTest::newRow("a hard link") << QStringLiteral("hard.mp3");
+    }
+
+    void aSourceIsNeverTheOutput()
+    {
+        QFETCH(QString, spelling);
+        QFile::link(file(QStringLiteral("b.mp3")), file(QStringLiteral("link.mp3")));
+        ::link(QFile::encodeName(file(QStringLiteral("b.mp3"))).constData(),
+               QFile::encodeName(file(QStringLiteral("hard.mp3"))).constData());
+        const QByteArray before = md5Of(file(QStringLiteral("b.mp3")));
+        for (const bool reencode : {false, true}) {
+            const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
+                                         file(spelling), {reencode, QStringLiteral("MP3")}),
+                                 m_dir.path());
+            QVERIFY(e.ok);
+            QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+            QVERIFY2(e.outcome.message.contains(file(QStringLiteral("b.mp3"))),
+                     qPrintable(e.outcome.message));
+            QCOMPARE(md5Of(file(QStringLiteral("b.mp3"))), before);
+            QVERIFY(partsIn(m_dir.path()).isEmpty());
+        }
+    }
+
+    // An earlier output is untouched by a join that fails, however it fails; what the join wrote is gone.
+    void anEarlierOutputSurvivesEveryFailure_data()
+    {
+        QTest::addColumn<QByteArray>("ffmpeg"); // the stub's body
+        QTest::addColumn<QString>("said");      // the report's first line holds this
+        QTest::newRow("FFmpeg fails")
+            << QByteArray("printf partial > \"$out\"\necho 'Conversion failed!' >&2\nexit 1\n")
+            << QStringLiteral("could not join");
+        QTest::newRow("FFmpeg is killed") << QByteArray("printf partial > \"$out\"\nkill -9 $$\n")
+                                          << QStringLiteral("stopped unexpectedly");
+        QTest::newRow("FFmpeg writes garbage and exits with 0")
+            << QByteArray("printf garbage > \"$out\"\nexit 0\n") << QStringLiteral("cannot be read");
+        QTest::newRow("FFmpeg writes a short file and exits with 0")
+            << QByteArray("cp \"$SHORT\" \"$out\"\nexit 0\n") << QStringLiteral("shorter than the sources");
+        QTest::newRow("the disk fills while the trailer is written")
+            << QByteArray("cp \"$SHORT\" \"$out\"\n"
+                          "echo 'Error writing trailer of x: No space left on device' >&2\nexit 0\n")
+            << QStringLiteral("disk is full");
+        QTest::newRow("a source cannot be opened")
+            << QByteArray("cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] Impossible to open '/m/x.mp3'\" "
+                          ">&2\nexit 0\n")
+            << QStringLiteral("could not open one of the files");
+    }
+
+    void anEarlierOutputSurvivesEveryFailure()
+    {
+        QFETCH(QByteArray, ffmpeg);
+        QFETCH(QString, said);
+        QTemporaryDir program;
+        FfmpegStub::install(program.path(),
+                            "SHORT='" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\n" + ffmpeg);
+        const QString output = file(QStringLiteral("earlier.mp3"));
+        writeAll(output, "the user's earlier join");
+        for (const bool reencode : {false, true}) {
+            const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
+                                         output, {reencode, QStringLiteral("MP3")}),
+                                 program.path());
+            QVERIFY(e.ok);
+            QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Failed);
+            QVERIFY2(e.outcome.message.contains(said), qPrintable(e.outcome.message));
+            QCOMPARE(readAll(output), QByteArray("the user's earlier join"));
+            QVERIFY(partsIn(m_dir.path()).isEmpty());
+            QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("join-*")}).isEmpty());
+        }
+    }
+
+    // A good join replaces the earlier output in one step and keeps its permissions.
+    void aGoodJoinReplacesTheEarlierOutput()
+    {
+        const QString output = file(QStringLiteral("replaced.mp3"));
+        writeAll(output, "old");
+        QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {false, QStringLiteral("MP3")}),
+                             m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
+        QVERIFY(qAbs(AudioFixtures::probe(output).duration - 5.0) < 0.1);
+        struct stat st
+        {};
+        QCOMPARE(::stat(QFile::encodeName(output).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0640u);
+        QVERIFY(partsIn(m_dir.path()).isEmpty());
+    }
+
+    // On a file system that fills up, the join says so and an earlier output there stays whole.
+    void aFullDiskIsSaidAndTheEarlierOutputKept()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir mountPoint;
+        if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, "size=400k") != 0)
+            QSKIP("a tmpfs cannot be mounted here");
+        const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(mountPoint.path()).constData()); });
+        const QString output = mountPoint.filePath(QStringLiteral("book.wav"));
+        QVERIFY(QFile::copy(file(QStringLiteral("d.wav")), output)); // 130 kB of the 400
+        const QByteArray before = md5Of(output);
+        // Re-encoded to WAV, 5 s take 880 kB: more than is free.
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {true, QStringLiteral("WAV")}),
+                             m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Failed);
+        QVERIFY2(e.outcome.message.contains(QLatin1String("disk is full")),
+                 qPrintable(e.outcome.message + e.outcome.log));
+        QCOMPARE(md5Of(output), before);
+        QVERIFY(partsIn(mountPoint.path()).isEmpty());
+    }
+
+    // A list that starts with FFmpeg's header and mixes formats is re-encoded whole.
+    void aListWithTheHeaderAndMixedFilesJoinsWhole()
+    {
+        QTemporaryDir work;
+        const QString list = work.filePath(QStringLiteral("list.txt"));
+        writeAll(list, "ffconcat version 1.0\n# three kinds\nfile '" +
+                           QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\nfile '" +
+                           QFile::encodeName(file(QStringLiteral("c.ogg"))) + "'\nfile '" +
+                           QFile::encodeName(file(QStringLiteral("d.wav"))) + "'\n");
+        JoinRequest r =
+            request({}, work.filePath(QStringLiteral("whole.mp3")), {true, QStringLiteral("MP3")});
+        r.userList = list;
+        r.script = ConcatList::parse(readAll(list));
+        r.sources = r.script.files;
+        const Ended e = join(r, m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
+        const double duration = AudioFixtures::probe(r.output).duration;
+        QVERIFY2(qAbs(duration - 6.0) < 0.15, qPrintable(QString::number(duration)));
+    }
+
+    // A list whose directives only a copy can follow is copied as FFmpeg reads it, or refused by name.
+    void listDirectives_data()
+    {
+        QTest::addColumn<bool>("reencode");
+        QTest::addColumn<JoinOutcome::Kind>("kind");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("copied, cut as the list says") << false << JoinOutcome::Kind::Joined << 3.0;
+        QTest::newRow("re-encoding is refused by name") << true << JoinOutcome::Kind::Refused << -1.0;
+    }
+
+    void listDirectives()
+    {
+        QFETCH(bool, reencode);
+        QFETCH(JoinOutcome::Kind, kind);
+        QFETCH(double, duration);
+        QTemporaryDir work;
+        const QString list = work.filePath(QStringLiteral("cut.txt"));
+        // 2 s of a.mp3, then b.mp3 from 2 s on: 1 s of it.
+        writeAll(list, "file '" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\nfile '" +
+                           QFile::encodeName(file(QStringLiteral("b.mp3"))) + "'\ninpoint 2\n");
+        JoinRequest r =
+            request({}, work.filePath(QStringLiteral("cut.mp3")), {reencode, QStringLiteral("MP3")});
+        r.userList = list;
+        r.script = ConcatList::parse(readAll(list));
+        r.sources = r.script.files;
+        const Ended e = join(r, m_dir.path());
+        QCOMPARE(e.outcome.kind, kind);
+        if (duration > 0) {
+            QVERIFY(qAbs(AudioFixtures::probe(r.output).duration - duration) < 0.15);
+        } else {
+            QVERIFY2(e.outcome.message.contains(QLatin1String("\"inpoint\" (line 3)")),
+                     qPrintable(e.outcome.message));
+            QVERIFY(!QFile::exists(r.output));
+        }
+    }
+
+    // A copy of files whose decoding set-up differs is refused, naming what differs.
+    void setUpDataThatDiffersIsRefusedForACopy_data()
+    {
+        QTest::addColumn<QStringList>("first"); // FFmpeg's codec arguments
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("differs");
+        QTest::newRow("Vorbis of two qualities")
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                           QStringLiteral("1")}
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                           QStringLiteral("8")}
+            << QStringLiteral("ogg") << QStringLiteral("OGG") << QStringLiteral("encoder set-up");
+        QTest::newRow("FLAC of 16 and 24 bits")
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"),
+                           QStringLiteral("s16")}
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-sample_fmt"),
+                           QStringLiteral("s32")}
+            << QStringLiteral("flac") << QStringLiteral("OGG") << QStringLiteral("bits per sample (24, 16)");
+        QTest::newRow("AAC-LC and HE-AAC")
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+            << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-profile:a"),
+                           QStringLiteral("aac_he")}
+            << QStringLiteral("m4a") << QStringLiteral("M4A") << QStringLiteral("profile");
+    }
+
+    void setUpDataThatDiffersIsRefusedForACopy()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, extension);
+        QFETCH(QString, format);
+        QFETCH(QString, differs);
+        QTemporaryDir work;
+        const QString one = work.filePath(QStringLiteral("one.") + extension);
+        const QString two = work.filePath(QStringLiteral("two.") + extension);
+        AudioFixtures::makeTone(one, 2.0, first, 44100, 2);
+        AudioFixtures::makeTone(two, 2.0, second, 44100, 2);
+        const Ended e =
+            join(request({one, two}, work.filePath(QStringLiteral("joined")), {false, format}), m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+        QVERIFY2(e.outcome.message.contains(differs), qPrintable(e.outcome.message));
+        QVERIFY(e.outcome.message.startsWith(QLatin1String("two.") + extension));
+    }
+
+    // The list of a window's join is a new file of its own: a link planted where a fixed name would be is
+    // not followed.
+    void aPlantedLinkIsNotWrittenThrough()
+    {
+        JoinHarness h;
+        const QString victim = file(QStringLiteral("victim.txt"));
+        writeAll(victim, "precious");
+        QVERIFY(QFile::link(victim, h.data.filePath(QStringLiteral("temp.txt"))));
+        for (int i = 0; i < 20; ++i)
+            QFile::link(victim, h.data.filePath(QStringLiteral("join-%1.txt").arg(i)));
+        JoinOutcome::Kind result{};
+        QVERIFY(h.run({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
+                      {false, QStringLiteral("MP3")}, file(QStringLiteral("planted")), &result));
+        QCOMPARE(result, JoinOutcome::Kind::Joined);
+        QCOMPARE(readAll(victim), QByteArray("precious"));
+    }
+
+    // Stopping a run must not harm the next: its kill, due later, is called off when the run ends.
+    void aStoppedRunsKillSparesTheNextRun()
+    {
+        ProcessRunner runner;
+        QSignalSpy finished(&runner, &ProcessRunner::finished);
+        runner.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30")},
+                     m_dir.path());
+        QTRY_VERIFY(runner.isRunning());
+        runner.stop(300);
+        QVERIFY(finished.wait(5000));
+        runner.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; echo done")},
+                     m_dir.path());
+        QVERIFY(finished.wait(5000));
+        const QList<QVariant> second = finished.constLast();
+        QVERIFY(second.at(1).toBool()); // a normal exit, not killed
+        QCOMPARE(second.at(2).toInt(), 0);
+        QVERIFY(runner.capturedOutput().contains("done"));
+    }
+
+    // The judgement of a finished run, apart from the process.
+    void judgement_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("normalExit");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("said"); // empty: good
+        const QString good = QStringLiteral("a.mp3");
+        QTest::newRow("good") << good << true << 0 << QByteArray("size= 8kB time=00:00:02.00") << 2.0
+                              << QString();
+        QTest::newRow("length unknown") << good << true << 0 << QByteArray() << -1.0 << QString();
+        QTest::newRow("within half a second and 1 %")
+            << good << true << 0 << QByteArray() << 2.45 << QString();
+        QTest::newRow("shorter") << good << true << 0 << QByteArray() << 3.0
+                                 << QStringLiteral("shorter than the sources: 2.0 s of 3.0 s");
+        QTest::newRow("longer") << good << true << 0 << QByteArray() << 1.0
+                                << QStringLiteral("longer than the sources");
+        QTest::newRow("exit status") << good << true << 1 << QByteArray() << 2.0
+                                     << QStringLiteral("could not join");
+        QTest::newRow("crashed") << good << false << 0 << QByteArray() << 2.0
+                                 << QStringLiteral("stopped unexpectedly");
+        QTest::newRow("quota") << good << true << 0
+                               << QByteArray("av_interleaved_write_frame(): Disk quota exceeded") << 2.0
+                               << QStringLiteral("disk is full");
+        QTest::newRow("muxing") << good << true << 0 << QByteArray("Error muxing a packet") << 2.0
+                                << QStringLiteral("could not write");
+        QTest::newRow("no file") << QStringLiteral("none.mp3") << true << 0 << QByteArray() << 2.0
+                                 << QStringLiteral("cannot be read");
+        QTest::newRow("no audio") << QStringLiteral("picture.png") << true << 0 << QByteArray() << 2.0
+                                  << QStringLiteral("holds no audio");
+    }
+
+    void judgement()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, normalExit);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, log);
+        QFETCH(double, expected);
+        QFETCH(QString, said);
+        if (!QFile::exists(this->file(QStringLiteral("picture.png")))) {
+            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                        QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                        QStringLiteral("color=c=red:s=16x16"), QStringLiteral("-frames:v"),
+                                        QStringLiteral("1"), this->file(QStringLiteral("picture.png"))}),
+                     0);
+        }
+        const OutputJudge::Verdict verdict =
+            OutputJudge::judge({true, normalExit, exitCode, log, {}}, this->file(file), expected);
+        QCOMPARE(verdict.good, said.isEmpty());
+        QVERIFY2(verdict.summary.contains(said), qPrintable(verdict.summary));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoinSafety)
+#include "tst_joinsafety.moc"
