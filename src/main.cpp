@@ -9,6 +9,7 @@
 #include "Pictures.h"
 #include "QtPrompts.h"
 #include "RestoredChoices.h"
+#include "TerminationSignals.h"
 #include "VersionInfo.h"
 
 #include <QApplication>
@@ -102,6 +103,10 @@ int main(int argc, char* argv[])
     context.arguments = arguments;
     MainWindow window(context);
     prompts.setMainWindow(&window);
+    TerminationSignals terminations;
+    QObject::connect(&terminations, &TerminationSignals::received, &window, [&window](int signal) {
+        window.endForSignal(TerminationSignals::exitStatusFor(signal));
+    });
     window.show();
     const int status = QApplication::exec();
     return status != 0 ? status : window.exitCode();

@@ -293,6 +293,25 @@ bool MainWindow::isJoining() const
     return m_joinJob->isRunning() || m_commandLine->isRunning();
 }
 
+void MainWindow::stopJoining(std::function<void()> then)
+{
+    m_afterJob = std::move(then);
+    if (m_joinJob->isRunning())
+        m_joinJob->cancel();
+    else
+        m_commandLine->cancel();
+}
+
+void MainWindow::endForSignal(int exitStatus)
+{
+    m_exitCode = exitStatus;
+    if (!isJoining()) {
+        QCoreApplication::exit(exitStatus);
+        return;
+    }
+    stopJoining([exitStatus] { QCoreApplication::exit(exitStatus); });
+}
+
 void MainWindow::whenNoJobRuns(std::function<void()> then)
 {
     if (!isJoining()) {
@@ -303,11 +322,7 @@ void MainWindow::whenNoJobRuns(std::function<void()> then)
         "The files are still being joined. Stop joining them? The unfinished output file will be deleted."));
     if (!stop || !isJoining())
         return;
-    m_afterJob = std::move(then);
-    if (m_joinJob->isRunning())
-        m_joinJob->cancel();
-    else
-        m_commandLine->cancel();
+    stopJoining(std::move(then));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

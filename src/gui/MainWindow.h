@@ -39,6 +39,9 @@ public:
     QString statusText() const;
     // The program's exit status: non-zero once a join from the command line has failed.
     int exitCode() const { return m_exitCode; }
+    // The program was told to end (SIGTERM, ...): a running join is stopped without asking, its files
+    // removed, and the program ends with `exitStatus`.
+    void endForSignal(int exitStatus);
 
 public slots:
     void saveFormat();
@@ -75,6 +78,8 @@ private:
     bool isJoining() const;
     // While a join runs, asks whether to stop it; `then` runs once nothing runs any more.
     void whenNoJobRuns(std::function<void()> then);
+    // Stops the running join; `then` runs once it has stopped.
+    void stopJoining(std::function<void()> then);
     ServiceEndpoint service() const;
 
     AppContext& m_context;

@@ -198,27 +198,40 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("exitCode"); // -1: the program did not exit by itself
-        QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
-        QTest::newRow("kill") << int(SIGTERM) << 143;
-        QTest::newRow("a closed terminal") << int(SIGHUP) << 129;
-        QTest::newRow("kill -9") << int(SIGKILL) << -1;
+        QTest::addColumn<bool>("display");
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 130 << false;
+        QTest::newRow("kill") << int(SIGTERM) << 143 << false;
+        QTest::newRow("a closed terminal") << int(SIGHUP) << 129 << false;
+        QTest::newRow("kill -9") << int(SIGKILL) << -1 << false;
+        QTest::newRow("kill, with a window") << int(SIGTERM) << 143 << true;
     }
 
     void signalsStopTheJoin()
     {
         QFETCH(int, signal);
         QFETCH(int, exitCode);
+        QFETCH(bool, display);
         const QString pidFile = m_work.filePath(QStringLiteral("ffmpeg.pid"));
         QFile::remove(pidFile);
+        // What a join killed outright (-9) leaves behind cannot be helped; it must not count for the next.
+        for (const QString& part :
+             QDir(m_work.path()).entryList({QStringLiteral(".signalled.mp3.*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(m_work.filePath(part));
         FfmpegStub::install(m_program.path(), "printf partial > \"$out\"\necho $$ > '" +
                                                   QFile::encodeName(pidFile) + "'\nexec sleep 60\n");
         const auto removeStub = qScopeGuard([this] { FfmpegStub::remove(m_program.path()); });
         const QString output = m_work.filePath(QStringLiteral("signalled.mp3"));
         QProcess process;
+        XvfbServer server;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (display) {
+            QVERIFY2(server.start(), qPrintable(server.errorString()));
+            env = server.environment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        }
         process.setProcessEnvironment(env);
         process.start(program(), {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
