@@ -1,5 +1,6 @@
 #include "SourceListView.h"
 
+#include "PathDelegate.h"
 #include "RowSelectionModel.h"
 #include "SourceListModel.h"
 
@@ -31,6 +32,9 @@ SourceListView::SourceListView(QWidget* parent)
     // Rows go above the row under the pointer; the view draws that line itself (see showDropLine).
     setDropIndicatorShown(false);
     setDefaultDropAction(Qt::MoveAction);
+    // Long paths lose the middle of their folders, not the file name at their end; the tooltip shows the
+    // whole path.
+    setItemDelegateForColumn(SourceListModel::FileColumn, new PathDelegate(this));
 }
 
 void SourceListView::setModel(QAbstractItemModel* newModel)
@@ -227,6 +231,8 @@ void SourceListView::paintEvent(QPaintEvent* event)
     }
     QTreeView::paintEvent(event);
     m_paintSelected.clear();
+    if (model() && model()->rowCount(rootIndex()) == 0)
+        paintEmptyHint();
     if (m_dropRow != kNoDrop) {
         QPainter painter(viewport());
         QStyleOption line;
@@ -234,6 +240,14 @@ void SourceListView::paintEvent(QPaintEvent* event)
         line.rect = dropLineRect();
         style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &line, &painter, this);
     }
+}
+
+void SourceListView::paintEmptyHint()
+{
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     tr("Drop audio files or folders here"));
 }
 
 void SourceListView::takeSelectionOf(int firstRow, int lastRow)

@@ -58,6 +58,8 @@ private:
     QRect dropLineRect() const;
     bool showHelp(QHelpEvent* event);
     // Works out which of the rows from `firstRow` to `lastRow` are selected.
+    // The quiet line an empty list shows in its middle.
+    void paintEmptyHint();
     void takeSelectionOf(int firstRow, int lastRow);
     bool isRowSelected(int row) const;
     // The model's columns in the order shown, without the hidden ones.

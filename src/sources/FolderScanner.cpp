@@ -1,6 +1,7 @@
 #include "FolderScanner.h"
 
 #include "MediaFiles.h"
+#include "NaturalOrder.h"
 
 #include <QFile>
 #include <dirent.h>
@@ -41,6 +42,8 @@ public:
         }
         const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
         const QByteArray encodedPrefix = QFile::encodeName(prefix);
+        // The folder's entries first, then in the order people expect, each subfolder at its place.
+        QList<Entry> entries;
         while (const dirent* entry = ::readdir(dir)) {
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -51,17 +54,30 @@ public:
                 {};
                 isFolder = ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
             }
-            const QString child = prefix + QFile::decodeName(name);
-            if (isFolder)
-                folder(child, encodedPrefix + name);
-            else if (MediaFiles::isMediaFile(child))
-                m_found.append(child);
+            const QString decoded = QFile::decodeName(name);
+            if (isFolder || MediaFiles::isMediaFile(decoded))
+                entries.append({decoded, QByteArray(name), isFolder});
         }
         ::closedir(dir);
+        m_order.sort(entries, [](const Entry& e) -> const QString& { return e.name; });
+        for (const Entry& entry : std::as_const(entries)) {
+            if (entry.isFolder)
+                folder(prefix + entry.name, encodedPrefix + entry.encoded);
+            else
+                m_found.append(prefix + entry.name);
+        }
     }
 
 private:
+    struct Entry
+    {
+        QString name;
+        QByteArray encoded;
+        bool isFolder = false;
+    };
+
     QStringList& m_found;
+    NaturalOrder m_order;
     std::set<FolderId> m_visited;
 };
 

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The recursive walk behind "Add Folder...", drops and the command line: the media files of a folder tree,
-// depth first, each folder's entries in the order the file system gives them, hidden ones included. Links to
-// folders are followed, but no folder is entered twice, so a link loop ends.
+// depth first, each folder's entries in natural order (NaturalOrder: "Track 2" before "track 10", a subfolder
+// at its place among its siblings), hidden ones included. Links to folders are followed, but no folder is
+// entered twice, so a link loop ends.
 class FolderScanner final
 {
 public:

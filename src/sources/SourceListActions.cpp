@@ -2,6 +2,7 @@
 
 #include "FolderScanner.h"
 #include "MediaFiles.h"
+#include "NaturalOrder.h"
 #include "Prompts.h"
 #include "SourceListModel.h"
 
@@ -51,9 +52,11 @@ void SourceListActions::addFolder(const QString& folder)
 
 void SourceListActions::chooseFiles()
 {
-    const QStringList files = m_prompts.openFileNames({MediaFiles::addFilesFilters(), QStringLiteral("mp3")});
+    QStringList files = m_prompts.openFileNames({MediaFiles::addFilesFilters(), QStringLiteral("mp3")});
     if (files.isEmpty())
         return;
+    // The dialog hands them over in the order they were picked; they go in as the folder shows them.
+    NaturalOrder().sort(files);
     BusySpan busy(*this);
     m_model.appendPaths(files);
 }

@@ -46,15 +46,19 @@ private slots:
 
     void cleanup() { closeWindow(); }
 
-    void addFilesTakesEveryChosenFileInOrder()
+    void addFilesTakesEveryChosenFileInNaturalOrder()
     {
-        touch(file(QStringLiteral("b.opus")), 10);
+        touch(file(QStringLiteral("Part 10.opus")), 10);
         touch(file(QStringLiteral("notes.txt")), 1234567);
-        touch(file(QStringLiteral("a.mp3")), 0);
-        const QStringList chosen{file(QStringLiteral("b.opus")), file(QStringLiteral("notes.txt")),
-                                 file(QStringLiteral("a.mp3")), file(QStringLiteral("gone.mp3")),
-                                 file(QStringLiteral("a.mp3"))};
-        m_prompts.openAnswers.enqueue(chosen);
+        touch(file(QStringLiteral("part 9.mp3")), 0);
+        // As picked, one after another; the list takes them as the folder shows them.
+        const QStringList picked{file(QStringLiteral("Part 10.opus")), file(QStringLiteral("notes.txt")),
+                                 file(QStringLiteral("part 9.mp3")), file(QStringLiteral("gone.mp3")),
+                                 file(QStringLiteral("part 9.mp3"))};
+        const QStringList chosen{file(QStringLiteral("gone.mp3")), file(QStringLiteral("notes.txt")),
+                                 file(QStringLiteral("part 9.mp3")), file(QStringLiteral("part 9.mp3")),
+                                 file(QStringLiteral("Part 10.opus"))};
+        m_prompts.openAnswers.enqueue(picked);
         m_form->ui().addFilesTool->trigger(); // the toolbar runs the menu entry
 
         const auto dialogs = m_prompts.ofKind(QStringLiteral("open"));
@@ -69,8 +73,8 @@ private slots:
 
         QCOMPARE(model().paths(), chosen);
         QCOMPARE(column(model(), SourceListModel::SizeColumn),
-                 (QStringList{QStringLiteral("10"), QStringLiteral("1,234,567"), QStringLiteral("0"),
-                              QStringLiteral("-1"), QStringLiteral("0")}));
+                 (QStringList{QStringLiteral("-1"), QStringLiteral("1,234,567"), QStringLiteral("0"),
+                              QStringLiteral("0"), QStringLiteral("10")}));
     }
 
     void cancelledDialogsAddNothing()

@@ -1,4 +1,5 @@
 #include "ListCommands.h"
+#include "PathDelegate.h"
 #include "RecordingShell.h"
 #include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
@@ -11,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
@@ -213,6 +215,66 @@ private slots:
         const QImage expected = paint(qts, model, cells, look, m_style);
         QCOMPARE(drawn.size(), expected.size());
         QVERIFY(drawn == expected);
+    }
+
+    // A path too long for its cell keeps its file name and loses the middle of its folders; a file name too
+    // long by itself loses its own middle. Whatever is shown fits.
+    void longPathsKeepTheirFileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("room"); // the cell is as wide as this text
+        QTest::addColumn<QString>("startsWith");
+        QTest::addColumn<QString>("endsWith");
+        const QString deep =
+            QStringLiteral("/home/someone/Audiobooks/The Long Title of a Book/Disc 1/Chapter 10.mp3");
+        QTest::newRow("fits") << QStringLiteral("/m/a.mp3") << QStringLiteral("/m/a.mp3")
+                              << QStringLiteral("/m/a.mp3") << QStringLiteral("/m/a.mp3");
+        QTest::newRow("folders give way")
+            << deep << QStringLiteral("/home/someone/Audiobooks/Chapter 10.mp3") << QStringLiteral("/home")
+            << QStringLiteral("\u2026/Chapter 10.mp3");
+        QTest::newRow("only the name fits") << deep << QStringLiteral("\u2026/Chapter 10.mp3")
+                                            << QStringLiteral("\u2026/Chapter") << QStringLiteral("10.mp3");
+        QTest::newRow("the name itself is too long")
+            << QStringLiteral("/m/An extremely long file name that goes on and on.mp3")
+            << QStringLiteral("An extremely long name") << QStringLiteral("An") << QStringLiteral("on.mp3");
+    }
+
+    void longPathsKeepTheirFileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, room);
+        QFETCH(QString, startsWith);
+        QFETCH(QString, endsWith);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(room);
+        const QString shown = PathDelegate::elided(path, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        QVERIFY2(shown.startsWith(startsWith), qPrintable(shown));
+        QVERIFY2(shown.endsWith(endsWith), qPrintable(shown));
+    }
+
+    // An empty list says in its middle what to do; once it has rows, it shows them only.
+    void anEmptyListShowsAHint()
+    {
+        SourceListModel model;
+        SourceListView view;
+        view.setModel(&model);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto middle = [&view] {
+            const QImage image = view.viewport()->grab().toImage();
+            const QRect band(0, image.height() / 2 - 10, image.width(), 20);
+            QSet<QRgb> colours;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x)
+                    colours.insert(image.pixel(x, y));
+            }
+            return colours.size();
+        };
+        QVERIFY2(middle() > 1, "no hint in the middle of the empty list");
+        model.appendPaths({QStringLiteral("/music/one.mp3")});
+        QCOMPARE(middle(), 1); // the row is at the top; the middle is plain
     }
 
     // Whatever cells a selection names, the rows it covers are held by their first cells, one index each.

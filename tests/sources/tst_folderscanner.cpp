@@ -3,60 +3,37 @@
 #include "TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace TestFiles;
 
-namespace {
-
-// The media files of a tree as an independent walk sees them: depth first, each folder in the order the
-// file system lists it (QDir::Unsorted keeps that order).
-void expectedWalk(const QString& folder, const QStringList& wanted, QStringList& out)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir())
-            expectedWalk(e.filePath(), wanted, out);
-        else if (wanted.contains(e.fileName()))
-            out.append(e.filePath());
-    }
-}
-
-} // namespace
-
 class TestFolderScanner final : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void depthFirstInFileSystemOrder()
+    // Each folder in the order people expect, whatever order the file system keeps: case aside, numbers by
+    // value, a subfolder scanned at its place among its siblings; hidden files count, other files do not.
+    void naturalOrderDepthFirst()
     {
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("A"));
-        QVERIFY(QDir().mkpath(a + QLatin1String("/B/C")));
+        // Created in a shuffled order, so that the file system's own order is unlikely to be the right one.
         for (const char* name :
-             {"1.mp3", "2.mp3", "SONG.MP3", ".hidden.wav", "notes.txt", "x.opus", "z.flac"})
+             {"Track 10.mp3", "Disc 2/b.mp3", "track 2.mp3", "Disc 10/x.flac", "Track 1.mp3", "disc 1/z.wav",
+              "Disc 2/a.mp3", "notes.txt", ".hidden.wav", "Disc 2/A2.mp3", "x.opus", "Disc 2/a10.mp3"})
             touch(a + QLatin1Char('/') + QLatin1String(name));
-        touch(a + QLatin1String("/B/x.mp3"));
-        touch(a + QLatin1String("/B/C/deep.m4a"));
 
         QStringList found;
         FolderScanner::scanFolder(a, found);
-
         QStringList expected;
-        expectedWalk(a,
-                     {QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("SONG.MP3"),
-                      QStringLiteral(".hidden.wav"), QStringLiteral("z.flac"), QStringLiteral("x.mp3"),
-                      QStringLiteral("deep.m4a")},
-                     expected);
+        for (const char* name :
+             {".hidden.wav", "disc 1/z.wav", "Disc 2/a.mp3", "Disc 2/A2.mp3", "Disc 2/a10.mp3",
+              "Disc 2/b.mp3", "Disc 10/x.flac", "Track 1.mp3", "track 2.mp3", "Track 10.mp3"})
+            expected.append(a + QLatin1Char('/') + QLatin1String(name));
         QCOMPARE(found, expected);
-        QCOMPARE(found.size(), 7);
-        QVERIFY(found.contains(a + QLatin1String("/SONG.MP3")));
-        QVERIFY(found.contains(a + QLatin1String("/.hidden.wav")));
     }
 
     void trailingSlashMakesNoDoubleSlash()
