@@ -22,6 +22,11 @@ void CommandLineMode::run(const QStringList& arguments, const JoinOptions& optio
     const CommandLine line = CommandLine::parse(arguments);
     switch (line.form) {
     case CommandLine::Form::None:
+    // The program answers these before any window is made.
+    case CommandLine::Form::Script:
+    case CommandLine::Form::Help:
+    case CommandLine::Form::Version:
+    case CommandLine::Form::UsageError:
         return;
     case CommandLine::Form::Paired:
         m_actions.addFile(line.input);

@@ -15,11 +15,11 @@ QString name(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-QString advice()
+// How to join the files anyway, in the words of where the join was asked for.
+QString reencodeAdvice(Audience audience)
 {
-    return tr(
-        "Joining without re-encoding would produce a broken file. Tick \"Re-encode (SLOW)\" to join these "
-        "files.");
+    return audience == Audience::Window ? tr("Tick \"Re-encode (SLOW)\" to join these files.")
+                                        : tr("Use --reencode to join these files.");
 }
 
 // "a", "a and b", "a, b and c".
@@ -91,24 +91,12 @@ bool alike(const QList<AudioFacts>& facts)
     return true;
 }
 
-bool needSeparateInputs(const QList<AudioFacts>& facts)
-{
-    for (const AudioFacts& f : facts) {
-        if (!f.readable || !f.hasAudio)
-            return false;
-    }
-    return !alike(facts);
-}
-
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
-                const QString& muxer)
+                const QString& muxer, Audience audience)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!facts[i].readable) {
-            return tr("%1 cannot be read (%2). Joining without re-encoding needs to know the audio format of "
-                      "every "
-                      "file. Remove it from the list, or tick \"Re-encode (SLOW)\".")
-                .arg(name(paths[i]), facts[i].error);
+            return tr("%1 cannot be read (%2). Remove it from the list.").arg(name(paths[i]), facts[i].error);
         }
         if (!facts[i].hasAudio)
             return tr("%1 has no audio. Remove it from the list.").arg(name(paths[i]));
@@ -119,14 +107,14 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
     for (qsizetype i = 1; i < paths.size(); ++i) {
         const QStringList parts = differences(facts[i], first);
         if (!parts.isEmpty()) {
-            return tr("%1 differs from %2 in %3. ").arg(name(paths[i]), name(paths.first()), listed(parts)) +
-                   advice();
+            return tr("%1 differs from %2 in %3. Joining without re-encoding would produce a broken file. %4")
+                .arg(name(paths[i]), name(paths.first()), listed(parts), reencodeAdvice(audience));
         }
     }
     if (MediaProbe::containerCanHold(muxer, first.codec, first.sampleRate, first.channels) == false) {
         return tr("A %1 file (%2) cannot hold %3 audio without re-encoding, so joining without re-encoding "
-                  "would fail. Tick \"Re-encode (SLOW)\" to join these files.")
-            .arg(MediaProbe::containerName(muxer), name(output), first.codec);
+                  "would fail. %4")
+            .arg(MediaProbe::containerName(muxer), name(output), first.codec, reencodeAdvice(audience));
     }
     return {};
 }

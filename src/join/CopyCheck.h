@@ -13,16 +13,19 @@
 // copy of mixed sources exits cleanly and writes a broken file, so this is checked before FFmpeg runs.
 namespace CopyCheck {
 
+// Where a join was asked for: a refusal says how to re-encode in its words.
+enum class Audience
+{
+    Window,      // tick "Re-encode (SLOW)"
+    CommandLine, // use --reencode
+};
+
 // Why the sources cannot be stream-copied into `output`, written by FFmpeg's `muxer`, or nothing when they
 // can. `facts[i]` belongs to `paths[i]`.
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
-                const QString& muxer);
+                const QString& muxer, Audience audience = Audience::Window);
 
 // True when every source was read and all their first audio streams are alike, as a stream copy needs.
 bool alike(const QList<AudioFacts>& facts);
-
-// True when every source was read, each has audio, and their formats differ: re-encoding them takes each as
-// an input of its own. Sources that could not all be read go to FFmpeg as a list, which reports on them.
-bool needSeparateInputs(const QList<AudioFacts>& facts);
 
 } // namespace CopyCheck

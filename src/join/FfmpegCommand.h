@@ -10,6 +10,7 @@ struct JoinOptions
 {
     bool reencode = false;
     QString format = OutputFormats::fallback().displayName(); // an OutputFormat's name
+    bool chapters = true; // one chapter per source, where the output's format holds chapters
 };
 
 namespace FfmpegCommand {

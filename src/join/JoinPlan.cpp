@@ -24,7 +24,7 @@ bool JoinPlan::mayCopy(const OutputFormat& format, const JoinOptions& options,
 
 JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
                           const QString& muxer, const OutputFormat& format, const JoinOptions& options,
-                          const ConcatList::Script& script)
+                          const ConcatList::Script& script, CopyCheck::Audience audience)
 {
     if (!mayCopy(format, options, script)) {
         if (!script.onlyFiles()) {
@@ -46,6 +46,6 @@ JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& f
         }
         return {Method::Reencode, {}};
     }
-    const QString refusal = CopyCheck::refusal(sources, facts, output, muxer);
+    const QString refusal = CopyCheck::refusal(sources, facts, output, muxer, audience);
     return refusal.isEmpty() ? JoinPlan{Method::Copy, {}} : refuse(refusal);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConcatList.h"
+#include "CopyCheck.h"
 #include "FfmpegCommand.h"
 #include "MediaProbe.h"
 
@@ -26,7 +27,7 @@ struct JoinPlan
     // naming the directive.
     static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
                            const QString& muxer, const OutputFormat& format, const JoinOptions& options,
-                           const ConcatList::Script& script);
+                           const ConcatList::Script& script, CopyCheck::Audience audience);
 
     // Whether a join may start copying before its sources are read: when nothing but a copy can come of it.
     static bool mayCopy(const OutputFormat& format, const JoinOptions& options,

@@ -75,15 +75,15 @@ qint64 JoinProgress::remainingMs() const
     return qint64(double(elapsedMs()) * (1.0 - fraction) / fraction);
 }
 
-QString JoinProgress::statusText(const QString& saving) const
+QString JoinProgress::progressText() const
 {
     const QString elapsed =
         QCoreApplication::translate("JoinProgress", "%1 elapsed").arg(TimeText::format(elapsedMs() / 1000.0));
     if (!hasTotal())
-        return saving + QLatin1Char(' ') + elapsed;
-    QString text = saving + QStringLiteral(" %1% \u00b7 ").arg(percent()) + elapsed;
+        return elapsed;
+    QString text = QStringLiteral("%1% \u00b7 ").arg(percent()) + elapsed;
     if (remainingMs() >= 0)
-        text += QStringLiteral(" \u00b7 ") + QCoreApplication::translate("JoinProgress", "%1 left")
-                                                 .arg(TimeText::format(remainingMs() / 1000.0));
+        text += QStringLiteral(" \u00b7 ") +
+                QCoreApplication::translate("JoinProgress", "%1 left").arg(TimeText::format(remainingMs() / 1000.0));
     return text;
 }

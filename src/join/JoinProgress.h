@@ -28,9 +28,10 @@ public:
     // The estimated time left, or -1 while it cannot be told.
     qint64 remainingMs() const;
 
-    // "Saving mix.mp3... 42% · 0:31 elapsed · 0:43 left", or "Saving mix.mp3... 0:31 elapsed" without a
-    // total.
-    QString statusText(const QString& saving) const;
+    // "42% · 0:31 elapsed · 0:43 left", or "0:31 elapsed" without a total.
+    QString progressText() const;
+    // "Saving mix.mp3... " and the progress text.
+    QString statusText(const QString& saving) const { return saving + QLatin1Char(' ') + progressText(); }
 
     // The seconds of the last "time=" report in `text`, or -1 when there is none.
     static double lastReportedSeconds(const QByteArray& text);

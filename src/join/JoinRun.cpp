@@ -175,7 +175,7 @@ void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
     m_reading = false;
     m_facts = facts;
     m_plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, *m_format,
-                              m_request.options, m_request.script);
+                              m_request.options, m_request.script, m_request.audience);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
     follow();

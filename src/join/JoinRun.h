@@ -29,6 +29,8 @@ struct JoinRequest
     ConcatList::Script script;
     // Where the program's own list goes (the data folder).
     QString listFolder;
+    // Where the join was asked for, for the words of a refusal.
+    CopyCheck::Audience audience = CopyCheck::Audience::Window;
 };
 
 // How a join ended.
