@@ -16,6 +16,8 @@ struct AudioFacts
     int sampleRate = 0; // Hz
     int channels = 0;
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
+    // Resolution of a lossless stream (16, 24, 32, ...); 0 for a lossy codec.
+    int bitsPerSample = 0;
 
     bool isPcm() const { return codec.startsWith(QLatin1String("pcm_")); }
 };
