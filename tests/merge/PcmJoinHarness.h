@@ -132,7 +132,7 @@ inline QList<AudioFacts> factsOf(const QStringList& sources)
 // Runs one join to its end.
 inline JoinRun join(const QStringList& sources, const QString& format, const QString& output,
                     const QStringList& extra = {}, const QString& program = ffmpeg(),
-                    const QList<AudioFacts>& givenFacts = {})
+                    const QList<AudioFacts>& givenFacts = {}, int timeoutMs = 600000)
 {
     PcmJoin engine;
     JoinRun run;
@@ -143,7 +143,7 @@ inline JoinRun join(const QStringList& sources, const QString& format, const QSt
     const QList<AudioFacts> facts = givenFacts.isEmpty() ? factsOf(sources) : givenFacts;
     if (!engine.start(program, sources, facts, format, output, extra))
         qFatal("the join did not start");
-    if (!finished.wait(600000))
+    if (!finished.wait(timeoutMs))
         qFatal("the join did not end");
     run.outcome = finished.constFirst().at(0).value<PcmJoin::Outcome>();
     run.message = finished.constFirst().at(1).toString();

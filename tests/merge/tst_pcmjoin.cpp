@@ -104,6 +104,8 @@ private slots:
     void mixedSourcesTakeTheHighestRateAndChannels();
     void everyFormatIsWrittenWhateverTheName_data();
     void everyFormatIsWrittenWhateverTheName();
+    void realRecordingsInEveryFormat_data() { everyFormatIsWrittenWhateverTheName_data(); }
+    void realRecordingsInEveryFormat();
     void losslessJoinsAreBitExact_data();
     void losslessJoinsAreBitExact();
     void mp3PartsJoinWithoutGaps();
@@ -377,6 +379,42 @@ void TestPcmJoin::everyFormatIsWrittenWhateverTheName()
         QVERIFY2(std::abs(stream.duration - expectedSeconds) < 0.1 || format == QLatin1String("AAC") ||
                      format == QLatin1String("AC3") || format == QLatin1String("EAC3") ||
                      format == QLatin1String("MP2"),
+                 qPrintable(QString::number(stream.duration)));
+}
+
+void TestPcmJoin::realRecordingsInEveryFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(int, frameSamples);
+
+    // The system's own recordings: mono 48 kHz WAV and stereo 44.1 kHz Ogg Vorbis.
+    const QStringList sources{QStringLiteral("/usr/share/sounds/alsa/Front_Center.wav"),
+                              QStringLiteral("/usr/share/sounds/freedesktop/stereo/bell.oga"),
+                              QStringLiteral("/usr/share/sounds/alsa/Noise.wav"),
+                              QStringLiteral("/usr/share/sounds/freedesktop/stereo/dialog-warning.oga")};
+    for (const QString& source : sources) {
+        if (!QFileInfo::exists(source))
+            QSKIP("the system's sound files are not installed");
+    }
+    const QString output = path(QStringLiteral("recordings.") + format.toLower());
+    const JoinRun run = join(sources, format, output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    const Stream stream = probe(output);
+    QCOMPARE(stream.codec, codec);
+    QCOMPARE(stream.sampleRate, 48000);
+    QCOMPARE(stream.channels, 2);
+    qint64 expected = 0;
+    for (const QString& source : sources)
+        expected += std::llround(double(decodedFrames(source)) * 48000 / probe(source).sampleRate);
+    const qint64 decoded = decodedFrames(output);
+    QVERIFY2(std::abs(decoded - expected) <= frameSamples + 8,
+             qPrintable(QStringLiteral("%1 samples, expected %2").arg(decoded).arg(expected)));
+    const bool rawStream = QStringList{QStringLiteral("AAC"), QStringLiteral("AC3"), QStringLiteral("EAC3"),
+                                       QStringLiteral("MP2")}
+                               .contains(format);
+    if (!rawStream)
+        QVERIFY2(std::abs(stream.duration - double(decoded) / 48000) < 0.1,
                  qPrintable(QString::number(stream.duration)));
 }
 
