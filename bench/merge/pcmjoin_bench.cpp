@@ -7,6 +7,7 @@
 
 #include "FfmpegCommand.h"
 #include "MediaProbe.h"
+#include "PcmCommands.h"
 #include "PcmJoin.h"
 
 #include <QCoreApplication>
@@ -32,20 +33,28 @@ struct Timing
 {
     double wall = 0; // seconds
     double cpu = 0;  // seconds of all child processes, user and system
+    double own = 0;  // seconds of this process (the join's copying thread)
 };
 
-double childCpuSeconds()
+double cpuSeconds(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void runQuietly(const QStringList& arguments)
+double childCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_CHILDREN);
+}
+
+void runQuietly(const QStringList& arguments, bool toNull = false)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    if (toNull)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral("ffmpeg"),
                   QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                               QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
@@ -71,12 +80,14 @@ Timing timeEngine(const QStringList& sources, const QList<AudioFacts>& facts, co
     PcmJoin engine;
     QSignalSpy finished(&engine, &PcmJoin::finished);
     const double cpu = childCpuSeconds();
+    const double own = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     engine.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources, facts, format, output);
     if (!finished.wait(3600 * 1000))
         qFatal("the join did not end");
-    const Timing timing{double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu};
+    const Timing timing{double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu,
+                        cpuSeconds(RUSAGE_SELF) - own};
     if (finished.constFirst().at(0).value<PcmJoin::Outcome>() != PcmJoin::Outcome::Ok)
         qFatal("the join failed: %s", qPrintable(finished.constFirst().at(1).toString()));
     return timing;
@@ -194,12 +205,12 @@ int main(int argc, char** argv)
             runConcat();
             break;
         }
-        std::printf(
-            "round %d: join %.1f s (cpu %.1f s), concat filter %.1f s (cpu %.1f s), encoder alone %.1f s "
-            "(cpu %.1f s); join/concat %.3f, join/encoder %.3f\n",
-            round + 1, engine.back().wall, engine.back().cpu, filter.back().wall, filter.back().cpu,
-            alone.back().wall, alone.back().cpu, engine.back().wall / filter.back().wall,
-            engine.back().wall / alone.back().wall);
+        std::printf("round %d: join %.1f s (cpu %.1f s, copying %.1f s), concat filter %.1f s (cpu %.1f s), "
+                    "encoder alone %.1f s "
+                    "(cpu %.1f s); join/concat %.3f, join/encoder %.3f\n",
+                    round + 1, engine.back().wall, engine.back().cpu, engine.back().own, filter.back().wall,
+                    filter.back().cpu, alone.back().wall, alone.back().cpu,
+                    engine.back().wall / filter.back().wall, engine.back().wall / alone.back().wall);
         std::fflush(stdout);
     }
     std::vector<double> toConcat;
@@ -216,5 +227,24 @@ int main(int argc, char** argv)
                 median(wall[0]), median(wall[1]), median(wall[2]));
     std::printf("join / concat filter: %.3f (target: at most 0.9)\n", median(toConcat));
     std::printf("join / encoder alone: %.3f (target: at most 1.15)\n", median(toAlone));
+
+    // Where the join's time goes: the decoders one after another, and FFmpeg's start-up alone as often.
+    const PcmFormat pcm = chooseOutputPcm(facts, QStringLiteral("MP3"));
+    double cpu = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QStringList arguments = PcmCommands::decoderArguments(sources[i], facts[i].channels, pcm);
+        arguments.erase(arguments.begin(), arguments.begin() + 5); // runQuietly has its own log options
+        runQuietly(arguments, true);
+    }
+    std::printf("the %lld decoders alone: %.1f s (cpu %.1f s)\n", qlonglong(sources.size()),
+                double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu);
+    cpu = childCpuSeconds();
+    timer.start();
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        runQuietly({QStringLiteral("-version")}, true);
+    std::printf("FFmpeg started as often, doing nothing: %.1f s (cpu %.1f s)\n",
+                double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu);
     return 0;
 }
