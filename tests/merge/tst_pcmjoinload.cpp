@@ -127,12 +127,14 @@ void TestPcmJoinLoad::thousandsOfSourcesStayWithinBounds()
     {
         const char* extension;
         QStringList options;
+        const char* codec;
+        int bits;
     };
     const QList<Kind> kinds{
-        {"mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
-        {"ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
-        {"wav", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}},
-        {"flac", {QStringLiteral("-c:a"), QStringLiteral("flac")}},
+        {"mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, "mp3", 0},
+        {"ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, "vorbis", 0},
+        {"wav", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}, "pcm_s16le", 16},
+        {"flac", {QStringLiteral("-c:a"), QStringLiteral("flac")}, "flac", 16},
     };
     const QList<double> lengths{0.5, 1.2, 2.0};
     QStringList originals;
@@ -145,7 +147,16 @@ void TestPcmJoinLoad::thousandsOfSourcesStayWithinBounds()
             make(file, QStringLiteral("sine=frequency=500:sample_rate=44100:duration=%1").arg(seconds),
                  QStringList{QStringLiteral("-ac"), QStringLiteral("2")} + kind.options);
             originals.append(file);
-            originalFacts.append(MediaProbe::probe(file));
+            // What reading the file would tell, from what the test made: reading it here would load FFmpeg's
+            // libraries into this process, which is the engine's host, not the engine.
+            AudioFacts made;
+            made.readable = made.hasAudio = true;
+            made.codec = QLatin1String(kind.codec);
+            made.sampleRate = 44100;
+            made.channels = 2;
+            made.durationSeconds = seconds;
+            made.bitsPerSample = kind.bits;
+            originalFacts.append(made);
             originalFrames.append(decodedFrames(file));
         }
     }
