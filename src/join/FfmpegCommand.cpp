@@ -41,27 +41,6 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
     return listInput(listFile) + words("-map 0:a -c copy") + outputPart(output, muxer);
 }
 
-QStringList reencodeArguments(const QString& listFile, const QString& output, const OutputFormat& format,
-                              const QString& muxer)
-{
-    return listInput(listFile) + words("-vn") + format.encoderArguments() + outputPart(output, muxer);
-}
-
-QStringList separateInputsArguments(const QStringList& sources, const QString& output,
-                                    const OutputFormat& format, const QString& muxer)
-{
-    QStringList args = words("-nostdin -y");
-    QString graph;
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        args << QStringLiteral("-i") << fileArgument(sources[i]);
-        graph += QStringLiteral("[%1:a:0]").arg(i);
-    }
-    graph += QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size());
-    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
-         << QStringLiteral("[joined]");
-    return args + format.encoderArguments() + outputPart(output, muxer);
-}
-
 QString muxerFor(const QString& output, const OutputFormat& format)
 {
     const QString guessed = MediaProbe::muxerFor(output);

@@ -19,16 +19,6 @@ namespace FfmpegCommand {
 // writes (the output is a temporary file whose name tells FFmpeg nothing).
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer);
 
-// FFmpeg's arguments for re-encoding the list file's sources into `output` with the format's encoder.
-QStringList reencodeArguments(const QString& listFile, const QString& output, const OutputFormat& format,
-                              const QString& muxer);
-
-// The arguments for re-encoding sources whose audio formats differ. The list file's concat demuxer takes
-// every file to be in the first one's format, so here each source is an input of its own and the concat
-// filter joins the decoded audio.
-QStringList separateInputsArguments(const QStringList& sources, const QString& output,
-                                    const OutputFormat& format, const QString& muxer);
-
 // The muxer a join writes `output` with: the one FFmpeg picks for the output's extension, else the format's.
 QString muxerFor(const QString& output, const OutputFormat& format);
 

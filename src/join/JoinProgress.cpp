@@ -83,7 +83,7 @@ QString JoinProgress::progressText() const
         return elapsed;
     QString text = QStringLiteral("%1% \u00b7 ").arg(percent()) + elapsed;
     if (remainingMs() >= 0)
-        text += QStringLiteral(" \u00b7 ") +
-                QCoreApplication::translate("JoinProgress", "%1 left").arg(TimeText::format(remainingMs() / 1000.0));
+        text += QStringLiteral(" \u00b7 ") + QCoreApplication::translate("JoinProgress", "%1 left")
+                                                 .arg(TimeText::format(remainingMs() / 1000.0));
     return text;
 }

@@ -28,6 +28,17 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
             emit progressChanged();
     });
     connect(&m_runner, &ProcessRunner::finished, this, &JoinRun::onFfmpegFinished);
+    connect(&m_reencode, &PcmJoin::progress, this, [this](qint64 done, qint64 total) {
+        const int rate = m_reencode.format().sampleRate;
+        if (rate <= 0)
+            return;
+        const int before = m_progress.percent();
+        m_progress.setTotal(double(total) / rate);
+        m_progress.setDone(double(done) / rate);
+        if (m_progress.percent() != before)
+            emit progressChanged();
+    });
+    connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
     m_readAnyway.setSingleShot(true);
     m_readAnyway.setInterval(kReadAnywayMs);
     connect(&m_readAnyway, &QTimer::timeout, this, &JoinRun::beginReading);
@@ -188,8 +199,9 @@ void JoinRun::follow()
     if (!m_plan)
         return;
     if (m_ffmpegRunning) {
+        // Only an early copy can be overruled; it is stopped, and follow() comes again with its end.
         if (m_runMethod != m_plan->method)
-            m_runner.stop(); // follow() comes again with its end
+            m_runner.stop();
         return;
     }
     if (m_ended && m_runMethod == m_plan->method) {
@@ -242,17 +254,31 @@ void JoinRun::startReencode()
         return;
     }
     m_runMethod = JoinPlan::Method::Reencode;
-    if (CopyCheck::alike(*m_facts)) {
-        if (m_list.isEmpty() && m_request.userList.isEmpty() && !writeOwnList(&error)) {
-            fail(tr("The list of files to join cannot be written to %1:\n%2")
-                     .arg(QDir::toNativeSeparators(m_request.listFolder), error));
-            return;
-        }
-        startFfmpeg(FfmpegCommand::reencodeArguments(
-            m_request.userList.isEmpty() ? m_list : m_request.userList, m_temp.path(), *m_format, m_muxer));
+    m_ffmpegRunning = true;
+    m_reencodedSeconds = -1;
+    m_reencode.start(m_ffmpeg, m_request.sources, *m_facts, m_format->displayName(), m_temp.path(), {},
+                     m_muxer);
+}
+
+void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog)
+{
+    if (!m_running || !m_ffmpegRunning)
+        return;
+    m_ffmpegRunning = false;
+    if (m_cancelling || outcome == PcmJoin::Outcome::Cancelled) {
+        end({JoinOutcome::Kind::Cancelled, {}, {}});
         return;
     }
-    startFfmpeg(FfmpegCommand::separateInputsArguments(m_request.sources, m_temp.path(), *m_format, m_muxer));
+    if (outcome == PcmJoin::Outcome::Failed) {
+        const QString reason = OutputJudge::reasonIn(encoderLog);
+        fail(reason.isEmpty() ? message : reason, decodeOutput(encoderLog));
+        return;
+    }
+    // The engine counted every sample it passed on: that is the length the file must have.
+    const PcmFormat pcm = m_reencode.format();
+    m_reencodedSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
+    m_ended = OutputJudge::Run{true, true, 0, encoderLog, {}};
+    follow();
 }
 
 void JoinRun::startFfmpeg(const QStringList& arguments)
@@ -282,6 +308,8 @@ void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, cons
 
 double JoinRun::expectedSeconds() const
 {
+    if (m_runMethod == JoinPlan::Method::Reencode && m_reencodedSeconds > 0)
+        return m_reencodedSeconds;
     if (!m_facts || m_request.script.changesTiming())
         return -1;
     double total = 0;
@@ -337,6 +365,10 @@ void JoinRun::cancel()
         return;
     m_cancelling = true;
     stopReading();
+    if (m_ffmpegRunning && m_runMethod == JoinPlan::Method::Reencode) {
+        m_reencode.cancel(); // ends through onReencoded, before it returns
+        return;
+    }
     if (m_ffmpegRunning) {
         m_runner.stop(); // ends through onFfmpegFinished
         return;

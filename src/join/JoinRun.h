@@ -5,6 +5,7 @@
 #include "JoinPlan.h"
 #include "JoinProgress.h"
 #include "OutputJudge.h"
+#include "PcmJoin.h"
 #include "ProbeBatch.h"
 #include "ProcessRunner.h"
 #include "TemporaryOutput.h"
@@ -97,6 +98,7 @@ private:
     void startCopy();
     void startReencode();
     void startFfmpeg(const QStringList& arguments);
+    void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
     void follow();
     void onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error);
     void judgeAndEnd();
@@ -107,6 +109,7 @@ private:
     QString m_programFolder;
     QString m_ffmpeg;
     ProcessRunner m_runner;
+    PcmJoin m_reencode;
     ProbeBatch m_probe;
     JoinProgress m_progress;
 
@@ -124,6 +127,7 @@ private:
     std::optional<JoinPlan> m_plan;
     // The run under way and what it does, and how it ended when that came before the reading.
     bool m_ffmpegRunning = false;
+    double m_reencodedSeconds = -1; // the length a finished re-encode wrote
     std::optional<JoinPlan::Method> m_runMethod;
     std::optional<OutputJudge::Run> m_ended;
     // Set while the reading waits for the early copy to get under way.

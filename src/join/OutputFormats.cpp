@@ -1,24 +1,86 @@
 #include "OutputFormats.h"
 
-#include <array>
+#include <algorithm>
 
 namespace {
 
+// The rates FFmpeg 5.1's encoders list (`ffmpeg -h encoder=NAME`), highest first.
+constexpr std::array<int, 13> kAnyRate{};
+constexpr std::array<int, 13> kMp3Rates{48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
+constexpr std::array<int, 13> kMp2Rates{48000, 44100, 32000, 24000, 22050, 16000};
+constexpr std::array<int, 13> kAacRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                        22050, 16000, 12000, 11025, 8000,  7350};
+constexpr std::array<int, 13> kAc3Rates{48000, 44100, 32000};
+// libopus takes 8 to 48 kHz, but Opus is decoded at 48 kHz whatever it was made from.
+constexpr std::array<int, 13> kOpusRates{48000};
+
+// Lossy encoders take floats; only their F32 column is filled. WAV may outgrow its 4 GiB limit in a long
+// join at a high resolution: "-rf64 auto" turns such a file into RF64 and leaves smaller ones plain WAV.
 constexpr std::array<OutputFormat, 14> kFormats{{
-    {"MP3", "mp3", "", "mp3", "-c:a libmp3lame -q:a 2", false},
-    {"WAV", "wav", "", "wav", "-c:a pcm_s16le", true},
-    {"M4A", "m4a", "m4b", "ipod", "-c:a aac -b:a 192k", false},
-    {"WMA", "wma", "", "asf", "-c:a wmav2 -b:a 192k", false},
-    {"FLAC", "flac", "", "flac", "-c:a flac", true},
-    {"WEBM", "webm", "", "webm", "-c:a libopus -b:a 128k", false},
-    {"AIFF", "aiff", "", "aiff", "-c:a pcm_s16be", true},
-    {"AAC", "aac", "", "adts", "-c:a aac -b:a 192k", false},
-    {"OGG", "ogg", "", "ogg", "-c:a libvorbis -q:a 5", false},
-    {"OPUS", "opus", "", "opus", "-c:a libopus -b:a 128k", false},
-    {"AC3", "ac3", "", "ac3", "-c:a ac3 -b:a 192k", false},
-    {"EAC3", "eac3", "", "eac3", "-c:a eac3 -b:a 192k", false},
-    {"MP2", "mp2", "", "mp2", "-c:a mp2 -b:a 192k", false},
-    {"WV", "wv", "", "wv", "-c:a wavpack", true},
+    {"MP3", "mp3", "", "mp3", false, 2, 0, kMp3Rates, {nullptr, nullptr, nullptr, "-c:a libmp3lame -q:a 2"}},
+    {"WAV",
+     "wav",
+     "",
+     "wav",
+     true,
+     8,
+     0,
+     kAnyRate,
+     {"-c:a pcm_s16le -rf64 auto", "-c:a pcm_s24le -rf64 auto", "-c:a pcm_s32le -rf64 auto",
+      "-c:a pcm_f32le -rf64 auto"}},
+    {"M4A", "m4a", "m4b", "ipod", false, 8, 0, kAacRates, {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"}},
+    {"WMA", "wma", "", "asf", false, 2, 48000, kAnyRate, {nullptr, nullptr, nullptr, "-c:a wmav2 -b:a 192k"}},
+    {"FLAC",
+     "flac",
+     "",
+     "flac",
+     true,
+     8,
+     655350,
+     kAnyRate,
+     {"-c:a flac -sample_fmt s16", "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", nullptr, nullptr}},
+    {"WEBM",
+     "webm",
+     "",
+     "webm",
+     false,
+     8,
+     0,
+     kOpusRates,
+     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"}},
+    {"AIFF",
+     "aiff",
+     "",
+     "aiff",
+     true,
+     8,
+     0,
+     kAnyRate,
+     {"-c:a pcm_s16be", "-c:a pcm_s24be", "-c:a pcm_s32be", "-c:a pcm_f32be"}},
+    {"AAC", "aac", "", "adts", false, 8, 0, kAacRates, {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"}},
+    {"OGG", "ogg", "", "ogg", false, 8, 0, kAnyRate, {nullptr, nullptr, nullptr, "-c:a libvorbis -q:a 5"}},
+    {"OPUS",
+     "opus",
+     "",
+     "opus",
+     false,
+     8,
+     0,
+     kOpusRates,
+     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"}},
+    {"AC3", "ac3", "", "ac3", false, 6, 0, kAc3Rates, {nullptr, nullptr, nullptr, "-c:a ac3 -b:a 192k"}},
+    {"EAC3", "eac3", "", "eac3", false, 6, 0, kAc3Rates, {nullptr, nullptr, nullptr, "-c:a eac3 -b:a 192k"}},
+    {"MP2", "mp2", "", "mp2", false, 2, 0, kMp2Rates, {nullptr, nullptr, nullptr, "-c:a mp2 -b:a 192k"}},
+    {"WV",
+     "wv",
+     "",
+     "wv",
+     true,
+     8,
+     0,
+     kAnyRate,
+     {"-c:a wavpack -sample_fmt s16p", "-c:a wavpack -sample_fmt s32p -bits_per_raw_sample 24",
+      "-c:a wavpack -sample_fmt s32p", "-c:a wavpack -sample_fmt fltp"}},
 }};
 
 } // namespace
@@ -28,9 +90,24 @@ QStringList OutputFormat::extensions() const
     return QStringList{suffix()} + QString::fromLatin1(alsoNamed).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-QStringList OutputFormat::encoderArguments() const
+int OutputFormat::supportedRate(int highest) const
 {
-    return QString::fromLatin1(encoderOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (rates[0] == 0)
+        return maxSampleRate > 0 ? std::min(highest, maxSampleRate) : highest;
+    int lowest = rates[0];
+    for (int rate : rates) {
+        if (rate == 0)
+            break;
+        if (rate <= highest)
+            return rate;
+        lowest = rate;
+    }
+    return lowest;
+}
+
+QStringList OutputFormat::codecArguments(SampleKind kind) const
+{
+    return QString::fromLatin1(codecs[std::size_t(kind)]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 namespace OutputFormats {

@@ -40,14 +40,21 @@ double toleranceFor(double expectedSeconds)
     return 0.5 + 0.01 * expectedSeconds;
 }
 
+QString reasonIn(const QByteArray& log)
+{
+    for (const char* text : kDiskFull) {
+        if (mentions(log, text))
+            return tr("The disk is full, so the joined file could not be written.");
+    }
+    return {};
+}
+
 Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds)
 {
     if (!run.started)
         return {false, tr("FFmpeg could not be started: %1").arg(run.startError)};
-    for (const char* text : kDiskFull) {
-        if (mentions(run.log, text))
-            return {false, tr("The disk is full, so the joined file could not be written.")};
-    }
+    if (const QString reason = reasonIn(run.log); !reason.isEmpty())
+        return {false, reason};
     if (!run.normalExit)
         return {false, tr("FFmpeg stopped unexpectedly.")};
     if (mentions(run.log, "Impossible to open '"))

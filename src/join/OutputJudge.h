@@ -24,6 +24,9 @@ struct Verdict
     QString summary; // when not good: what went wrong, in plain words, as the first line of the report
 };
 
+// What went wrong in plain words, when FFmpeg's output tells (a full disk); empty otherwise.
+QString reasonIn(const QByteArray& log);
+
 // `expectedSeconds` at or below zero skips the length test (a source's duration unknown, or a list that
 // cuts its files).
 Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds);

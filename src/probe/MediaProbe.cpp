@@ -109,9 +109,13 @@ AudioFacts probe(const QString& path)
         facts.channels = parameters->ch_layout.nb_channels;
         if (const char* format = av->av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
             facts.sampleFormat = QString::fromLatin1(format);
-        facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
-                              : facts.isPcm()                     ? parameters->bits_per_coded_sample
-                                                                  : 0;
+        // Only a lossless stream has a resolution worth keeping; a lossy one counts as 16-bit in a join.
+        const AVCodecDescriptor* descriptor =
+            av->avcodec_descriptor_get_by_name(av->avcodec_get_name(parameters->codec_id));
+        if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS))
+            facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
+                                  : facts.isPcm()                     ? parameters->bits_per_coded_sample
+                                                                      : 0;
         facts.profile = parameters->profile;
         facts.decoderSetup =
             decoderSetupOf(parameters->codec_id, parameters->extradata, parameters->extradata_size);

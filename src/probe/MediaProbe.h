@@ -17,10 +17,11 @@ struct AudioFacts
     int sampleRate = 0; // Hz
     int channels = 0;
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
+    // Resolution of a lossless stream (16, 24, 32, ...); 0 for a lossy codec.
+    int bitsPerSample = 0;
 
     // For the judgement of a join and of a stream copy.
     bool durationIsEstimate = false; // guessed from the bit rate (an MP3 without a Xing header, ...)
-    int bitsPerSample = 0;           // of lossless and PCM audio; 0 for lossy codecs
     int profile = -1;                // FFmpeg's profile number (AAC LC, HE-AAC, ...); -1 when none
     QByteArray decoderSetup;         // the set-up data its decoding depends on, where it varies by file
 

@@ -113,6 +113,7 @@ private slots:
         MainWindow form(*context);
         form.show();
         QTRY_VERIFY(writing());
+        const int runs = FfmpegStub::runs(m_program.path());
 
         // "Save As..." starts no second join while this one runs.
         m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
@@ -129,7 +130,7 @@ private slots:
                     .isEmpty());
         QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
         QCOMPARE(form.exitCode(), 1);
-        QCOMPARE(FfmpegStub::runs(m_program.path()), 1);
+        QCOMPARE(FfmpegStub::runs(m_program.path()), runs); // nothing more was started
         FfmpegStub::remove(m_program.path());
     }
 };

@@ -117,34 +117,45 @@ private slots:
     // An earlier output is untouched by a join that fails, however it fails; what the join wrote is gone.
     void anEarlierOutputSurvivesEveryFailure_data()
     {
-        QTest::addColumn<QByteArray>("ffmpeg"); // the stub's body
-        QTest::addColumn<QString>("said");      // the report's first line holds this
+        QTest::addColumn<QByteArray>("ffmpeg");    // the body of the stub that writes the output
+        QTest::addColumn<QString>("saidCopying");  // the report's first line holds this, for a copy
+        QTest::addColumn<QString>("saidEncoding"); // and for a re-encode
         QTest::newRow("FFmpeg fails")
             << QByteArray("printf partial > \"$out\"\necho 'Conversion failed!' >&2\nexit 1\n")
-            << QStringLiteral("could not join");
-        QTest::newRow("FFmpeg is killed") << QByteArray("printf partial > \"$out\"\nkill -9 $$\n")
-                                          << QStringLiteral("stopped unexpectedly");
+            << QStringLiteral("could not join") << QStringLiteral("cannot encode");
+        QTest::newRow("FFmpeg is killed")
+            << QByteArray("printf partial > \"$out\"\nkill -9 $$\n") << QStringLiteral("stopped unexpectedly")
+            << QStringLiteral("signal 9");
         QTest::newRow("FFmpeg writes garbage and exits with 0")
-            << QByteArray("printf garbage > \"$out\"\nexit 0\n") << QStringLiteral("cannot be read");
+            << QByteArray("printf garbage > \"$out\"\nexit 0\n") << QStringLiteral("cannot be read")
+            << QStringLiteral("cannot be read");
         QTest::newRow("FFmpeg writes a short file and exits with 0")
-            << QByteArray("cp \"$SHORT\" \"$out\"\nexit 0\n") << QStringLiteral("shorter than the sources");
+            << QByteArray("cp \"$SHORT\" \"$out\"\nexit 0\n") << QStringLiteral("shorter than the sources")
+            << QStringLiteral("shorter than the sources");
         QTest::newRow("the disk fills while the trailer is written")
             << QByteArray("cp \"$SHORT\" \"$out\"\n"
                           "echo 'Error writing trailer of x: No space left on device' >&2\nexit 0\n")
-            << QStringLiteral("disk is full");
+            << QStringLiteral("disk is full") << QStringLiteral("disk is full");
         QTest::newRow("a source cannot be opened")
             << QByteArray("cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] Impossible to open '/m/x.mp3'\" "
                           ">&2\nexit 0\n")
+            << QStringLiteral("could not open one of the files")
             << QStringLiteral("could not open one of the files");
     }
 
     void anEarlierOutputSurvivesEveryFailure()
     {
         QFETCH(QByteArray, ffmpeg);
-        QFETCH(QString, said);
+        QFETCH(QString, saidCopying);
+        QFETCH(QString, saidEncoding);
         QTemporaryDir program;
-        FfmpegStub::install(program.path(),
-                            "SHORT='" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\n" + ffmpeg);
+        // The stub decodes with the real FFmpeg; as the copy or the encoder, it takes all it is given (the
+        // encoder's audio on its standard input) and then misbehaves.
+        FfmpegStub::install(program.path(), "case \"$out\" in pipe:*) exec ffmpeg \"$@\";; esac\n"
+                                            "cat > /dev/null\n"
+                                            "SHORT='" +
+                                                QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\n" +
+                                                ffmpeg);
         const QString output = file(QStringLiteral("earlier.mp3"));
         writeAll(output, "the user's earlier join");
         for (const bool reencode : {false, true}) {
@@ -153,6 +164,7 @@ private slots:
                                  program.path());
             QVERIFY(e.ok);
             QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Failed);
+            const QString& said = reencode ? saidEncoding : saidCopying;
             QVERIFY2(e.outcome.message.contains(said), qPrintable(e.outcome.message));
             QCOMPARE(readAll(output), QByteArray("the user's earlier join"));
             QVERIFY(partsIn(m_dir.path()).isEmpty());

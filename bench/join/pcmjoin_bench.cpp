@@ -1,0 +1,259 @@
+// The re-encoding join of 300 mixed sources (MP3, OGG, WAV, FLAC; 10 to 60 s each, stereo, 44.1 kHz and
+// some 48 kHz) into MP3, against FFmpeg's concat filter on the same sources and against FFmpeg encoding the
+// same audio to MP3 from one WAV file that already holds it (the encoder alone), measured in one run.
+// Targets: at most 0.9 times the concat filter's time, at most 1.15 times the encoder alone's.
+//
+//   bench_pcmjoin [ROUNDS [SOURCES]]
+
+#include "FfmpegCommand.h"
+#include "MediaProbe.h"
+#include "PcmCommands.h"
+#include "PcmJoin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultRounds = 3;
+constexpr int kDefaultSources = 300;
+
+struct Timing
+{
+    double wall = 0; // seconds
+    double cpu = 0;  // seconds of all child processes, user and system
+    double own = 0;  // seconds of this process (the join's copying thread)
+};
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double childCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_CHILDREN);
+}
+
+void runQuietly(const QStringList& arguments, bool toNull = false)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (toNull)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                              QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+                      arguments);
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("ffmpeg %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+               process.readAllStandardError().constData());
+}
+
+Timing timeFfmpeg(const QStringList& arguments)
+{
+    const double cpu = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    runQuietly(arguments);
+    return {double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu};
+}
+
+Timing timeEngine(const QStringList& sources, const QList<AudioFacts>& facts, const QString& format,
+                  const QString& output)
+{
+    PcmJoin engine;
+    QSignalSpy finished(&engine, &PcmJoin::finished);
+    const double cpu = childCpuSeconds();
+    const double own = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    engine.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources, facts, format, output);
+    if (!finished.wait(3600 * 1000))
+        qFatal("the join did not end");
+    const Timing timing{double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu,
+                        cpuSeconds(RUSAGE_SELF) - own};
+    if (finished.constFirst().at(0).value<PcmJoin::Outcome>() != PcmJoin::Outcome::Ok)
+        qFatal("the join failed: %s", qPrintable(finished.constFirst().at(1).toString()));
+    return timing;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : kDefaultRounds;
+    const int count = argc > 2 ? std::max(4, atoi(argv[2])) : kDefaultSources;
+
+    QTemporaryDir dir;
+    // Twenty-four recordings of four kinds and six lengths, every third at 48 kHz, under many names; the
+    // first source is at 48 kHz, so that the concat filter (which takes the first source's rate) writes the
+    // same rate as the join.
+    struct Kind
+    {
+        const char* extension;
+        const char* codec;
+    };
+    const Kind kinds[] = {
+        {"mp3", "libmp3lame"}, {"ogg", "libvorbis"}, {"wav", "pcm_s16le"}, {"flac", "flac"}};
+    QStringList originals;
+    std::printf("making the sources...\n");
+    std::fflush(stdout);
+    for (int length = 10, n = 0; length <= 60; length += 10) {
+        for (const Kind& kind : kinds) {
+            const int rate = n++ % 3 == 0 ? 48000 : 44100;
+            const QString file = dir.filePath(
+                QStringLiteral("original-%1-%2.%3").arg(length).arg(rate).arg(QLatin1String(kind.extension)));
+            runQuietly(
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("anoisesrc=color=pink:amplitude=0.25:duration=%1:sample_rate=%2:seed=%3")
+                     .arg(length)
+                     .arg(rate)
+                     .arg(n),
+                 QStringLiteral("-af"), QStringLiteral("highpass=f=40,lowpass=f=12000"),
+                 QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                 QLatin1String(kind.codec), file});
+            originals.append(file);
+        }
+    }
+    QStringList sources;
+    QList<AudioFacts> facts;
+    double seconds = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype original = (i * 11) % originals.size(); // 0 is a 48 kHz MP3
+        const QString name = dir.filePath(QStringLiteral("source %1.%2")
+                                              .arg(i, 3, 10, QLatin1Char('0'))
+                                              .arg(QFileInfo(originals[original]).suffix()));
+        if (::link(QFile::encodeName(originals[original]).constData(), QFile::encodeName(name).constData()) !=
+            0)
+            qFatal("cannot link %s", qPrintable(name));
+        sources.append(name);
+        facts.append(MediaProbe::probe(name));
+        seconds += facts.constLast().durationSeconds;
+    }
+    std::printf("%d sources, %.0f s of audio; output %d Hz, %d channels\n", count, seconds,
+                chooseOutputPcm(facts, QStringLiteral("MP3")).sampleRate,
+                chooseOutputPcm(facts, QStringLiteral("MP3")).channels);
+
+    // The outputs go to memory when it can hold them, so that the disk's write-back does not decide the race.
+    QTemporaryDir outputs(QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/chainwave-bench-XXXXXX")
+                              : dir.filePath(QStringLiteral("out-XXXXXX")));
+    const QString engineOut = outputs.filePath(QStringLiteral("engine.mp3"));
+    const QString concatOut = outputs.filePath(QStringLiteral("concat.mp3"));
+    const QString encoderOut = outputs.filePath(QStringLiteral("encoder.mp3"));
+    const QString wav = dir.filePath(QStringLiteral("joined.wav"));
+    // The same audio in one WAV file, for the encoder alone; it also warms the page cache.
+    timeEngine(sources, facts, QStringLiteral("WAV"), wav);
+
+    // FFmpeg's concat filter over every source at once, as the program joined mixed sources before.
+    QStringList concat{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    QString graph;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        concat << QStringLiteral("-i") << QLatin1String("file:") + sources[i];
+        graph += QStringLiteral("[%1:a:0]").arg(i);
+    }
+    concat << QStringLiteral("-filter_complex")
+           << graph + QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size()) << QStringLiteral("-map")
+           << QStringLiteral("[joined]") << QStringLiteral("-c:a") << QStringLiteral("libmp3lame")
+           << QStringLiteral("-q:a") << QStringLiteral("2") << concatOut;
+    const QStringList encoder{QStringLiteral("-i"),
+                              QStringLiteral("file:") + wav,
+                              QStringLiteral("-c:a"),
+                              QStringLiteral("libmp3lame"),
+                              QStringLiteral("-q:a"),
+                              QStringLiteral("2"),
+                              encoderOut};
+
+    std::vector<Timing> engine;
+    std::vector<Timing> filter;
+    std::vector<Timing> alone;
+    const auto runEngine = [&] {
+        engine.push_back(timeEngine(sources, facts, QStringLiteral("MP3"), engineOut));
+    };
+    const auto runConcat = [&] { filter.push_back(timeFfmpeg(concat)); };
+    const auto runAlone = [&] { alone.push_back(timeFfmpeg(encoder)); };
+    for (int round = 0; round < rounds; ++round) {
+        // Each round in another order, so that none always runs after the same one.
+        switch (round % 3) {
+        case 0:
+            runEngine();
+            runConcat();
+            runAlone();
+            break;
+        case 1:
+            runConcat();
+            runAlone();
+            runEngine();
+            break;
+        default:
+            runAlone();
+            runEngine();
+            runConcat();
+            break;
+        }
+        std::printf("round %d: join %.1f s (cpu %.1f s, copying %.1f s), concat filter %.1f s (cpu %.1f s), "
+                    "encoder alone %.1f s "
+                    "(cpu %.1f s); join/concat %.3f, join/encoder %.3f\n",
+                    round + 1, engine.back().wall, engine.back().cpu, engine.back().own, filter.back().wall,
+                    filter.back().cpu, alone.back().wall, alone.back().cpu,
+                    engine.back().wall / filter.back().wall, engine.back().wall / alone.back().wall);
+        std::fflush(stdout);
+    }
+    std::vector<double> toConcat;
+    std::vector<double> toAlone;
+    std::vector<double> wall[3];
+    for (int round = 0; round < rounds; ++round) {
+        toConcat.push_back(engine[round].wall / filter[round].wall);
+        toAlone.push_back(engine[round].wall / alone[round].wall);
+        wall[0].push_back(engine[round].wall);
+        wall[1].push_back(filter[round].wall);
+        wall[2].push_back(alone[round].wall);
+    }
+    std::printf("medians of %d rounds: join %.1f s, concat filter %.1f s, encoder alone %.1f s\n", rounds,
+                median(wall[0]), median(wall[1]), median(wall[2]));
+    std::printf("join / concat filter: %.3f (target: at most 0.9)\n", median(toConcat));
+    std::printf("join / encoder alone: %.3f (target: at most 1.15)\n", median(toAlone));
+
+    // Where the join's time goes: the decoders one after another, and FFmpeg's start-up alone as often.
+    const PcmFormat pcm = chooseOutputPcm(facts, QStringLiteral("MP3"));
+    double cpu = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QStringList arguments = PcmCommands::decoderArguments(sources[i], facts[i].channels, pcm);
+        arguments.erase(arguments.begin(), arguments.begin() + 5); // runQuietly has its own log options
+        runQuietly(arguments, true);
+    }
+    std::printf("the %lld decoders alone: %.1f s (cpu %.1f s)\n", qlonglong(sources.size()),
+                double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu);
+    cpu = childCpuSeconds();
+    timer.start();
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        runQuietly({QStringLiteral("-version")}, true);
+    std::printf("FFmpeg started as often, doing nothing: %.1f s (cpu %.1f s)\n",
+                double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu);
+    return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "MediaProbe.h"
+#include "PcmFormat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <thread>
+
+// Re-encodes a list of sources of any formats into one output file: every source is decoded by an FFmpeg
+// process of its own to the same raw PCM, chosen from all the sources (chooseOutputPcm), and one FFmpeg
+// encoder writes the output from those samples in list order. Each source gives exactly its decoded
+// samples, so parts of one recording join without gaps, and the output's length is the sum of theirs.
+//
+// The object lives on the caller's thread and reports there; the work runs on a thread of its own.
+class PcmJoin final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PcmJoin)
+
+public:
+    enum class Outcome
+    {
+        Ok,
+        Failed,
+        Cancelled,
+    };
+    Q_ENUM(Outcome)
+
+    explicit PcmJoin(QObject* parent = nullptr);
+    // Stops a running join and its processes, without a signal.
+    ~PcmJoin() override;
+
+    // Starts joining `sources` (with what reading them told, in the same order) into `outputPath` in
+    // `format` ("MP3", ... as the format box names it); the file is written whatever its extension.
+    // `extraEncoderArgs` come after the encoder's piped input and before its codec options (more inputs,
+    // metadata options); unless they map streams themselves, only the piped audio is mapped. Every start
+    // ends in one `finished`, reported later; false only while a join is running.
+    // `muxer` names the kind of file FFmpeg writes; empty: the format's own.
+    bool start(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
+               const QString& format, const QString& outputPath, const QStringList& extraEncoderArgs = {},
+               const QString& muxer = {});
+    // Stops every process of the join and waits for them; emits finished(Cancelled) before it returns.
+    // The output is left as it is, for the caller to remove.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+    // Where each source starts in the output, in samples per channel; filled after a successful join.
+    QList<qint64> sourceStarts() const { return m_starts; }
+    // The output's length in samples per channel; known after a successful join.
+    qint64 totalFrames() const { return m_frames; }
+    // The raw PCM of the running or last join.
+    PcmFormat format() const { return m_format; }
+
+signals:
+    void progress(qint64 samplesDone, qint64 samplesTotal);
+    // `message` says what went wrong in plain words, naming the file; `encoderLog` is the end of what
+    // FFmpeg's encoder logged.
+    void finished(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
+
+private:
+    void failLater(const QString& message);
+    void stopWorker();
+
+    std::thread m_worker;
+    std::atomic<bool> m_cancelRequested{false};
+    int m_wakeFd = -1;
+    bool m_running = false;
+    quint64 m_generation = 0; // reports of an earlier join are dropped
+    PcmFormat m_format;
+    QList<qint64> m_starts;
+    qint64 m_frames = 0;
+};

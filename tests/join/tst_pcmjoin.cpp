@@ -1,0 +1,771 @@
+#include "OutputFormats.h"
+#include "PcmFormat.h"
+#include "PcmJoin.h"
+#include "PcmJoinHarness.h"
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <unistd.h>
+
+using namespace PcmJoinHarness;
+
+Q_DECLARE_METATYPE(SampleKind)
+
+namespace {
+
+// "codec/rate/channels/bits/sampleformat", as reading a file would tell; bits 0 for a lossy codec.
+AudioFacts facts(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    AudioFacts result;
+    result.readable = true;
+    result.hasAudio = true;
+    result.durationSeconds = 1.0;
+    result.codec = parts.value(0);
+    result.sampleRate = parts.value(1).toInt();
+    result.channels = parts.value(2).toInt();
+    result.bitsPerSample = parts.value(3).toInt();
+    result.sampleFormat = parts.value(4, QStringLiteral("s16"));
+    return result;
+}
+
+// The processes whose parent is this one.
+QList<pid_t> childProcesses()
+{
+    QList<pid_t> result;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid ...: the name may hold blanks and parentheses, so read after the last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == getpid())
+            result.append(pid);
+    }
+    return result;
+}
+
+bool processExists(pid_t pid)
+{
+    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+QByteArray md5(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+}
+
+// The longest run of samples quieter than `threshold` within [from, to).
+qsizetype longestQuiet(const QList<qint16>& samples, qsizetype from, qsizetype to, int threshold)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, samples.size()); ++i) {
+        run = std::abs(samples[i]) < threshold ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+int peak(const QList<qint16>& samples, qsizetype from, qsizetype to, qsizetype step, qsizetype offset)
+{
+    int result = 0;
+    for (qsizetype i = from * step + offset; i < std::min(to * step, samples.size()); i += step)
+        result = std::max(result, std::abs(int(samples[i])));
+    return result;
+}
+
+} // namespace
+
+class TestPcmJoin final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void outputPcm_data();
+    void outputPcm();
+
+    void mixedSourcesTakeTheHighestRateAndChannels_data();
+    void mixedSourcesTakeTheHighestRateAndChannels();
+    void everyFormatIsWrittenWhateverTheName_data();
+    void everyFormatIsWrittenWhateverTheName();
+    void realRecordingsInEveryFormat_data() { everyFormatIsWrittenWhateverTheName_data(); }
+    void realRecordingsInEveryFormat();
+    void losslessJoinsAreBitExact_data();
+    void losslessJoinsAreBitExact();
+    void mp3PartsJoinWithoutGaps();
+    void vbrMp3WithoutHeaderGivesTheRightDuration();
+    void progressCountsTheRealSamples();
+
+    void failingSourceStopsTheJoin_data();
+    void failingSourceStopsTheJoin();
+    void failingEncoderIsReported();
+    void missingFfmpegIsReported();
+    void cancelEndsEveryProcess_data();
+    void cancelEndsEveryProcess();
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/pcm join 'q' $x `y` %z &-XXXXXX")};
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+};
+
+void TestPcmJoin::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(!ffmpeg().isEmpty(), "the tests need FFmpeg");
+}
+
+void TestPcmJoin::outputPcm_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<SampleKind>("kind");
+
+    const QString mp3Mono8k = QStringLiteral("mp3/8000/1/0/fltp");
+    const QString mp3Stereo = QStringLiteral("mp3/44100/2/0/fltp");
+    const QString flac16 = QStringLiteral("flac/44100/2/16/s16");
+    const QString flac24 = QStringLiteral("flac/48000/2/24/s32");
+    const QString float96k = QStringLiteral("pcm_f32le/96000/2/32/flt");
+    const QString int32 = QStringLiteral("pcm_s32le/44100/2/32/s32");
+    const QString six = QStringLiteral("ac3/48000/6/0/fltp");
+    const QString eight = QStringLiteral("flac/48000/8/16/s16");
+    const QString rate88k = QStringLiteral("flac/88200/2/24/s32");
+    const QString rate22k = QStringLiteral("pcm_s16le/22050/1/16/s16");
+    const QString rate7k = QStringLiteral("pcm_u8/7000/1/8/u8");
+
+    QTest::newRow("mono 8 kHz then stereo 44.1 kHz to MP3")
+        << QStringList{mp3Mono8k, mp3Stereo} << "MP3" << 44100 << 2 << SampleKind::F32;
+    QTest::newRow("the order does not matter")
+        << QStringList{mp3Stereo, mp3Mono8k} << "MP3" << 44100 << 2 << SampleKind::F32;
+    QTest::newRow("96 kHz to MP3 is 48 kHz")
+        << QStringList{float96k} << "MP3" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("88.2 kHz to MP3 is 48 kHz")
+        << QStringList{rate88k} << "MP3" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("88.2 kHz to M4A stays") << QStringList{rate88k} << "M4A" << 88200 << 2 << SampleKind::F32;
+    QTest::newRow("88.2 kHz to AC3 is 48 kHz")
+        << QStringList{rate88k} << "AC3" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("22.05 kHz to AC3 rises to 32 kHz")
+        << QStringList{rate22k} << "AC3" << 32000 << 1 << SampleKind::F32;
+    QTest::newRow("22.05 kHz to EAC3 rises to 32 kHz")
+        << QStringList{rate22k} << "EAC3" << 32000 << 1 << SampleKind::F32;
+    QTest::newRow("8 kHz to MP2 rises to 16 kHz")
+        << QStringList{mp3Mono8k} << "MP2" << 16000 << 1 << SampleKind::F32;
+    QTest::newRow("22.05 kHz to MP2 stays") << QStringList{rate22k} << "MP2" << 22050 << 1 << SampleKind::F32;
+    QTest::newRow("96 kHz to WMA is 48 kHz")
+        << QStringList{float96k} << "WMA" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("22.05 kHz to WMA stays") << QStringList{rate22k} << "WMA" << 22050 << 1 << SampleKind::F32;
+    QTest::newRow("Opus is 48 kHz") << QStringList{mp3Stereo} << "OPUS" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("WebM is 48 kHz") << QStringList{mp3Mono8k} << "WEBM" << 48000 << 1 << SampleKind::F32;
+    QTest::newRow("OGG keeps 7 kHz") << QStringList{rate7k} << "OGG" << 7000 << 1 << SampleKind::F32;
+    QTest::newRow("FLAC keeps 96 kHz")
+        << QStringList{float96k, flac16} << "FLAC" << 96000 << 2 << SampleKind::S24;
+
+    QTest::newRow("16-bit FLAC to FLAC") << QStringList{flac16} << "FLAC" << 44100 << 2 << SampleKind::S16;
+    QTest::newRow("16-bit and 24-bit FLAC to FLAC")
+        << QStringList{flac16, flac24} << "FLAC" << 48000 << 2 << SampleKind::S24;
+    QTest::newRow("24-bit FLAC to WAV") << QStringList{flac24} << "WAV" << 48000 << 2 << SampleKind::S24;
+    QTest::newRow("24-bit FLAC to AIFF")
+        << QStringList{flac24, mp3Stereo} << "AIFF" << 48000 << 2 << SampleKind::S24;
+    QTest::newRow("24-bit FLAC to WV") << QStringList{flac24} << "WV" << 48000 << 2 << SampleKind::S24;
+    QTest::newRow("lossy sources count as 16-bit")
+        << QStringList{mp3Stereo, mp3Mono8k} << "WAV" << 44100 << 2 << SampleKind::S16;
+    QTest::newRow("8-bit PCM makes 16-bit") << QStringList{rate7k} << "WAV" << 7000 << 1 << SampleKind::S16;
+    QTest::newRow("float to WAV") << QStringList{flac16, float96k} << "WAV" << 96000 << 2 << SampleKind::F32;
+    QTest::newRow("float to AIFF") << QStringList{float96k} << "AIFF" << 96000 << 2 << SampleKind::F32;
+    QTest::newRow("float to WV") << QStringList{float96k, flac24} << "WV" << 96000 << 2 << SampleKind::F32;
+    QTest::newRow("float to FLAC is 24-bit")
+        << QStringList{float96k} << "FLAC" << 96000 << 2 << SampleKind::S24;
+    QTest::newRow("32-bit to WAV") << QStringList{int32, flac24} << "WAV" << 48000 << 2 << SampleKind::S32;
+    QTest::newRow("32-bit to FLAC is 24-bit")
+        << QStringList{int32} << "FLAC" << 44100 << 2 << SampleKind::S24;
+    QTest::newRow("lossy to FLAC is 16-bit") << QStringList{six} << "FLAC" << 48000 << 6 << SampleKind::S16;
+
+    QTest::newRow("mono only stays mono")
+        << QStringList{rate22k, mp3Mono8k} << "WAV" << 22050 << 1 << SampleKind::S16;
+    QTest::newRow("5.1 to MP3 is stereo")
+        << QStringList{six, mp3Mono8k} << "MP3" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("5.1 to WMA is stereo") << QStringList{six} << "WMA" << 48000 << 2 << SampleKind::F32;
+    QTest::newRow("5.1 to AC3 stays")
+        << QStringList{mp3Stereo, six} << "AC3" << 48000 << 6 << SampleKind::F32;
+    QTest::newRow("7.1 to EAC3 is 5.1") << QStringList{eight} << "EAC3" << 48000 << 6 << SampleKind::F32;
+    QTest::newRow("7.1 to FLAC stays")
+        << QStringList{eight, flac24} << "FLAC" << 48000 << 8 << SampleKind::S24;
+    QTest::newRow("7.1 to OPUS stays") << QStringList{eight} << "OPUS" << 48000 << 8 << SampleKind::F32;
+}
+
+void TestPcmJoin::outputPcm()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(SampleKind, kind);
+    QList<AudioFacts> list;
+    for (const QString& source : sources)
+        list.append(facts(source));
+    const PcmFormat pcm = chooseOutputPcm(list, format);
+    QCOMPARE(pcm.sampleRate, rate);
+    QCOMPARE(pcm.channels, channels);
+    QCOMPARE(pcm.kind, kind);
+    // Whatever was chosen, the format's encoder takes it.
+    const OutputFormat* encoder = OutputFormats::find(format);
+    QVERIFY(encoder);
+    QVERIFY(encoder->holds(pcm.kind));
+}
+
+void TestPcmJoin::mixedSourcesTakeTheHighestRateAndChannels_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("frameSamples"); // the codec's frame: how far a lossy output's length may be off
+
+    QTest::newRow("MP3") << "MP3"
+                         << "mp3" << 1152;
+    QTest::newRow("M4A") << "M4A"
+                         << "aac" << 1024;
+    QTest::newRow("FLAC") << "FLAC"
+                          << "flac" << 0;
+}
+
+void TestPcmJoin::mixedSourcesTakeTheHighestRateAndChannels()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(int, frameSamples);
+
+    // A name no shell and no FFmpeg option parser would leave alone.
+    const QStringList sources{path(QStringLiteral("-a 'b' \"c\" $d `e` %f &g.mp3")),
+                              path(QStringLiteral("two.ogg")), path(QStringLiteral("three.wav")),
+                              path(QStringLiteral("four.flac"))};
+    if (!QFileInfo::exists(sources[0])) {
+        make(sources[0], QStringLiteral("sine=frequency=440:sample_rate=8000:duration=2"),
+             {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        make(sources[1], QStringLiteral("sine=frequency=660:sample_rate=44100:duration=1.5"),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+              QStringLiteral("libvorbis")});
+        make(sources[2], QStringLiteral("anoisesrc=sample_rate=44100:duration=1:amplitude=0.3"),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+              QStringLiteral("pcm_s16le")});
+        make(sources[3], QStringLiteral("sine=frequency=880:sample_rate=44100:duration=1.2"),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("flac")});
+    }
+    const QString output = path(QStringLiteral("mixed output.") + format.toLower());
+    const JoinRun run = join(sources, format, output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+
+    const Stream stream = probe(output);
+    QCOMPARE(stream.codec, codec);
+    QCOMPARE(stream.sampleRate, 44100);
+    QCOMPARE(stream.channels, 2);
+
+    // Each source gives its own decoded length, carried to the output's rate.
+    QList<qint64> expectedStarts;
+    qint64 expected = 0;
+    for (const QString& source : sources) {
+        expectedStarts.append(expected);
+        expected += std::llround(double(decodedFrames(source)) * 44100 / probe(source).sampleRate);
+    }
+    const qint64 decoded = decodedFrames(output);
+    const qint64 slack = frameSamples + 2 * sources.size(); // and a sample of rounding per resampled source
+    QVERIFY2(std::abs(decoded - expected) <= slack,
+             qPrintable(QStringLiteral("%1 vs %2").arg(decoded).arg(expected)));
+    QVERIFY2(std::abs(stream.duration - double(decoded) / 44100) < 0.1,
+             qPrintable(
+                 QStringLiteral("container %1 s, decoded %2 s").arg(stream.duration).arg(decoded / 44100.0)));
+    QCOMPARE(run.starts.size(), sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        QVERIFY2(std::abs(run.starts[i] - expectedStarts[i]) <= 2 * i, qPrintable(QString::number(i)));
+
+    // The mono source fills both channels at its own level, not 3 dB lower.
+    const QList<qint16> source = samples16(
+        decode(sources[0], QStringLiteral("s16le"), {QStringLiteral("-ar"), QStringLiteral("44100")}));
+    const QList<qint16> joined = samples16(decode(output, QStringLiteral("s16le")));
+    const int sourcePeak = peak(source, 0, source.size(), 1, 0);
+    const qint64 firstEnd =
+        run.starts[1] - frameSamples; // clear of the next source, wherever the codec smears
+    for (int channel = 0; channel < 2; ++channel) {
+        const int joinedPeak = peak(joined, frameSamples, firstEnd, 2, channel);
+        QVERIFY2(
+            std::abs(joinedPeak - sourcePeak) <= sourcePeak / 10,
+            qPrintable(QStringLiteral("channel %1: %2 vs %3").arg(channel).arg(joinedPeak).arg(sourcePeak)));
+    }
+}
+
+void TestPcmJoin::everyFormatIsWrittenWhateverTheName_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("frameSamples");
+
+    QTest::newRow("MP3") << "MP3"
+                         << "mp3" << 44100 << 1152;
+    QTest::newRow("WAV") << "WAV"
+                         << "pcm_s16le" << 44100 << 0;
+    QTest::newRow("M4A") << "M4A"
+                         << "aac" << 44100 << 1024;
+    QTest::newRow("WMA") << "WMA"
+                         << "wmav2" << 44100 << 2048;
+    QTest::newRow("FLAC") << "FLAC"
+                          << "flac" << 44100 << 0;
+    QTest::newRow("WEBM") << "WEBM"
+                          << "opus" << 48000 << 960;
+    QTest::newRow("AIFF") << "AIFF"
+                          << "pcm_s16be" << 44100 << 0;
+    QTest::newRow("AAC") << "AAC"
+                         << "aac" << 44100 << 2048;
+    QTest::newRow("OGG") << "OGG"
+                         << "vorbis" << 44100 << 2048;
+    QTest::newRow("OPUS") << "OPUS"
+                          << "opus" << 48000 << 960;
+    QTest::newRow("AC3") << "AC3"
+                         << "ac3" << 44100 << 1536;
+    QTest::newRow("EAC3") << "EAC3"
+                          << "eac3" << 44100 << 1536;
+    QTest::newRow("MP2") << "MP2"
+                         << "mp2" << 44100 << 1152;
+    QTest::newRow("WV") << "WV"
+                        << "wavpack" << 44100 << 0;
+}
+
+void TestPcmJoin::everyFormatIsWrittenWhateverTheName()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(int, rate);
+    QFETCH(int, frameSamples);
+
+    const QStringList sources{path(QStringLiteral("every a.wav")), path(QStringLiteral("every b.ogg"))};
+    if (!QFileInfo::exists(sources[0])) {
+        make(sources[0], QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1.3"),
+             {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+        make(sources[1], QStringLiteral("sine=frequency=550:sample_rate=44100:duration=0.9"),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+              QStringLiteral("libvorbis")});
+    }
+    // A hidden temporary name with another extension: the format alone decides what is written.
+    const QString output = path(QStringLiteral(".every-") + format + QStringLiteral(".part.mp3"));
+    const JoinRun run = join(sources, format, output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    const Stream stream = probe(output);
+    QCOMPARE(stream.codec, codec);
+    QCOMPARE(stream.sampleRate, rate);
+    QCOMPARE(stream.channels, 2);
+    qint64 expected = 0;
+    for (const QString& source : sources)
+        expected += std::llround(double(decodedFrames(source)) * rate / probe(source).sampleRate);
+    const double expectedSeconds = double(expected) / rate;
+    const qint64 decoded = decodedFrames(output);
+    QVERIFY2(std::abs(decoded - expected) <= frameSamples + 4,
+             qPrintable(QStringLiteral("%1 samples, expected %2").arg(decoded).arg(expected)));
+    if (stream.duration >= 0) // raw AAC, AC-3 and MP2 streams have only an estimate
+        QVERIFY2(std::abs(stream.duration - expectedSeconds) < 0.1 || format == QLatin1String("AAC") ||
+                     format == QLatin1String("AC3") || format == QLatin1String("EAC3") ||
+                     format == QLatin1String("MP2"),
+                 qPrintable(QString::number(stream.duration)));
+}
+
+void TestPcmJoin::realRecordingsInEveryFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, codec);
+    QFETCH(int, frameSamples);
+
+    // The system's own recordings: mono 48 kHz WAV and stereo 44.1 kHz Ogg Vorbis.
+    const QStringList sources{QStringLiteral("/usr/share/sounds/alsa/Front_Center.wav"),
+                              QStringLiteral("/usr/share/sounds/freedesktop/stereo/bell.oga"),
+                              QStringLiteral("/usr/share/sounds/alsa/Noise.wav"),
+                              QStringLiteral("/usr/share/sounds/freedesktop/stereo/dialog-warning.oga")};
+    for (const QString& source : sources) {
+        if (!QFileInfo::exists(source))
+            QSKIP("the system's sound files are not installed");
+    }
+    const QString output = path(QStringLiteral("recordings.") + format.toLower());
+    const JoinRun run = join(sources, format, output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    const Stream stream = probe(output);
+    QCOMPARE(stream.codec, codec);
+    QCOMPARE(stream.sampleRate, 48000);
+    QCOMPARE(stream.channels, 2);
+    qint64 expected = 0;
+    for (const QString& source : sources)
+        expected += std::llround(double(decodedFrames(source)) * 48000 / probe(source).sampleRate);
+    const qint64 decoded = decodedFrames(output);
+    QVERIFY2(std::abs(decoded - expected) <= frameSamples + 8,
+             qPrintable(QStringLiteral("%1 samples, expected %2").arg(decoded).arg(expected)));
+    const bool rawStream = QStringList{QStringLiteral("AAC"), QStringLiteral("AC3"), QStringLiteral("EAC3"),
+                                       QStringLiteral("MP2")}
+                               .contains(format);
+    if (!rawStream)
+        QVERIFY2(std::abs(stream.duration - double(decoded) / 48000) < 0.1,
+                 qPrintable(QString::number(stream.duration)));
+}
+
+void TestPcmJoin::losslessJoinsAreBitExact_data()
+{
+    QTest::addColumn<QStringList>("sources"); // name=lavfi source=codec options
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("rawFormat"); // how both sides are decoded for comparison
+    QTest::addColumn<QString>("sampleFormat");
+    QTest::addColumn<int>("bits");
+
+    const QString noise = QStringLiteral("anoisesrc=sample_rate=44100:duration=1.1:amplitude=0.5:seed=%1");
+    QTest::newRow("16-bit and 24-bit FLAC to 24-bit FLAC")
+        << QStringList{QStringLiteral("a16.flac|") + noise.arg(1) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16"),
+                       QStringLiteral("b24.flac|") + noise.arg(2) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s32"),
+                       QStringLiteral("c16.flac|") + noise.arg(3) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16")}
+        << "FLAC"
+        << "s32le"
+        << "s32" << 24;
+    QTest::newRow("mono 24-bit and stereo 16-bit FLAC to FLAC")
+        << QStringList{QStringLiteral("m24.flac|") + noise.arg(4) +
+                           QStringLiteral("|-c:a flac -ac 1 -sample_fmt s32"),
+                       QStringLiteral("s16.flac|") + noise.arg(5) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16")}
+        << "FLAC"
+        << "s32le"
+        << "s32" << 24;
+    QTest::newRow("16-bit WAV and FLAC to WAV")
+        << QStringList{QStringLiteral("w16.wav|") + noise.arg(6) + QStringLiteral("|-c:a pcm_s16le -ac 2"),
+                       QStringLiteral("f16.flac|") + noise.arg(7) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16")}
+        << "WAV"
+        << "s16le"
+        << "s16" << 0;
+    QTest::newRow("24-bit WAV and 16-bit FLAC to AIFF")
+        << QStringList{QStringLiteral("w24.wav|") + noise.arg(8) + QStringLiteral("|-c:a pcm_s24le -ac 2"),
+                       QStringLiteral("g16.flac|") + noise.arg(9) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16")}
+        << "AIFF"
+        << "s32le"
+        << "s32" << 24;
+    QTest::newRow("float WAV and 24-bit FLAC to float WAV")
+        << QStringList{QStringLiteral("wf.wav|") + noise.arg(10) + QStringLiteral("|-c:a pcm_f32le -ac 2"),
+                       QStringLiteral("h24.flac|") + noise.arg(11) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s32")}
+        << "WAV"
+        << "f32le"
+        << "flt" << 0;
+    QTest::newRow("24-bit FLAC and float WAV to WavPack")
+        << QStringList{QStringLiteral("i24.flac|") + noise.arg(12) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s32"),
+                       QStringLiteral("wf2.wav|") + noise.arg(13) + QStringLiteral("|-c:a pcm_f32le -ac 2")}
+        << "WV"
+        << "f32le"
+        << "fltp" << 32;
+    QTest::newRow("24-bit WAV to 24-bit WavPack")
+        << QStringList{QStringLiteral("w24b.wav|") + noise.arg(14) + QStringLiteral("|-c:a pcm_s24le -ac 2"),
+                       QStringLiteral("j16.wav|") + noise.arg(15) + QStringLiteral("|-c:a pcm_s16le -ac 2")}
+        << "WV"
+        << "s32le"
+        << "s32p" << 24;
+}
+
+void TestPcmJoin::losslessJoinsAreBitExact()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, format);
+    QFETCH(QString, rawFormat);
+    QFETCH(QString, sampleFormat);
+    QFETCH(int, bits);
+
+    QStringList files;
+    QByteArray expected;
+    QList<qint64> expectedStarts;
+    qint64 frames = 0;
+    for (const QString& source : sources) {
+        const QStringList parts = source.split(QLatin1Char('|'));
+        const QString file = path(parts[0]);
+        make(file, parts[1], parts[2].split(QLatin1Char(' ')));
+        files.append(file);
+        // A mono source is expected in both channels, unchanged.
+        const QStringList spread =
+            probe(file).channels == 1
+                ? QStringList{QStringLiteral("-af"), QStringLiteral("pan=stereo|c0=c0|c1=c0")}
+                : QStringList{};
+        const QByteArray samples = decode(file, rawFormat, spread);
+        expectedStarts.append(frames);
+        frames += samples.size() / (rawFormat == QLatin1String("s16le") ? 4 : 8);
+        expected += samples;
+    }
+    const QString output = path(QStringLiteral("exact.") + format.toLower());
+    const JoinRun run = join(files, format, output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    const Stream stream = probe(output);
+    QCOMPARE(stream.sampleFormat, sampleFormat);
+    QCOMPARE(stream.bitsPerRawSample, bits);
+    const QByteArray joined = decode(output, rawFormat);
+    QCOMPARE(joined.size(), expected.size());
+    QCOMPARE(md5(joined), md5(expected));
+    // FFmpeg's own hash of the decoded output says the same.
+    const QByteArray ffmpegMd5 = runFfmpeg({QStringLiteral("-i"), QStringLiteral("file:") + output,
+                                            QStringLiteral("-c:a"), QStringLiteral("pcm_") + rawFormat,
+                                            QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")})
+                                     .trimmed();
+    QCOMPARE(ffmpegMd5, QByteArray("MD5=" + md5(expected)));
+    QCOMPARE(run.starts, expectedStarts);
+    QVERIFY(std::abs(stream.duration - double(frames) / stream.sampleRate) < 0.1);
+}
+
+void TestPcmJoin::mp3PartsJoinWithoutGaps()
+{
+    constexpr int kRate = 44100;
+    constexpr int kParts = 5;
+    constexpr qint64 kPartSamples = 2 * kRate + 331; // not a whole number of MP3 frames
+    QStringList parts;
+    for (int i = 0; i < kParts; ++i) {
+        const QString part = path(QStringLiteral("tone part %1.mp3").arg(i));
+        make(part, QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=12").arg(kRate),
+             {QStringLiteral("-af"),
+              QStringLiteral("atrim=start_sample=%1:end_sample=%2")
+                  .arg(i * kPartSamples)
+                  .arg((i + 1) * kPartSamples),
+              QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),
+              QStringLiteral("2")});
+        parts.append(part);
+    }
+    const QString output = path(QStringLiteral("tone.wav"));
+    const JoinRun run = join(parts, QStringLiteral("WAV"), output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.message));
+
+    const QList<qint16> samples = samples16(decode(output, QStringLiteral("s16le")));
+    const qint64 original = kParts * kPartSamples;
+    QVERIFY2(std::abs(samples.size() - original) <= kParts * kRate / 1000,
+             qPrintable(QStringLiteral("%1 samples, the tone had %2").arg(samples.size()).arg(original)));
+    QCOMPARE(run.starts.size(), kParts);
+    const qsizetype twoMs = 2 * kRate / 1000;
+    const qsizetype window = 20 * kRate / 1000;
+    for (int i = 1; i < kParts; ++i) {
+        const qint64 joint = run.starts[i];
+        QVERIFY(std::abs(joint - i * kPartSamples) <= i * kRate / 1000);
+        // The tone's peaks are about 4096; near its zero crossings it is quiet for a sample or two only.
+        const qsizetype quiet = longestQuiet(samples, joint - window, joint + window, 200);
+        QVERIFY2(quiet <= twoMs,
+                 qPrintable(QStringLiteral("%1 quiet samples at joint %2").arg(quiet).arg(i)));
+    }
+}
+
+void TestPcmJoin::vbrMp3WithoutHeaderGivesTheRightDuration()
+{
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        const QString source = path(QStringLiteral("vbr %1.mp3").arg(i));
+        // Quiet tone, then loud noise: the bit rate of the first frames says nothing about the rest.
+        make(source,
+             QStringLiteral(
+                 "sine=frequency=300:duration=3,volume=0.1[a];anoisesrc=duration=%1:seed=%2[b];[a][b]"
+                 "concat=v=0:a=1")
+                 .arg(4 + i)
+                 .arg(i + 1),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+              QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("4"),
+              QStringLiteral("-write_xing"), QStringLiteral("0")});
+        sources.append(source);
+    }
+    // The estimate from the bit rate is far off; that is the point of the test.
+    const double estimated = MediaProbe::probe(sources[0]).durationSeconds;
+    QVERIFY2(std::abs(estimated - 7.0) > 0.5, qPrintable(QString::number(estimated)));
+
+    const QString output = path(QStringLiteral("vbr.m4a"));
+    const JoinRun run = join(sources, QStringLiteral("M4A"), output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.message));
+    const Stream stream = probe(output);
+    const double decoded = double(decodedFrames(output)) / stream.sampleRate;
+    QVERIFY2(std::abs(stream.duration - decoded) < 0.1,
+             qPrintable(QStringLiteral("container %1 s, decoded %2 s").arg(stream.duration).arg(decoded)));
+    double sourcesSeconds = 0;
+    for (const QString& source : sources)
+        sourcesSeconds += double(decodedFrames(source)) / probe(source).sampleRate;
+    QVERIFY2(std::abs(decoded - sourcesSeconds) < 0.05,
+             qPrintable(QStringLiteral("%1 s, sources %2 s").arg(decoded).arg(sourcesSeconds)));
+}
+
+void TestPcmJoin::progressCountsTheRealSamples()
+{
+    const QStringList sources{path(QStringLiteral("long a.flac")), path(QStringLiteral("long b.wav"))};
+    make(sources[0], QStringLiteral("anoisesrc=sample_rate=48000:duration=40"),
+         {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    make(sources[1], QStringLiteral("anoisesrc=sample_rate=48000:duration=30"),
+         {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const JoinRun run = join(sources, QStringLiteral("OGG"), path(QStringLiteral("progress.ogg")));
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.message));
+    QVERIFY(run.progress.size() >= 3);
+    const qint64 real = 70 * 48000;
+    // From the first report on, the total is the real one (the durations were right) and the share grows.
+    QCOMPARE(run.progress.constFirst().second, real);
+    qint64 previous = -1;
+    for (const auto& [done, total] : run.progress) {
+        QVERIFY(done >= previous);
+        QVERIFY(done <= total);
+        previous = done;
+    }
+    QCOMPARE(run.progress.constLast().first, real);
+    QCOMPARE(run.progress.constLast().second, real);
+}
+
+void TestPcmJoin::failingSourceStopsTheJoin_data()
+{
+    QTest::addColumn<QString>("broken"); // the source that fails, second of three
+    QTest::addColumn<QString>("reason"); // part of the message after the name
+    QTest::addColumn<bool>("stub");      // through a stub ffmpeg that fails for that source
+
+    QTest::newRow("corrupt in the middle") << "broken part.flac"
+                                           << "" << false;
+    QTest::newRow("not audio at all") << "x.ogg"
+                                      << "" << false;
+    QTest::newRow("decoder dies halfway") << "b.wav"
+                                          << "simulated read failure" << true;
+    QTest::newRow("decoder gives nothing") << "silent.wav"
+                                           << "no audio could be decoded" << true;
+}
+
+void TestPcmJoin::failingSourceStopsTheJoin()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, reason);
+    QFETCH(bool, stub);
+
+    const QString good = path(QStringLiteral("good.flac"));
+    make(good, QStringLiteral("sine=frequency=440:duration=3"),
+         {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString bad = path(broken);
+    make(bad, QStringLiteral("anoisesrc=duration=20:seed=3"),
+         {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-f"), QStringLiteral("flac")});
+    QByteArray bytes = TestFiles::readAll(bad);
+    if (broken == QLatin1String("x.ogg")) {
+        bytes = QByteArray(4000, 'x');
+    } else if (!stub) {
+        QRandomGenerator random(7);
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+            bytes[i] = char(random.bounded(256));
+    }
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    QString program = ffmpeg();
+    if (stub) {
+        // Stands in for FFmpeg when it decodes the broken source: some audio, then an error; or nothing.
+        program = path(QStringLiteral("stub/ffmpeg"));
+        QDir().mkpath(QFileInfo(program).path());
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        const QByteArray action =
+            reason.startsWith(QLatin1String("no audio"))
+                ? QByteArray("exit 0")
+                : QByteArray("head -c 40000 /dev/zero; echo '[error] simulated read failure' >&2; exit 1");
+        script.write("#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *" + QFile::encodeName(broken) + ") " +
+                     action + ";; esac; done\nexec '" + QFile::encodeName(ffmpeg()) + "' \"$@\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString output = path(QStringLiteral("broken.mp3"));
+    const JoinRun run = join({good, bad, good}, QStringLiteral("MP3"), output, {}, program);
+    QCOMPARE(run.outcome, PcmJoin::Outcome::Failed);
+    QVERIFY2(run.message.startsWith(broken + QLatin1String(" cannot be decoded: ")), qPrintable(run.message));
+    QVERIFY2(run.message.size() > broken.size() + 21, qPrintable(run.message));
+    QVERIFY2(run.message.contains(reason), qPrintable(run.message));
+    QVERIFY(!run.message.contains(m_dir.path())); // the name once, not FFmpeg's full address again
+    QVERIFY(run.starts.isEmpty());
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void TestPcmJoin::failingEncoderIsReported()
+{
+    const QString source = path(QStringLiteral("enc.wav"));
+    make(source, QStringLiteral("sine=duration=2"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    // A folder that does not exist: the encoder cannot open its output.
+    const JoinRun run = join({source}, QStringLiteral("MP3"), path(QStringLiteral("no such folder/out.mp3")));
+    QCOMPARE(run.outcome, PcmJoin::Outcome::Failed);
+    QVERIFY2(run.message.contains(QLatin1String("No such file or directory")), qPrintable(run.message));
+    QVERIFY(run.encoderLog.contains("No such file or directory"));
+
+    // An option the encoder refuses.
+    const JoinRun refused = join({source}, QStringLiteral("MP3"), path(QStringLiteral("refused.mp3")),
+                                 {QStringLiteral("-no_such_option"), QStringLiteral("1")});
+    QCOMPARE(refused.outcome, PcmJoin::Outcome::Failed);
+    QVERIFY2(refused.message.contains(QLatin1String("no_such_option")), qPrintable(refused.message));
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void TestPcmJoin::missingFfmpegIsReported()
+{
+    const QString source = path(QStringLiteral("enc.wav"));
+    make(source, QStringLiteral("sine=duration=1"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    for (const QString& program : {QString(), path(QStringLiteral("nowhere/ffmpeg"))}) {
+        const JoinRun run =
+            join({source}, QStringLiteral("MP3"), path(QStringLiteral("none.mp3")), {}, program);
+        QCOMPARE(run.outcome, PcmJoin::Outcome::Failed);
+        QVERIFY2(run.message.contains(QLatin1String("FFmpeg")), qPrintable(run.message));
+    }
+}
+
+void TestPcmJoin::cancelEndsEveryProcess_data()
+{
+    QTest::addColumn<bool>("destroy"); // end by destroying the object rather than cancel()
+    QTest::newRow("cancel") << false;
+    QTest::newRow("destroy") << true;
+}
+
+void TestPcmJoin::cancelEndsEveryProcess()
+{
+    QFETCH(bool, destroy);
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        const QString source = path(QStringLiteral("cancel %1.wav").arg(i));
+        if (!QFileInfo::exists(source))
+            make(source, QStringLiteral("anoisesrc=duration=120:seed=%1").arg(i + 1),
+                 {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                  QStringLiteral("pcm_s16le")});
+        sources.append(source);
+    }
+    auto engine = std::make_unique<PcmJoin>();
+    QList<std::pair<qint64, qint64>> reports;
+    connect(engine.get(), &PcmJoin::progress, [&reports](qint64 done, qint64 total) {
+        reports.append({done, total});
+    });
+    QSignalSpy finished(engine.get(), &PcmJoin::finished);
+    QVERIFY(engine->start(ffmpeg(), sources, factsOf(sources), QStringLiteral("MP3"),
+                          path(QStringLiteral("cancel.mp3"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.constLast().first > 0, 30000);
+    const QList<pid_t> children = childProcesses();
+    QVERIFY2(children.size() >= 2 && children.size() <= 3, qPrintable(QString::number(children.size())));
+    if (destroy) {
+        engine.reset();
+        QVERIFY(finished.isEmpty());
+    } else {
+        engine->cancel();
+        QCOMPARE(finished.size(), 1); // at once, with every process gone
+        QCOMPARE(finished.constFirst().at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Cancelled);
+        QVERIFY(!engine->isRunning());
+    }
+    for (pid_t child : children)
+        QVERIFY2(!processExists(child), qPrintable(QString::number(child)));
+    QVERIFY(childProcesses().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), destroy ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestPcmJoin)
+#include "tst_pcmjoin.moc"
