@@ -113,7 +113,8 @@ private slots:
         MainWindow form(*context);
         form.show();
         QTRY_VERIFY(writing());
-        const int runs = FfmpegStub::runs(m_program.path());
+        // A re-encode runs FFmpeg as the decoder of a.mp3 and as the encoder.
+        QTRY_COMPARE(FfmpegStub::runs(m_program.path()), 2);
 
         // "Save As..." starts no second join while this one runs.
         m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
@@ -130,7 +131,7 @@ private slots:
                     .isEmpty());
         QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
         QCOMPARE(form.exitCode(), 1);
-        QCOMPARE(FfmpegStub::runs(m_program.path()), runs); // nothing more was started
+        QCOMPARE(FfmpegStub::runs(m_program.path()), 2); // nothing more was started
         FfmpegStub::remove(m_program.path());
     }
 };
