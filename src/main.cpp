@@ -61,7 +61,8 @@ int joinWithoutDisplay(int argc, char* argv[], const CommandLine& line)
     }
     const QString format = RestoredChoices::outputFormat(context.settings, OutputFormats::names());
     const JoinOptions options{RestoredChoices::reencode(context.settings),
-                              format.isEmpty() ? OutputFormats::fallback().displayName() : format};
+                              format.isEmpty() ? OutputFormats::fallback().displayName() : format,
+                              RestoredChoices::chapters(context.settings)};
     return runHeadlessJoin(line.input, line.output, options, context.programFolder, console);
 }
 

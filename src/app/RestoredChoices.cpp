@@ -10,6 +10,12 @@ bool reencode(const SettingsStore& settings)
     return settings.readString(SettingsKeys::section(), SettingsKeys::reencode()) == SettingsKeys::on();
 }
 
+bool chapters(const SettingsStore& settings)
+{
+    return settings.readString(SettingsKeys::section(), SettingsKeys::chapters(), SettingsKeys::on()) ==
+           SettingsKeys::on();
+}
+
 QString outputFormat(const SettingsStore& settings, const QStringList& formats)
 {
     const QString stored = settings.readString(SettingsKeys::section(), SettingsKeys::outputFormat());

@@ -13,6 +13,10 @@ inline QString reencode()
 {
     return QStringLiteral("Reencode");
 }
+inline QString chapters()
+{
+    return QStringLiteral("Chapters");
+}
 inline QString outputFormat()
 {
     return QStringLiteral("OutputFormat");

@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -127,6 +128,7 @@ void MainWindow::connectCommands()
     connect(m_ui.formatBox, &QComboBox::activated, this, &MainWindow::saveFormat);
     // Every change of the switch is stored, also the one start-up makes when it restores "ON".
     connect(m_ui.reencodeBox, &QCheckBox::toggled, this, &MainWindow::saveReencode);
+    connect(m_ui.chaptersBox, &QCheckBox::toggled, this, &MainWindow::saveChapters);
 }
 
 void MainWindow::connectListCommands()
@@ -168,6 +170,11 @@ void MainWindow::restoreChoices()
 
     if (RestoredChoices::reencode(m_context.settings))
         m_ui.reencodeBox->setChecked(true);
+    {
+        // What was stored stays as it was (nothing at all on a first start).
+        const QSignalBlocker quiet(m_ui.chaptersBox);
+        m_ui.chaptersBox->setChecked(RestoredChoices::chapters(m_context.settings));
+    }
     const int format =
         m_ui.formatBox->findText(RestoredChoices::outputFormat(m_context.settings, OutputFormats::names()),
                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -185,7 +192,7 @@ void MainWindow::restoreChoices()
 
 JoinOptions MainWindow::joinOptions() const
 {
-    return {m_ui.reencodeBox->isChecked(), m_ui.formatBox->currentText()};
+    return {m_ui.reencodeBox->isChecked(), m_ui.formatBox->currentText(), m_ui.chaptersBox->isChecked()};
 }
 
 void MainWindow::runCommandLine()
@@ -252,6 +259,12 @@ void MainWindow::saveReencode()
 {
     storeSetting(SettingsKeys::reencode(),
                  m_ui.reencodeBox->isChecked() ? SettingsKeys::on() : SettingsKeys::off());
+}
+
+void MainWindow::saveChapters()
+{
+    storeSetting(SettingsKeys::chapters(),
+                 m_ui.chaptersBox->isChecked() ? SettingsKeys::on() : SettingsKeys::off());
 }
 
 void MainWindow::openHelp()

@@ -46,6 +46,7 @@ public:
 public slots:
     void saveFormat();
     void saveReencode();
+    void saveChapters();
     void openHelp();
     void askReset();
     void startJoin();

@@ -170,6 +170,11 @@ void MainWindowUi::setupUi(QMainWindow* window)
     reencodeBox = new QCheckBox(QObject::tr("Re-encode (SLOW)"), right);
     reencodeBox->setObjectName(QStringLiteral("reencodeBox"));
     rightLayout->addWidget(reencodeBox);
+    chaptersBox = new QCheckBox(QObject::tr("One chapter per file"), right);
+    chaptersBox->setObjectName(QStringLiteral("chaptersBox"));
+    chaptersBox->setToolTip(
+        QObject::tr("Formats that hold chapters get one for each file, named after its title"));
+    rightLayout->addWidget(chaptersBox);
     rightLayout->addSpacing(kSaveButtonGap);
     saveAsButton = new QPushButton(Pictures::icon(QStringLiteral("save")), QObject::tr("Save As..."), right);
     saveAsButton->setObjectName(QStringLiteral("saveAsButton"));

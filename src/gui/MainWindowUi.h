@@ -38,6 +38,7 @@ struct MainWindowUi
     QLabel* formatLabel = nullptr;
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
+    QCheckBox* chaptersBox = nullptr;
     QPushButton* saveAsButton = nullptr;
 
     QWidget* progressRow = nullptr; // the progress bar and its Cancel button, shown while a join runs

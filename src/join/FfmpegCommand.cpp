@@ -14,19 +14,9 @@ QStringList words(const char* text)
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// The options every join ends with: no tags or chapters of the sources, the muxer and the file.
 QStringList outputPart(const QString& output, const QString& muxer)
 {
-    QStringList args = words("-map_metadata -1 -map_chapters -1 -f");
-    args << muxer << fileArgument(output);
-    return args;
-}
-
-QStringList listInput(const QString& listFile)
-{
-    QStringList args = words("-nostdin -y -f concat -safe 0 -i");
-    args << fileArgument(listFile);
-    return args;
+    return {QStringLiteral("-f"), muxer, fileArgument(output)};
 }
 
 } // namespace
@@ -36,9 +26,26 @@ QString fileArgument(const QString& path)
     return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
 }
 
-QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer)
+QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
+                          const OutputMetadata& metadata, const QString& metadataFile,
+                          const QStringList& listOptions)
 {
-    return listInput(listFile) + words("-map 0:a -c copy") + outputPart(output, muxer);
+    QStringList args = words("-nostdin -y -f concat -safe 0 -i");
+    args << fileArgument(listFile);
+    args += metadata.inputArguments(metadataFile);
+    args += words("-c copy");
+    args += metadata.outputArguments(1);
+    args += listOptions;
+    return args + outputPart(output, muxer);
+}
+
+QStringList chapterPassArguments(const QString& encoded, const QString& output, const QString& muxer,
+                                 const OutputMetadata& metadata, const QString& metadataFile)
+{
+    QStringList args = words("-nostdin -y -i");
+    args << fileArgument(encoded);
+    args += metadata.chapterPassArguments(metadataFile);
+    return args + outputPart(output, muxer);
 }
 
 QString muxerFor(const QString& output, const OutputFormat& format)

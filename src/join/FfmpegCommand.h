@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OutputFormats.h"
+#include "OutputMetadata.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,17 @@ struct JoinOptions
 namespace FfmpegCommand {
 
 // FFmpeg's arguments for a stream copy of the list file's sources into `output`, a file of the kind `muxer`
-// writes (the output is a temporary file whose name tells FFmpeg nothing).
-QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer);
+// writes (the output is a temporary file whose name tells FFmpeg nothing). Only the audio is copied; the
+// tags, chapters and cover are the ones `metadata` sets, from `metadataFile` (its metadataText()).
+// `listOptions` are what the list needs besides (CopyTimeline::ffmpegOptions()).
+QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
+                          const OutputMetadata& metadata, const QString& metadataFile,
+                          const QStringList& listOptions = {});
+
+// FFmpeg's arguments for the pass that gives an encoded file its chapters: `encoded` copied as it is into
+// `output`, with the tags and chapters of `metadataFile`.
+QStringList chapterPassArguments(const QString& encoded, const QString& output, const QString& muxer,
+                                 const OutputMetadata& metadata, const QString& metadataFile);
 
 // The muxer a join writes `output` with: the one FFmpeg picks for the output's extension, else the format's.
 QString muxerFor(const QString& output, const OutputFormat& format);

@@ -1,18 +1,49 @@
 #include "JoinRun.h"
 
 #include "CopyCheck.h"
+#include "CopyTimeline.h"
 #include "FileSystem.h"
 #include "SourceCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
-// How long the reading waits for an early copy to get under way at most.
-constexpr int kReadAnywayMs = 300;
+
+// Chapters placed by the sources' container durations are counted in microseconds.
+constexpr int kMicroseconds = 1000000;
+
+// Where each source starts by its container duration, when every one is known and none is a guess.
+std::optional<QList<qint64>> startsFromDurations(const QList<AudioFacts>& facts, qint64* total)
+{
+    QList<qint64> starts;
+    qint64 at = 0;
+    for (const AudioFacts& f : facts) {
+        if (!f.readable || f.durationSeconds <= 0 || f.durationIsEstimate)
+            return std::nullopt;
+        starts.append(at);
+        at += qRound64(f.durationSeconds * kMicroseconds);
+    }
+    *total = at;
+    return starts;
+}
+
+bool writeTemporary(std::unique_ptr<QTemporaryFile>& file, const QString& pattern, const QByteArray& contents,
+                    QString* error)
+{
+    // A new file of a name nobody can foresee, never one that is already there (it may be a link).
+    file = std::make_unique<QTemporaryFile>(pattern);
+    if (!file->open() || file->write(contents) != contents.size() || !file->flush()) {
+        if (error)
+            *error = file->errorString();
+        file.reset();
+        return false;
+    }
+    file->close();
+    return true;
+}
+
 } // namespace
 
 JoinRun::JoinRun(QString programFolder, QObject* parent)
@@ -22,6 +53,9 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
     qRegisterMetaType<JoinOutcome>();
     connect(&m_probe, &ProbeBatch::finished, this, &JoinRun::sourcesRead);
     connect(&m_runner, &ProcessRunner::outputRead, this, [this](const QByteArray& chunk) {
+        // The chapter pass copies what is already counted.
+        if (m_stage != Stage::Copying)
+            return;
         const int before = m_progress.percent();
         m_progress.feed(chunk);
         if (m_progress.percent() != before)
@@ -39,27 +73,19 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
             emit progressChanged();
     });
     connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
-    m_readAnyway.setSingleShot(true);
-    m_readAnyway.setInterval(kReadAnywayMs);
-    connect(&m_readAnyway, &QTimer::timeout, this, &JoinRun::beginReading);
 }
 
 JoinRun::~JoinRun() = default;
 
 void JoinRun::start(const JoinRequest& request)
 {
-    Q_ASSERT(!m_running);
-    m_running = true;
+    Q_ASSERT(m_stage == Stage::Idle);
+    m_stage = Stage::Reading;
     m_cancelling = false;
     m_request = request;
-    m_facts.reset();
-    m_plan.reset();
-    m_ended.reset();
-    m_runMethod.reset();
-    m_ffmpegRunning = false;
-    m_reading = false;
-    m_list.clear();
-    m_ownList.reset();
+    m_facts.clear();
+    m_metadata.reset();
+    m_reencodedSeconds = -1;
     m_progress.start(-1);
 
     m_format = OutputFormats::find(request.options.format);
@@ -86,20 +112,14 @@ void JoinRun::start(const JoinRequest& request)
                  .arg(QDir::toNativeSeparators(QFileInfo(m_request.output).absolutePath()), error));
         return;
     }
-    if (!JoinPlan::mayCopy(*m_format, m_request.options, m_request.script)) {
-        beginReading();
-        return;
-    }
-    if (m_request.userList.isEmpty() && !writeOwnList(&error)) {
-        fail(tr("The list of files to join cannot be written to %1:\n%2")
-                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
-        return;
-    }
-    // FFmpeg goes first. The files are read once it is under way (at its first output, its end, or after a
-    // moment), so that the two do not load FFmpeg's libraries at the same moment.
-    m_readLater = connect(&m_runner, &ProcessRunner::outputRead, this, &JoinRun::beginReading);
-    m_readAnyway.start();
-    startCopy();
+    const OutputMetadata::Capabilities holds = OutputMetadata::capabilities(m_muxer);
+    MediaProbe::ReadingDepth depth;
+    if (holds.tags || holds.chapters != OutputMetadata::ChapterStyle::None)
+        depth.tags = MediaProbe::TagReading::Read;
+    // Only a copy through a list of the program's own can place its files by their packets.
+    depth.copyTiming = JoinPlan::mayCopy(*m_format, m_request.options, m_request.script) && usesOwnList();
+    m_probe.setDepth(depth);
+    m_probe.start(m_request.sources);
 }
 
 QString JoinRun::checkSources() const
@@ -138,101 +158,52 @@ QString JoinRun::checkSources() const
     return {};
 }
 
-bool JoinRun::writeOwnList(QString* error)
+// A user's list of nothing but files joins the same as the program's own list of them, which can say where
+// each file lands.
+bool JoinRun::usesOwnList() const
 {
-    // A new file of a name nobody can foresee, never one that is already there (it may be a link).
-    m_ownList = std::make_unique<QTemporaryFile>(
-        QDir(m_request.listFolder).filePath(QStringLiteral("join-XXXXXX.txt")));
-    const QByteArray contents = ConcatList::contents(m_request.sources);
-    if (!m_ownList->open() || m_ownList->write(contents) != contents.size() || !m_ownList->flush()) {
-        if (error)
-            *error = m_ownList->errorString();
-        m_ownList.reset();
-        return false;
-    }
-    m_ownList->close();
-    m_list = m_ownList->fileName();
-    return true;
+    return m_request.userList.isEmpty() ||
+           (m_request.script.onlyFiles() && SourceCheck::withLineBreaks(m_request.sources).isEmpty());
 }
 
-void JoinRun::beginReading()
+bool JoinRun::writeOwnList(const QByteArray& contents, QString* error)
 {
-    disconnect(std::exchange(m_readLater, {}));
-    m_readAnyway.stop();
-    if (m_reading || m_facts)
-        return;
-    m_reading = true;
-    // While FFmpeg copies it keeps a processor of its own.
-    const int threads =
-        m_ffmpegRunning ? std::max(1, QThread::idealThreadCount() - 1) : QThread::idealThreadCount();
-    readSources(m_request.sources, threads);
+    return writeTemporary(m_ownList, QDir(m_request.listFolder).filePath(QStringLiteral("join-XXXXXX.txt")),
+                          contents, error);
 }
 
-void JoinRun::readSources(const QStringList& sources, int threads)
+bool JoinRun::writeMetadata(QString* error)
 {
-    m_probe.setMaxThreads(threads);
-    m_probe.start(sources);
+    if (!m_metadata->needsMetadataFile())
+        return true;
+    return writeTemporary(m_metadataFile,
+                          QDir(m_request.listFolder).filePath(QStringLiteral("tags-XXXXXX.txt")),
+                          m_metadata->metadataText(), error);
 }
 
-void JoinRun::stopReading()
+bool JoinRun::wantsChapters() const
 {
-    m_probe.cancel();
+    return m_request.options.chapters &&
+           OutputMetadata::capabilities(m_muxer).chapters != OutputMetadata::ChapterStyle::None;
 }
 
 void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
 {
-    if (!m_running || m_cancelling || m_facts)
+    if (m_stage != Stage::Reading || m_cancelling)
         return;
-    m_reading = false;
     m_facts = facts;
-    m_plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, *m_format,
-                              m_request.options, m_request.script, m_request.audience);
+    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, *m_format,
+                                           m_request.options, m_request.script, m_request.audience);
+    m_metadata.emplace(m_muxer, m_request.sources, facts);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
-    follow();
-}
-
-// Carries out the plan once the reading has made one, putting an early run that the plan overrules out of
-// the way first.
-void JoinRun::follow()
-{
-    if (!m_plan)
-        return;
-    if (m_ffmpegRunning) {
-        // Only an early copy can be overruled; it is stopped, and follow() comes again with its end.
-        if (m_runMethod != m_plan->method)
-            m_runner.stop();
-        return;
-    }
-    if (m_ended && m_runMethod == m_plan->method) {
-        judgeAndEnd();
-        return;
-    }
-    if (m_runMethod) {
-        // What ran does not count.
-        m_temp.discard();
-        m_runMethod.reset();
-    }
-    m_ended.reset();
-    m_progress.restartCount();
-    switch (m_plan->method) {
+    switch (plan.method) {
     case JoinPlan::Method::Refuse:
-        end({JoinOutcome::Kind::Refused, m_plan->refusal, {}});
+        end({JoinOutcome::Kind::Refused, plan.refusal, {}});
         return;
-    case JoinPlan::Method::Copy: {
-        QString error;
-        if (!m_temp.isCreated() && !m_temp.create(m_request.output, &error)) {
-            fail(tr("The joined file cannot be written: %1").arg(error));
-            return;
-        }
-        if (m_list.isEmpty() && !writeOwnList(&error)) {
-            fail(tr("The list of files to join cannot be written to %1:\n%2")
-                     .arg(QDir::toNativeSeparators(m_request.listFolder), error));
-            return;
-        }
+    case JoinPlan::Method::Copy:
         startCopy();
         return;
-    }
     case JoinPlan::Method::Reencode:
         startReencode();
         return;
@@ -241,30 +212,70 @@ void JoinRun::follow()
 
 void JoinRun::startCopy()
 {
-    m_runMethod = JoinPlan::Method::Copy;
-    startFfmpeg(FfmpegCommand::copyArguments(m_request.userList.isEmpty() ? m_list : m_request.userList,
-                                             m_temp.path(), m_muxer));
+    std::optional<CopyTimeline> timeline;
+    QString list = m_request.userList;
+    if (usesOwnList()) {
+        QList<CopyTiming> timings;
+        for (const AudioFacts& f : std::as_const(m_facts))
+            timings.append(f.copyTiming);
+        timeline = CopyTimeline::fromTimings(timings, m_muxer);
+        QString error;
+        const QByteArray contents =
+            timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
+        if (!writeOwnList(contents, &error)) {
+            fail(tr("The list of files to join cannot be written to %1:\n%2")
+                     .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+            return;
+        }
+        list = m_ownList->fileName();
+    }
+    if (wantsChapters() && usesOwnList()) {
+        qint64 total = 0;
+        if (timeline) {
+            m_metadata->setChapters(timeline->starts(), timeline->totalSamples(), timeline->sampleRate());
+        } else if (const auto starts = startsFromDurations(m_facts, &total)) {
+            m_metadata->setChapters(*starts, total, kMicroseconds);
+        }
+    }
+    QString error;
+    if (!writeMetadata(&error)) {
+        fail(tr("The tags of the joined file cannot be written to %1:\n%2")
+                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+        return;
+    }
+    m_stage = Stage::Copying;
+    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
+                                             m_metadataFile ? m_metadataFile->fileName() : QString(),
+                                             timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
 }
 
 void JoinRun::startReencode()
 {
+    // The tags and cover go in as the file is encoded; the chapters only once it is.
     QString error;
-    if (!m_temp.isCreated() && !m_temp.create(m_request.output, &error)) {
-        fail(tr("The joined file cannot be written: %1").arg(error));
+    if (!writeMetadata(&error)) {
+        fail(tr("The tags of the joined file cannot be written to %1:\n%2")
+                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
         return;
     }
-    m_runMethod = JoinPlan::Method::Reencode;
-    m_ffmpegRunning = true;
-    m_reencodedSeconds = -1;
-    m_reencode.start(m_ffmpeg, m_request.sources, *m_facts, m_format->displayName(), m_temp.path(), {},
-                     m_muxer);
+    QString target = m_temp.path();
+    if (wantsChapters()) {
+        if (!m_encoded.create(m_request.output, &error)) {
+            fail(tr("The joined file cannot be written: %1").arg(error));
+            return;
+        }
+        target = m_encoded.path();
+    }
+    const QString metadataFile = m_metadataFile ? m_metadataFile->fileName() : QString();
+    m_stage = Stage::Encoding;
+    m_reencode.start(m_ffmpeg, m_request.sources, m_facts, m_format->displayName(), target,
+                     m_metadata->inputArguments(metadataFile) + m_metadata->outputArguments(1), m_muxer);
 }
 
 void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog)
 {
-    if (!m_running || !m_ffmpegRunning)
+    if (m_stage != Stage::Encoding)
         return;
-    m_ffmpegRunning = false;
     if (m_cancelling || outcome == PcmJoin::Outcome::Cancelled) {
         end({JoinOutcome::Kind::Cancelled, {}, {}});
         return;
@@ -277,43 +288,53 @@ void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, cons
     // The engine counted every sample it passed on: that is the length the file must have.
     const PcmFormat pcm = m_reencode.format();
     m_reencodedSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
-    m_ended = OutputJudge::Run{true, true, 0, encoderLog, {}};
-    follow();
+    if (m_encoded.isCreated()) {
+        startChapterPass();
+        return;
+    }
+    judgeAndEnd(OutputJudge::Run{true, true, 0, encoderLog, {}});
+}
+
+void JoinRun::startChapterPass()
+{
+    const PcmFormat pcm = m_reencode.format();
+    m_metadata->setChapters(m_reencode.sourceStarts(), m_reencode.totalFrames(), pcm.sampleRate);
+    QString error;
+    if (!writeMetadata(&error)) {
+        fail(tr("The chapters of the joined file cannot be written to %1:\n%2")
+                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+        return;
+    }
+    m_stage = Stage::AddingChapters;
+    startFfmpeg(FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer, *m_metadata,
+                                                    m_metadataFile ? m_metadataFile->fileName() : QString()));
 }
 
 void JoinRun::startFfmpeg(const QStringList& arguments)
 {
-    m_ffmpegRunning = true;
     m_runner.clearCapturedOutput();
     m_runner.start(m_ffmpeg, arguments, m_programFolder);
 }
 
 void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error)
 {
-    if (!m_running || !m_ffmpegRunning)
+    if (m_stage != Stage::Copying && m_stage != Stage::AddingChapters)
         return;
-    m_ffmpegRunning = false;
     if (m_cancelling) {
         end({JoinOutcome::Kind::Cancelled, {}, {}});
         return;
     }
-    m_ended = OutputJudge::Run{started, normalExit, exitCode, m_runner.capturedOutput(), error};
-    if (!m_plan) {
-        // The early copy ended before the reading told whether it was the right thing to do.
-        beginReading();
-        return;
-    }
-    follow();
+    judgeAndEnd(OutputJudge::Run{started, normalExit, exitCode, m_runner.capturedOutput(), error});
 }
 
 double JoinRun::expectedSeconds() const
 {
-    if (m_runMethod == JoinPlan::Method::Reencode && m_reencodedSeconds > 0)
+    if (m_reencodedSeconds > 0)
         return m_reencodedSeconds;
-    if (!m_facts || m_request.script.changesTiming())
+    if (m_facts.isEmpty() || m_request.script.changesTiming())
         return -1;
     double total = 0;
-    for (const AudioFacts& f : *m_facts) {
+    for (const AudioFacts& f : m_facts) {
         // One unknown or guessed duration makes the whole unknown.
         if (!f.readable || f.durationSeconds <= 0 || f.durationIsEstimate)
             return -1;
@@ -322,11 +343,11 @@ double JoinRun::expectedSeconds() const
     return total;
 }
 
-void JoinRun::judgeAndEnd()
+void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
 {
-    const OutputJudge::Verdict verdict = OutputJudge::judge(*m_ended, m_temp.path(), expectedSeconds());
+    const OutputJudge::Verdict verdict = OutputJudge::judge(run, m_temp.path(), expectedSeconds());
     if (!verdict.good) {
-        fail(verdict.summary, decodeOutput(m_ended->log));
+        fail(verdict.summary, decodeOutput(run.log));
         return;
     }
     QString error;
@@ -347,13 +368,12 @@ void JoinRun::fail(const QString& message, const QString& log)
 
 void JoinRun::end(JoinOutcome outcome)
 {
-    disconnect(std::exchange(m_readLater, {}));
-    m_readAnyway.stop();
-    stopReading();
+    m_probe.cancel();
     m_temp.discard();
+    m_encoded.discard();
     m_ownList.reset();
-    m_list.clear();
-    m_running = false;
+    m_metadataFile.reset();
+    m_stage = Stage::Idle;
     m_cancelling = false;
     // Told from the event loop, so that whoever started the join has returned from start() first.
     QTimer::singleShot(0, this, [this, outcome] { emit finished(outcome); });
@@ -361,17 +381,20 @@ void JoinRun::end(JoinOutcome outcome)
 
 void JoinRun::cancel()
 {
-    if (!m_running || m_cancelling)
+    if (m_stage == Stage::Idle || m_cancelling)
         return;
     m_cancelling = true;
-    stopReading();
-    if (m_ffmpegRunning && m_runMethod == JoinPlan::Method::Reencode) {
+    switch (m_stage) {
+    case Stage::Encoding:
         m_reencode.cancel(); // ends through onReencoded, before it returns
         return;
-    }
-    if (m_ffmpegRunning) {
+    case Stage::Copying:
+    case Stage::AddingChapters:
         m_runner.stop(); // ends through onFfmpegFinished
         return;
+    case Stage::Reading:
+    case Stage::Idle:
+        end({JoinOutcome::Kind::Cancelled, {}, {}});
+        return;
     }
-    end({JoinOutcome::Kind::Cancelled, {}, {}});
 }

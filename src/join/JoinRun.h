@@ -5,16 +5,15 @@
 #include "JoinPlan.h"
 #include "JoinProgress.h"
 #include "OutputJudge.h"
+#include "OutputMetadata.h"
 #include "PcmJoin.h"
 #include "ProbeBatch.h"
 #include "ProcessRunner.h"
 #include "TemporaryOutput.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -60,8 +59,9 @@ Q_DECLARE_METATYPE(JoinOutcome)
 // ending but success leaves the output as it was and removes what the join wrote. Never blocks the event
 // loop; reports through progressChanged() and finished().
 //
-// A copy that is likely to be allowed starts at once, before the sources are read, since reading them takes a
-// noticeable share of a short join; the reading overrules it when it must.
+// The output takes over the sources' tags and cover and, when asked, gets one chapter per source
+// (OutputMetadata). A copy places its chapters by the sources' packets (CopyTimeline); a re-encode learns
+// where each source begins as it decodes them, and adds its chapters by a stream copy of what it encoded.
 class JoinRun : public QObject
 {
     Q_OBJECT
@@ -72,38 +72,41 @@ public:
     ~JoinRun() override;
 
     void start(const JoinRequest& request);
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_stage != Stage::Idle; }
     // Stops the join; finished(Cancelled) follows.
     void cancel();
 
     const JoinProgress& progress() const { return m_progress; }
-    // FFmpeg is at work (it may be a copy started before the sources were read).
-    bool isFfmpegRunning() const { return m_ffmpegRunning; }
 
 signals:
     void progressChanged();
     void finished(const JoinOutcome& outcome);
 
-protected:
-    // Reads the sources on worker threads; sourcesRead() follows unless stopReading() came first.
-    virtual void readSources(const QStringList& sources, int threads);
-    virtual void stopReading();
-    // What reading the sources told, in their order.
-    void sourcesRead(const QList<AudioFacts>& facts);
-
 private:
+    enum class Stage
+    {
+        Idle,
+        Reading,
+        Copying,
+        Encoding,
+        AddingChapters,
+    };
+
     QString checkSources() const;
-    bool writeOwnList(QString* error);
-    void beginReading();
+    bool usesOwnList() const;
+    bool writeOwnList(const QByteArray& contents, QString* error);
+    bool writeMetadata(QString* error);
+    void sourcesRead(const QList<AudioFacts>& facts);
     void startCopy();
     void startReencode();
+    void startChapterPass();
     void startFfmpeg(const QStringList& arguments);
     void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
-    void follow();
     void onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error);
-    void judgeAndEnd();
+    void judgeAndEnd(const OutputJudge::Run& run);
     void end(JoinOutcome outcome);
     void fail(const QString& message, const QString& log = {});
+    bool wantsChapters() const;
     double expectedSeconds() const;
 
     QString m_programFolder;
@@ -113,24 +116,16 @@ private:
     ProbeBatch m_probe;
     JoinProgress m_progress;
 
-    bool m_running = false;
+    Stage m_stage = Stage::Idle;
     bool m_cancelling = false;
     JoinRequest m_request;
     const OutputFormat* m_format = nullptr;
     QString m_muxer;
     TemporaryOutput m_temp;
+    TemporaryOutput m_encoded; // a re-encode's file before its chapters are added
     std::unique_ptr<QTemporaryFile> m_ownList;
-    QString m_list; // the list FFmpeg reads
-
-    bool m_reading = false;
-    std::optional<QList<AudioFacts>> m_facts;
-    std::optional<JoinPlan> m_plan;
-    // The run under way and what it does, and how it ended when that came before the reading.
-    bool m_ffmpegRunning = false;
+    std::unique_ptr<QTemporaryFile> m_metadataFile;
+    QList<AudioFacts> m_facts;
+    std::optional<OutputMetadata> m_metadata;
     double m_reencodedSeconds = -1; // the length a finished re-encode wrote
-    std::optional<JoinPlan::Method> m_runMethod;
-    std::optional<OutputJudge::Run> m_ended;
-    // Set while the reading waits for the early copy to get under way.
-    QMetaObject::Connection m_readLater;
-    QTimer m_readAnyway;
 };

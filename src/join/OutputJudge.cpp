@@ -72,7 +72,8 @@ Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds)
         return {false, tr("The joined file cannot be read: %1").arg(output.error)};
     if (!output.hasAudio)
         return {false, tr("The joined file holds no audio.")};
-    if (expectedSeconds > 0 && output.durationSeconds >= 0 &&
+    // A length guessed from the bit rate (raw AAC, MP3 without a Xing header) says too little to judge by.
+    if (expectedSeconds > 0 && output.durationSeconds >= 0 && !output.durationIsEstimate &&
         std::abs(output.durationSeconds - expectedSeconds) > toleranceFor(expectedSeconds)) {
         const QString lasts =
             tr("%1 of %2").arg(lengthText(output.durationSeconds), lengthText(expectedSeconds));

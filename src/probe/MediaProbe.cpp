@@ -2,9 +2,16 @@
 
 #include "LibAv.h"
 
+extern "C" {
+#include <libavcodec/vorbis_parser.h>
+}
+
 #include <QCoreApplication>
 #include <QFile>
+#include <array>
+#include <dlfcn.h>
 #include <memory>
+#include <mutex>
 
 namespace MediaProbe {
 namespace {
@@ -63,64 +70,332 @@ struct CloseInput
     void operator()(AVFormatContext* context) const { av->avformat_close_input(&context); }
 };
 
+using InputPointer = std::unique_ptr<AVFormatContext, CloseInput>;
+
+// Opens the file and reads its streams; nothing, with the reason in `error`, when that fails.
+InputPointer openInput(const LibAv& av, const QString& path, QString& error)
+{
+    AVFormatContext* raw = av.avformat_alloc_context();
+    if (!raw) {
+        error = QCoreApplication::translate("MediaProbe", "out of memory");
+        return InputPointer(nullptr, CloseInput{&av});
+    }
+    raw->max_analyze_duration = kAnalyzeMicroseconds;
+    // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    int result = av.avformat_open_input(&raw, url.constData(), nullptr, nullptr);
+    if (result < 0) {
+        error = errorText(av, result); // avformat_open_input frees the context on failure
+        return InputPointer(nullptr, CloseInput{&av});
+    }
+    InputPointer context(raw, CloseInput{&av});
+    result = av.avformat_find_stream_info(context.get(), nullptr);
+    if (result < 0) {
+        error = errorText(av, result);
+        context.reset();
+    }
+    return context;
+}
+
+int firstAudioStream(const AVFormatContext& context)
+{
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return int(i);
+    }
+    return -1;
+}
+
+// Functions beyond LibAv's that reading tags and packets needs, taken from the libraries LibAv has opened
+// (RTLD_NOLOAD: nothing new is loaded).
+struct ReaderFunctions
+{
+    decltype(&::av_dict_get) av_dict_get = nullptr;
+    decltype(&::av_read_frame) av_read_frame = nullptr;
+    decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+    decltype(&::av_packet_free) av_packet_free = nullptr;
+    decltype(&::av_packet_unref) av_packet_unref = nullptr;
+    decltype(&::av_packet_get_side_data) av_packet_get_side_data = nullptr;
+    decltype(&::av_rescale_q) av_rescale_q = nullptr;
+    decltype(&::av_vorbis_parse_init) av_vorbis_parse_init = nullptr;
+    decltype(&::av_vorbis_parse_frame) av_vorbis_parse_frame = nullptr;
+    decltype(&::av_vorbis_parse_reset) av_vorbis_parse_reset = nullptr;
+    decltype(&::av_vorbis_parse_free) av_vorbis_parse_free = nullptr;
+
+    static const ReaderFunctions* get(QString* error);
+};
+
+#define CHAINWAVE_LOADED_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
+
+template<typename Function> void resolveLoaded(void* library, const char* symbol, Function& into, bool& ok)
+{
+    into = library ? reinterpret_cast<Function>(::dlsym(library, symbol)) : nullptr;
+    ok = ok && into;
+}
+
+const ReaderFunctions* ReaderFunctions::get(QString* error)
+{
+    static std::once_flag once;
+    static ReaderFunctions functions;
+    static bool ok = false;
+    std::call_once(once, [] {
+        if (!LibAv::get())
+            return;
+        const int flags = RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD;
+        void* util = ::dlopen(CHAINWAVE_LOADED_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), flags);
+        void* codec = ::dlopen(CHAINWAVE_LOADED_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), flags);
+        void* format = ::dlopen(CHAINWAVE_LOADED_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), flags);
+        ok = true;
+        resolveLoaded(util, "av_dict_get", functions.av_dict_get, ok);
+        resolveLoaded(format, "av_read_frame", functions.av_read_frame, ok);
+        resolveLoaded(codec, "av_packet_alloc", functions.av_packet_alloc, ok);
+        resolveLoaded(codec, "av_packet_free", functions.av_packet_free, ok);
+        resolveLoaded(codec, "av_packet_unref", functions.av_packet_unref, ok);
+        resolveLoaded(codec, "av_packet_get_side_data", functions.av_packet_get_side_data, ok);
+        resolveLoaded(util, "av_rescale_q", functions.av_rescale_q, ok);
+        resolveLoaded(codec, "av_vorbis_parse_init", functions.av_vorbis_parse_init, ok);
+        resolveLoaded(codec, "av_vorbis_parse_frame", functions.av_vorbis_parse_frame, ok);
+        resolveLoaded(codec, "av_vorbis_parse_reset", functions.av_vorbis_parse_reset, ok);
+        resolveLoaded(codec, "av_vorbis_parse_free", functions.av_vorbis_parse_free, ok);
+    });
+    if (!ok && error) {
+        if (!LibAv::get(error))
+            return nullptr;
+        *error = QStringLiteral("FFmpeg's libraries lack the functions for reading tags and packets");
+    }
+    return ok ? &functions : nullptr;
+}
+
+// Each common tag with the other names it goes by in files FFmpeg does not translate for us.
+struct TagNames
+{
+    const char* key;
+    std::array<const char*, 2> aliases;
+};
+
+constexpr std::array<TagNames, 8> kCommonTags{{
+    {"title", {}},
+    {"album", {}},
+    {"artist", {}},
+    {"album_artist", {"albumartist", "album artist"}},
+    {"composer", {}},
+    {"genre", {}},
+    {"date", {"year", nullptr}},
+    {"comment", {"description", nullptr}},
+}};
+
+// The value under `name`, whatever its letter case (av_dict_get ignores case unless told otherwise).
+QString dictionaryValue(const ReaderFunctions& f, const AVDictionary* dictionary, const char* name)
+{
+    const AVDictionaryEntry* entry = f.av_dict_get(dictionary, name, nullptr, 0);
+    return entry && entry->value ? QString::fromUtf8(entry->value) : QString();
+}
+
+// The container's tags first; Ogg, Opus and FLAC keep theirs with the audio stream.
+void readTags(const ReaderFunctions& f, const AVFormatContext& context, int audioStream,
+              QMap<QString, QString>& tags)
+{
+    const AVDictionary* places[] = {context.metadata,
+                                    audioStream >= 0 ? context.streams[audioStream]->metadata : nullptr};
+    for (const TagNames& tag : kCommonTags) {
+        for (const AVDictionary* place : places) {
+            if (!place)
+                continue;
+            QString value = dictionaryValue(f, place, tag.key);
+            for (const char* alias : tag.aliases) {
+                if (value.trimmed().isEmpty() && alias)
+                    value = dictionaryValue(f, place, alias);
+            }
+            if (!value.trimmed().isEmpty()) {
+                tags.insert(QLatin1String(tag.key), value);
+                break;
+            }
+        }
+    }
+}
+
+// Codecs whose every packet decodes to the stream's frame size, the last one included (its padding is trimmed
+// only by what the container says, which a join by stream copy does not carry over).
+bool hasFixedFrames(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_EAC3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The samples a packet's decoding trims from its end (Ogg and Matroska give the packet's duration without
+// them).
+qint64 discardedPadding(const ReaderFunctions& f, const AVPacket* packet)
+{
+    size_t size = 0;
+    const uint8_t* data = f.av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!data || size < 8)
+        return 0;
+    return qint64(quint32(data[4]) | quint32(data[5]) << 8 | quint32(data[6]) << 16 | quint32(data[7]) << 24);
+}
+
+// A Vorbis stream's short and long block sizes, from the identification header in the extradata (the three
+// headers in Xiph lacing); zeros when it cannot be read.
+std::pair<int, int> vorbisBlockSizes(const AVCodecParameters& parameters)
+{
+    const uint8_t* data = parameters.extradata;
+    const int size = parameters.extradata_size;
+    if (!data || size < 3 || data[0] != 2)
+        return {0, 0};
+    int offset = 1;
+    while (offset < size && data[offset] == 255) // the first header's size, laced
+        ++offset;
+    offset += 1;
+    while (offset < size && data[offset] == 255) // the second's
+        ++offset;
+    offset += 1;
+    constexpr int kBlockSizesAt = 28; // after type, "vorbis", version, channels, rate and three bitrates
+    if (offset + kBlockSizesAt >= size || data[offset] != 1)
+        return {0, 0};
+    const int exponents = data[offset + kBlockSizesAt];
+    return {1 << (exponents & 15), 1 << (exponents >> 4)};
+}
+
+// Vorbis packets overlap: each decodes to a quarter of its own block and a quarter of the one before, and the
+// first packet of a stream gives nothing. Joined behind another file, a file's first packet gives a quarter
+// of its block and of the previous file's last one. So a file's share of a joined decoding is its packets
+// after the first, a quarter of its first block and a quarter of its last. FFmpeg's demuxer reports durations
+// that do not follow the blocks where block sizes change, so the packets are measured with FFmpeg's Vorbis
+// parser.
+class VorbisBlocks final
+{
+    Q_DISABLE_COPY_MOVE(VorbisBlocks)
+
+public:
+    VorbisBlocks(const ReaderFunctions& f, const AVCodecParameters& parameters)
+        : m_f(f)
+        , m_blocks(vorbisBlockSizes(parameters))
+        , m_running(f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size))
+        , m_single(f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size))
+    {}
+
+    ~VorbisBlocks()
+    {
+        m_f.av_vorbis_parse_free(&m_running);
+        m_f.av_vorbis_parse_free(&m_single);
+    }
+
+    bool usable() const { return m_running && m_single && m_blocks.first > 0 && m_count > 0 && m_consistent; }
+
+    void add(const AVPacket& packet)
+    {
+        if (!m_running || !m_single)
+            return;
+        const int duration = m_f.av_vorbis_parse_frame(m_running, packet.data, packet.size);
+        // Parsed on its own (after a short block, as a fresh parser assumes), a short block gives half its
+        // size.
+        m_f.av_vorbis_parse_reset(m_single);
+        const int alone = m_f.av_vorbis_parse_frame(m_single, packet.data, packet.size);
+        if (duration <= 0 || alone <= 0) {
+            m_consistent = false;
+            return;
+        }
+        m_lastQuarter = (alone * 2 == m_blocks.first ? m_blocks.first : m_blocks.second) / 4;
+        if (m_count++ == 0)
+            m_firstQuarter = m_lastQuarter;
+        else
+            m_afterFirst += duration;
+    }
+
+    qint64 firstQuarter() const { return m_firstQuarter; }
+    qint64 codedSamples() const { return m_firstQuarter + m_afterFirst + m_lastQuarter; }
+
+private:
+    const ReaderFunctions& m_f;
+    std::pair<int, int> m_blocks; // short, long
+    AVVorbisParseContext* m_running;
+    AVVorbisParseContext* m_single;
+    qint64 m_firstQuarter = 0;
+    qint64 m_lastQuarter = 0;
+    qint64 m_afterFirst = 0;
+    qint64 m_count = 0;
+    bool m_consistent = true;
+};
+
+struct FreePacket
+{
+    const ReaderFunctions* f;
+    void operator()(AVPacket* packet) const { f->av_packet_free(&packet); }
+};
+
 } // namespace
 
-AudioFacts probe(const QString& path)
+QStringList commonTagKeys()
+{
+    QStringList keys;
+    for (const TagNames& tag : kCommonTags)
+        keys << QLatin1String(tag.key);
+    return keys;
+}
+
+AudioFacts probe(const QString& path, TagReading tags)
 {
     AudioFacts facts;
     const LibAv* av = LibAv::get(&facts.error);
     if (!av)
         return facts;
-    AVFormatContext* raw = av->avformat_alloc_context();
-    if (!raw) {
-        facts.error = QCoreApplication::translate("MediaProbe", "out of memory");
+    const InputPointer context = openInput(*av, path, facts.error);
+    if (!context)
         return facts;
-    }
-    raw->max_analyze_duration = kAnalyzeMicroseconds;
-    // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    int result = av->avformat_open_input(&raw, url.constData(), nullptr, nullptr);
-    if (result < 0) {
-        facts.error = errorText(*av, result); // avformat_open_input frees the context on failure
-        return facts;
-    }
-    const std::unique_ptr<AVFormatContext, CloseInput> context(raw, CloseInput{av});
-    result = av->avformat_find_stream_info(context.get(), nullptr);
-    if (result < 0) {
-        facts.error = errorText(*av, result);
-        return facts;
-    }
     facts.readable = true;
     if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
         facts.durationSeconds = double(context->duration) / AV_TIME_BASE;
     facts.durationIsEstimate = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
-    const int index = av->av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return facts;
-    // The first audio stream is the one a join copies first; av_find_best_stream may prefer another.
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVCodecParameters* parameters = context->streams[i]->codecpar;
-        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        facts.hasAudio = true;
-        facts.codec = QString::fromLatin1(av->avcodec_get_name(parameters->codec_id));
-        facts.sampleRate = parameters->sample_rate;
-        facts.channels = parameters->ch_layout.nb_channels;
-        if (const char* format = av->av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
-            facts.sampleFormat = QString::fromLatin1(format);
-        // Only a lossless stream has a resolution worth keeping; a lossy one counts as 16-bit in a join.
-        const AVCodecDescriptor* descriptor =
-            av->avcodec_descriptor_get_by_name(av->avcodec_get_name(parameters->codec_id));
-        if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS))
-            facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
-                                  : facts.isPcm()                     ? parameters->bits_per_coded_sample
-                                                                      : 0;
-        facts.profile = parameters->profile;
-        facts.decoderSetup =
-            decoderSetupOf(parameters->codec_id, parameters->extradata, parameters->extradata_size);
-        break;
+        const AVStream* stream = context->streams[i];
+        if (facts.pictureStream < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            facts.pictureStream = int(i);
+            facts.pictureCodec = QString::fromLatin1(av->avcodec_get_name(stream->codecpar->codec_id));
+        }
     }
+    // The first audio stream is the one a join copies first; av_find_best_stream may prefer another.
+    const int audio = firstAudioStream(*context);
+    if (tags == TagReading::Read) {
+        if (const ReaderFunctions* f = ReaderFunctions::get(nullptr))
+            readTags(*f, *context, audio, facts.tags);
+    }
+    if (audio < 0)
+        return facts;
+    const AVCodecParameters* parameters = context->streams[audio]->codecpar;
+    facts.hasAudio = true;
+    facts.codec = QString::fromLatin1(av->avcodec_get_name(parameters->codec_id));
+    facts.sampleRate = parameters->sample_rate;
+    facts.channels = parameters->ch_layout.nb_channels;
+    if (const char* format = av->av_get_sample_fmt_name(AVSampleFormat(parameters->format)))
+        facts.sampleFormat = QString::fromLatin1(format);
+    // Only a lossless stream has a resolution worth keeping; a lossy one counts as 16-bit in a join.
+    const AVCodecDescriptor* descriptor =
+        av->avcodec_descriptor_get_by_name(av->avcodec_get_name(parameters->codec_id));
+    if (descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS))
+        facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
+                              : facts.isPcm()                     ? parameters->bits_per_coded_sample
+                                                                  : 0;
+    facts.profile = parameters->profile;
+    facts.decoderSetup =
+        decoderSetupOf(parameters->codec_id, parameters->extradata, parameters->extradata_size);
+    return facts;
+}
+
+AudioFacts read(const QString& path, ReadingDepth depth)
+{
+    AudioFacts facts = probe(path, depth.tags);
+    if (depth.copyTiming && facts.hasAudio)
+        facts.copyTiming = readCopyTiming(path);
     return facts;
 }
 
@@ -178,6 +453,104 @@ QString containerName(const QString& muxer)
     const AVOutputFormat* format =
         av ? av->av_guess_format(muxer.toLatin1().constData(), nullptr, nullptr) : nullptr;
     return format ? QString::fromUtf8(format->long_name ? format->long_name : format->name) : QString();
+}
+
+CopyTiming readCopyTiming(const QString& path)
+{
+    CopyTiming timing;
+    const LibAv* av = LibAv::get(&timing.error);
+    const ReaderFunctions* f = av ? ReaderFunctions::get(&timing.error) : nullptr;
+    if (!f)
+        return timing;
+    const InputPointer context = openInput(*av, path, timing.error);
+    if (!context)
+        return timing;
+    const int audio = firstAudioStream(*context);
+    if (audio < 0) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no audio stream");
+        return timing;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (int(i) != audio)
+            context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream* stream = context->streams[audio];
+    const AVCodecParameters& parameters = *stream->codecpar;
+    timing.sampleRate = parameters.sample_rate;
+    if (timing.sampleRate <= 0) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no sample rate");
+        return timing;
+    }
+    const AVRational samples{1, timing.sampleRate};
+    const bool fixedFrames = hasFixedFrames(parameters.codec_id) && parameters.frame_size > 0;
+    std::optional<VorbisBlocks> vorbis;
+    if (parameters.codec_id == AV_CODEC_ID_VORBIS)
+        vorbis.emplace(*f, parameters);
+
+    const std::unique_ptr<AVPacket, FreePacket> packet(f->av_packet_alloc(), FreePacket{f});
+    if (!packet) {
+        timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
+        return timing;
+    }
+    int64_t firstTimestamp = AV_NOPTS_VALUE;
+    int64_t secondTimestamp = AV_NOPTS_VALUE;
+    qint64 packets = 0;
+    qint64 coded = 0;
+    qint64 padding = 0;
+    bool durationsSound = true;
+    int result = 0;
+    while ((result = f->av_read_frame(context.get(), packet.get())) >= 0) {
+        if (packet->stream_index == audio) {
+            const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (packets == 0)
+                firstTimestamp = timestamp;
+            else if (packets == 1)
+                secondTimestamp = timestamp;
+            // FFmpeg 5.1's Ogg demuxer gives a last packet that its end trimming overreaches a duration of
+            // 2^32 minus the excess; copied, that packet's page would be written after the rest of the
+            // output.
+            if (packet->duration < 0 || packet->duration > INT32_MAX)
+                durationsSound = false;
+            padding = discardedPadding(*f, packet.get());
+            const qint64 full = f->av_rescale_q(packet->duration, stream->time_base, samples) + padding;
+            coded += fixedFrames ? parameters.frame_size : full;
+            if (vorbis)
+                vorbis->add(*packet);
+            ++packets;
+        }
+        f->av_packet_unref(packet.get());
+    }
+    if (result != AVERROR_EOF) {
+        timing.error = errorText(*av, result);
+        return timing;
+    }
+    if (!durationsSound) {
+        timing.error = QCoreApplication::translate("MediaProbe", "a packet's duration is out of range");
+        return timing;
+    }
+    if (packets == 0 || firstTimestamp == AV_NOPTS_VALUE) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no timed audio packets");
+        return timing;
+    }
+
+    // The file's own start (its time zero), which the concat demuxer anchors.
+    int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : firstTimestamp;
+    timing.codedSamples = coded;
+    timing.paddingSamples = padding;
+    timing.leadSamples = f->av_rescale_q(start - firstTimestamp, stream->time_base, samples);
+    if (vorbis && vorbis->usable() && secondTimestamp != AV_NOPTS_VALUE) {
+        // A file's audio starts with its second packet's decoding. The demuxer's timestamp for that packet is
+        // not always zero (its durations are off where block sizes change), so it is the anchor's reference.
+        timing.codedSamples = vorbis->codedSamples();
+        timing.leadSamples = vorbis->firstQuarter();
+        start = secondTimestamp;
+    }
+    const int64_t containerStart = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    timing.anchorOffsetUs = containerStart - f->av_rescale_q(start, stream->time_base, AV_TIME_BASE_Q);
+    timing.known = timing.codedSamples > timing.leadSamples;
+    if (!timing.known)
+        timing.error = QCoreApplication::translate("MediaProbe", "the packets' timestamps do not add up");
+    return timing;
 }
 
 } // namespace MediaProbe

@@ -1,9 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <optional>
+
+// Where a file's audio lies among its packets. Joined by stream copy, files follow one another packet by
+// packet, so each one's priming (the encoder's delay) and padding stay in the output; these figures place
+// each file's own start exactly.
+struct CopyTiming
+{
+    bool known = false;
+    QString error;           // why not, when not known
+    int sampleRate = 0;      // Hz; every figure below counts samples at this rate
+    qint64 codedSamples = 0; // what a decoder makes of all the packets, priming and padding included
+    qint64 leadSamples = 0;  // of those, the ones before the file's own start: its priming
+    qint64 paddingSamples =
+        0; // of those, the ones the last packet says to drop (Matroska drops them, Ogg not)
+    qint64 anchorOffsetUs = 0; // where the concat demuxer anchors the file (its start time) after that start
+};
 
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
 // rate, channel count and sample format.
@@ -25,14 +42,45 @@ struct AudioFacts
     int profile = -1;                // FFmpeg's profile number (AAC LC, HE-AAC, ...); -1 when none
     QByteArray decoderSetup;         // the set-up data its decoding depends on, where it varies by file
 
+    // What a joined file takes over from its sources. The picture is always looked for; the tags are read
+    // only when asked for, so that a long list does not hold every file's tags.
+    QMap<QString, QString> tags; // the common tags that are set, under FFmpeg's generic keys ("title", ...)
+    int pictureStream = -1;      // the index of the stream holding the attached picture (the cover), or -1
+    QString pictureCodec;        // that picture's codec: "mjpeg", "png", ...
+    // Read only for a join that may copy the file's packets.
+    CopyTiming copyTiming;
+
+    bool hasPicture() const { return pictureStream >= 0; }
     bool isPcm() const { return codec.startsWith(QLatin1String("pcm_")); }
 };
 Q_DECLARE_METATYPE(AudioFacts)
 
 namespace MediaProbe {
 
+enum class TagReading
+{
+    Skip,
+    Read
+};
+
+// What is read of a file beyond its facts.
+struct ReadingDepth
+{
+    TagReading tags = TagReading::Skip;
+    bool copyTiming = false;
+};
+
+// The tags a joined file carries over, under FFmpeg's generic keys.
+QStringList commonTagKeys();
+
 // Reads the file in this process; safe to call from several threads at once.
-AudioFacts probe(const QString& path);
+AudioFacts probe(const QString& path, TagReading tags = TagReading::Skip);
+
+// probe() with what `depth` asks for besides.
+AudioFacts read(const QString& path, ReadingDepth depth);
+
+// Reads every packet of the file's first audio stream (no decoding) to find its CopyTiming.
+CopyTiming readCopyTiming(const QString& path);
 
 // The short name of the file format (muxer) FFmpeg picks for `outputPath` by its extension, such as "ipod"
 // for .m4a and .m4b; empty when the extension tells it nothing.

@@ -20,6 +20,7 @@ public:
     void cancel();
     bool isRunning() const { return m_outstanding > 0; }
     void setMaxThreads(int count) { m_scheduler.setMaxThreads(count); }
+    void setDepth(MediaProbe::ReadingDepth depth) { m_scheduler.setDepth(depth); }
 
 signals:
     void finished(const QList<AudioFacts>& facts);

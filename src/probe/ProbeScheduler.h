@@ -25,12 +25,15 @@ public:
     void cancelAll();
     // How many files are read at once; one per processor unless set.
     void setMaxThreads(int count) { m_pool.setMaxThreadCount(count); }
+    // What is read of each file requested from now on; the facts alone unless set.
+    void setDepth(MediaProbe::ReadingDepth depth) { m_depth = depth; }
 
 signals:
     void probed(quint64 id, const AudioFacts& facts);
 
 private:
     QThreadPool m_pool;
+    MediaProbe::ReadingDepth m_depth;
     // Raised by cancelAll(): results of a cancelled generation are dropped.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
 };

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 // The command line as the window takes it when there is a display.
 class TestCommandLineList final : public QObject, private WindowTestBase
@@ -104,7 +105,8 @@ private slots:
             const QFileInfoList parts =
                 QDir(m_files.path())
                     .entryInfoList({QStringLiteral(".cli.mp3.*.part")}, QDir::Files | QDir::Hidden);
-            return !parts.isEmpty() && parts.constFirst().size() > 0;
+            return std::any_of(parts.cbegin(), parts.cend(),
+                               [](const QFileInfo& part) { return part.size() > 0; });
         };
         const auto context = makeContext(
             {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});

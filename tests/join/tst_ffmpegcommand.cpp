@@ -44,11 +44,16 @@ private slots:
 
     void copyArgumentsKeepEveryNameAFileName()
     {
-        // Whatever the format, a copy maps the audio, drops the sources' tags and chapters and names the
-        // muxer: the output is a temporary file whose name tells FFmpeg nothing.
+        // Whatever the format, a copy maps the audio and names the muxer: the output is a temporary file
+        // whose name tells FFmpeg nothing. A format that holds no tags gets none of the sources'.
         const QString output = QStringLiteral("/o/-it's a \"mix\".flac");
-        const QStringList args =
-            FfmpegCommand::copyArguments(QStringLiteral("/d/list.txt"), output, QStringLiteral("ogg"));
+        const OutputMetadata none(QStringLiteral("ac3"), {}, {});
+        const QStringList args = FfmpegCommand::copyArguments(QStringLiteral("/d/list.txt"), output,
+                                                              QStringLiteral("ogg"), none, {});
+        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-map_metadata")), 2),
+                 (QStringList{QStringLiteral("-map_metadata"), QStringLiteral("-1")}));
+        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-map")), 2),
+                 (QStringList{QStringLiteral("-map"), QStringLiteral("0:a")}));
         QCOMPARE(args.mid(args.indexOf(QStringLiteral("-i")), 2),
                  (QStringList{QStringLiteral("-i"), QStringLiteral("file:/d/list.txt")}));
         QCOMPARE(args.last(), QLatin1String("file:") + output);

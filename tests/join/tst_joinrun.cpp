@@ -10,45 +10,8 @@
 
 using namespace TestFiles;
 
-namespace {
-
-// Reads the sources for real, but only when the test says so: the reading can then be made to end before or
-// after FFmpeg does.
-class HeldReading final : public JoinRun
-{
-public:
-    using JoinRun::JoinRun;
-
-    bool reading() const { return !m_sources.isEmpty(); }
-
-    void deliver()
-    {
-        QList<AudioFacts> facts;
-        for (const QString& source : std::exchange(m_sources, {}))
-            facts.append(MediaProbe::probe(source));
-        sourcesRead(facts);
-    }
-
-protected:
-    void readSources(const QStringList& sources, int) override { m_sources = sources; }
-    void stopReading() override { m_sources.clear(); }
-
-private:
-    QStringList m_sources;
-};
-
-enum class Reading
-{
-    AfterFfmpegEnded,
-    WhileFfmpegRuns,
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(Reading)
-
-// One join from paths to a file. A copy starts before the sources are read; what the reading tells overrules
-// it, and nothing is reported, kept or renamed into place before the reading agrees.
+// One join from paths to a file: nothing is reported, kept or renamed into place before the join is judged,
+// and whatever ends it, nothing it wrote is left behind.
 class TestJoinRun final : public QObject
 {
     Q_OBJECT
@@ -73,40 +36,36 @@ private slots:
         AudioFixtures::makeTone(file(QStringLiteral("b.wav")), 3.0, {}, 22050);
     }
 
-    void readingOverrulesTheEarlyCopy_data()
+    void endings_data()
     {
         QTest::addColumn<QStringList>("sources");
         QTest::addColumn<bool>("reencode");
         QTest::addColumn<bool>("outputThere");
         QTest::addColumn<bool>("ffmpegFails");
-        QTest::addColumn<Reading>("reading");
         QTest::addColumn<JoinOutcome::Kind>("kind");
         QTest::addColumn<double>("duration"); // of the output; -1: no output, 0: the old file untouched
 
         const QStringList alike{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")};
         const QStringList mixed{QStringLiteral("a.mp3"), QStringLiteral("b.wav")};
         using K = JoinOutcome::Kind;
-        QTest::newRow("alike, read after FFmpeg ended")
-            << alike << false << false << false << Reading::AfterFfmpegEnded << K::Joined << 5.0;
-        QTest::newRow("alike over an existing file, read while FFmpeg runs")
-            << alike << false << true << false << Reading::WhileFfmpegRuns << K::Joined << 5.0;
-        QTest::newRow("copy of mixed files, read after FFmpeg ended")
-            << mixed << false << false << false << Reading::AfterFfmpegEnded << K::Refused << -1.0;
-        QTest::newRow("copy of mixed files, read while FFmpeg runs")
-            << mixed << false << false << false << Reading::WhileFfmpegRuns << K::Refused << -1.0;
+        QTest::newRow("alike") << alike << false << false << false << K::Joined << 5.0;
+        QTest::newRow("alike over an existing file") << alike << false << true << false << K::Joined << 5.0;
+        QTest::newRow("copy of mixed files") << mixed << false << false << false << K::Refused << -1.0;
         QTest::newRow("copy of mixed files over an existing file")
-            << mixed << false << true << false << Reading::WhileFfmpegRuns << K::Refused << 0.0;
-        QTest::newRow("FFmpeg's failure is told once the reading agrees")
-            << alike << false << true << true << Reading::AfterFfmpegEnded << K::Failed << 0.0;
+            << mixed << false << true << false << K::Refused << 0.0;
+        QTest::newRow("mixed files re-encoded over an existing file")
+            << mixed << true << true << false << K::Joined << 6.0;
+        QTest::newRow("FFmpeg fails over an existing file")
+            << alike << false << true << true << K::Failed << 0.0;
+        QTest::newRow("FFmpeg fails to re-encode") << mixed << true << true << true << K::Failed << 0.0;
     }
 
-    void readingOverrulesTheEarlyCopy()
+    void endings()
     {
         QFETCH(QStringList, sources);
         QFETCH(bool, reencode);
         QFETCH(bool, outputThere);
         QFETCH(bool, ffmpegFails);
-        QFETCH(Reading, reading);
         QFETCH(JoinOutcome::Kind, kind);
         QFETCH(double, duration);
 
@@ -122,19 +81,9 @@ private slots:
         if (outputThere)
             writeAll(request.output, "mine");
 
-        HeldReading join(work.path());
+        JoinRun join(work.path());
         QSignalSpy finished(&join, &JoinRun::finished);
         join.start(request);
-        // The copy does not wait for the reading; the reading waits for FFmpeg to get under way.
-        QVERIFY(join.isFfmpegRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(join.reading(), 60000);
-        if (reading == Reading::AfterFfmpegEnded)
-            QTRY_VERIFY_WITH_TIMEOUT(!join.isFfmpegRunning(), 60000);
-        QTest::qWait(50);
-        QVERIFY(finished.isEmpty()); // nothing is told before the reading
-        if (outputThere)
-            QCOMPARE(readAll(request.output), QByteArray("mine"));
-        join.deliver();
         QVERIFY(finished.wait(60000));
 
         const auto outcome = finished.constFirst().constFirst().value<JoinOutcome>();
@@ -148,7 +97,7 @@ private slots:
             QVERIFY2(qAbs(AudioFixtures::probe(request.output).duration - duration) < 0.1,
                      qPrintable(QString::number(AudioFixtures::probe(request.output).duration)));
         QVERIFY(partsIn(work.path()).isEmpty());
-        QCOMPARE(QDir(work.path()).entryList({QStringLiteral("join-*")}, QDir::Files).size(), 0);
+        QCOMPARE(QDir(work.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).size(), 0);
     }
 
     void anFfmpegThatSaysNothingStillHasTheFilesRead()
@@ -163,34 +112,54 @@ private slots:
         request.sources = {file(QStringLiteral("a.mp3")), file(QStringLiteral("c.mp3"))};
         request.output = work.filePath(QStringLiteral("out.mp3"));
         request.listFolder = work.path();
-        HeldReading join(work.path());
+        JoinRun join(work.path());
         QSignalSpy finished(&join, &JoinRun::finished);
         join.start(request);
-        QTRY_VERIFY_WITH_TIMEOUT(join.reading(), 60000);
-        join.deliver();
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome>().kind, JoinOutcome::Kind::Failed);
         QVERIFY(!QFile::exists(request.output));
     }
 
-    void cancelBeforeTheReadingRemovesWhatWasWritten()
+    // Cancelled while it reads, copies, encodes or adds the chapters: nothing of the join is left.
+    void cancelRemovesWhatWasWritten_data()
     {
+        QTest::addColumn<bool>("reencode");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("at once") << false << 0;
+        QTest::newRow("while copying") << false << 400;
+        QTest::newRow("while re-encoding") << true << 400;
+        QTest::newRow("later in a re-encode") << true << 1500;
+    }
+
+    void cancelRemovesWhatWasWritten()
+    {
+        QFETCH(bool, reencode);
+        QFETCH(int, afterMs);
         QTemporaryDir work;
+        // A slow FFmpeg: the real one, a little late to start every run.
+        FfmpegStub::install(work.path(), "sleep 0.3\nexec ffmpeg \"$@\"\n");
         JoinRequest request;
-        request.sources = {file(QStringLiteral("a.mp3"))};
+        request.sources = {file(QStringLiteral("a.mp3")), file(QStringLiteral("b.wav"))};
+        if (!reencode)
+            request.sources.last() = file(QStringLiteral("c.mp3"));
         request.output = work.filePath(QStringLiteral("out.mp3"));
+        request.options = {reencode, QStringLiteral("MP3"), true};
         request.listFolder = work.path();
-        HeldReading join(work.path());
+        writeAll(request.output, "mine");
+        JoinRun join(work.path());
         QSignalSpy finished(&join, &JoinRun::finished);
         join.start(request);
-        QTRY_VERIFY_WITH_TIMEOUT(!join.isFfmpegRunning(), 60000);
-        QCOMPARE(partsIn(work.path()).size(), 1);
-        join.cancel();
-        QVERIFY(finished.wait(10000));
-        QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome>().kind, JoinOutcome::Kind::Cancelled);
-        QVERIFY(!QFile::exists(request.output));
+        QTest::qWait(afterMs);
+        if (finished.isEmpty())
+            join.cancel();
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        const auto kind = finished.constFirst().constFirst().value<JoinOutcome>().kind;
+        QVERIFY(kind == JoinOutcome::Kind::Cancelled || kind == JoinOutcome::Kind::Joined);
+        if (kind == JoinOutcome::Kind::Cancelled)
+            QCOMPARE(readAll(request.output), QByteArray("mine"));
         QVERIFY(partsIn(work.path()).isEmpty());
-        QVERIFY(!join.reading());
+        QCOMPARE(QDir(work.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).size(), 0);
+        QVERIFY(!join.isRunning());
     }
 };
 

@@ -29,6 +29,12 @@ private slots:
                                 {QStringLiteral("-c:a"), QStringLiteral("aac")}, 44100, 1);
         AudioFixtures::makeTone(file(QStringLiteral("a:b 'c'.ogg")), 1.0,
                                 {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=red:s=32x32"),
+                      QStringLiteral("-frames:v"), QStringLiteral("1"), file(QStringLiteral("cover.png"))});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     }
 
     void formats_data()
@@ -105,6 +111,140 @@ private slots:
         QVERIFY(facts.codec.isEmpty());
     }
 
+    // Common tags and the cover, from the places each format keeps them: ID3v2, MP4 atoms, Vorbis comments in
+    // FLAC (container) and in Ogg/Opus (stream), ASF, APE, RIFF INFO and an AIFF's ID3 chunk.
+    void tagsAndPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codecArgs");
+        QTest::addColumn<bool>("withCover");
+        QTest::addColumn<QStringList>("written");  // key=value as given to FFmpeg
+        QTest::addColumn<QStringList>("expected"); // key=value as read, sorted by key
+        const QStringList all{QStringLiteral("title=Song é"),    QStringLiteral("album=Record"),
+                              QStringLiteral("artist=Band"),     QStringLiteral("album_artist=Various"),
+                              QStringLiteral("composer=Writer"), QStringLiteral("genre=Jazz"),
+                              QStringLiteral("date=1999"),       QStringLiteral("comment=a = b; #c"),
+                              QStringLiteral("track=7")};
+        QStringList sorted = all.mid(0, 8);
+        sorted.sort();
+        const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+        QTest::newRow("MP3 with a cover") << "t.mp3" << mp3 << true << all << sorted;
+        QTest::newRow("M4A with a cover")
+            << "t.m4a" << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")} << true << all << sorted;
+        QTest::newRow("FLAC with a cover") << "t.flac" << QStringList() << true << all << sorted;
+        QTest::newRow("OGG") << "t.ogg" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                             << false << all << sorted;
+        QTest::newRow("OPUS") << "t.opus" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus")}
+                              << false << all << sorted;
+        QTest::newRow("WMA") << "t.wma" << QStringList{QStringLiteral("-c:a"), QStringLiteral("wmav2")}
+                             << false << all << sorted;
+        QTest::newRow("WV") << "t.wv" << QStringList() << false << all << sorted;
+        QTest::newRow("AIFF with ID3 and a cover")
+            << "t.aiff" << QStringList{QStringLiteral("-write_id3v2"), QStringLiteral("1")} << true << all
+            << sorted;
+        // RIFF INFO has no fields for a composer or an album artist.
+        QTest::newRow("WAV") << "t.wav" << QStringList() << false << all
+                             << QStringList{
+                                    QStringLiteral("album=Record"),      QStringLiteral("artist=Band"),
+                                    QStringLiteral("comment=a = b; #c"), QStringLiteral("date=1999"),
+                                    QStringLiteral("genre=Jazz"),        QStringLiteral("title=Song é")};
+        // Names in capitals, and the names other taggers give an album artist and a comment.
+        QTest::newRow("other names") << "names.ogg"
+                                     << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                                     << false
+                                     << QStringList{QStringLiteral("TITLE=Loud"),
+                                                    QStringLiteral("ALBUMARTIST=Them"),
+                                                    QStringLiteral("DESCRIPTION=Said")}
+                                     << QStringList{QStringLiteral("album_artist=Them"),
+                                                    QStringLiteral("comment=Said"),
+                                                    QStringLiteral("title=Loud")};
+        QTest::newRow("no tags") << "bare.mp3" << mp3 << false << QStringList() << QStringList();
+    }
+
+    void tagsAndPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codecArgs);
+        QFETCH(bool, withCover);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, expected);
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=duration=1")};
+        if (withCover) {
+            args << QStringLiteral("-i") << file(QStringLiteral("cover.png")) << QStringLiteral("-map")
+                 << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
+                 << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
+                 << QStringLiteral("attached_pic");
+        }
+        args += codecArgs;
+        for (const QString& tag : written)
+            args << QStringLiteral("-metadata") << tag;
+        args << file(name);
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+
+        const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
+        QVERIFY2(facts.readable, qPrintable(facts.error));
+        QStringList read;
+        for (auto it = facts.tags.cbegin(); it != facts.tags.cend(); ++it)
+            read << it.key() + QLatin1Char('=') + it.value();
+        QCOMPARE(read, expected);
+        QCOMPARE(facts.hasPicture(), withCover);
+        if (withCover) {
+            QCOMPARE(facts.pictureCodec, QStringLiteral("png"));
+            QVERIFY(facts.pictureStream != 0); // the audio comes first in every file made here
+        }
+        // A list does not hold the tags of every file.
+        const AudioFacts plain = MediaProbe::probe(file(name));
+        QVERIFY(plain.tags.isEmpty());
+        QCOMPARE(plain.pictureStream, facts.pictureStream);
+    }
+
+    // The priming each encoder puts before a file's own start, as a join by stream copy keeps it.
+    void copyTiming_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codecArgs");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<qint64>("lead");
+        QTest::newRow("AAC in MP4") << "c.m4a" << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+                                    << 44100 << qint64(1024);
+        QTest::newRow("MP3 from LAME")
+            << "c.mp3" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")} << 44100
+            << qint64(576 + 529);
+        QTest::newRow("Opus") << "c.opus" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus")}
+                              << 48000 << qint64(312);
+        QTest::newRow("FLAC") << "c.flac" << QStringList() << 44100 << qint64(0);
+        QTest::newRow("WAV") << "c.wav" << QStringList() << 22050 << qint64(0);
+    }
+
+    void copyTiming()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codecArgs);
+        QFETCH(int, rate);
+        QFETCH(qint64, lead);
+        constexpr double kSeconds = 1.3;
+        AudioFixtures::makeTone(file(name), kSeconds, codecArgs, rate, 2);
+        const CopyTiming timing = MediaProbe::readCopyTiming(file(name));
+        QVERIFY2(timing.known, qPrintable(timing.error));
+        QCOMPARE(timing.sampleRate, rate);
+        QCOMPARE(timing.leadSamples, lead);
+        // Everything coded, priming and padding included: at least the tone, at most a few frames more.
+        const qint64 tone = qRound64(kSeconds * rate);
+        QVERIFY2(timing.codedSamples - lead >= tone && timing.codedSamples - lead < tone + 3000,
+                 qPrintable(QString::number(timing.codedSamples)));
+        QCOMPARE(MediaProbe::readCopyTiming(file(QStringLiteral("missing.m4a"))).known, false);
+    }
+
     void containers_data()
     {
         QTest::addColumn<QString>("output");
@@ -135,7 +275,8 @@ private slots:
         QFETCH(QString, output);
         QFETCH(QString, codec);
         QFETCH(bool, holds);
-        const std::optional<bool> answer = MediaProbe::containerCanHold(MediaProbe::muxerFor(output), codec, 44100, 2);
+        const std::optional<bool> answer =
+            MediaProbe::containerCanHold(MediaProbe::muxerFor(output), codec, 44100, 2);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, holds);
     }

@@ -1,0 +1,257 @@
+#include "OutputMetadata.h"
+
+#include <QFileInfo>
+#include <array>
+
+namespace {
+
+using ChapterStyle = OutputMetadata::ChapterStyle;
+
+struct MuxerEntry
+{
+    const char* muxer;
+    ChapterStyle chapters;
+    bool tags;
+    const char* coverCodecs; // blank-separated; none when the format cannot hold a picture
+    const char* muxerOptions;
+};
+
+// What FFmpeg 5.1 writes with each muxer a join uses, as read back by ffprobe and players. Opus chapters are
+// written as tags here rather than by FFmpeg: its Opus writer rounds each start to whole seconds before
+// adding the milliseconds (1.6 s comes out as 2.6 s). A picture mapped into WMA would become a video track;
+// WEBM, Ogg and Opus, WavPack and WAV refuse pictures. AIFF and ADTS AAC carry tags (and AIFF pictures and
+// chapters) only in an ID3v2 tag, which their muxers write when asked.
+constexpr std::array<MuxerEntry, 17> kMuxers{{
+    {"mp3", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", ""},
+    {"wav", ChapterStyle::None, true, nullptr, ""},
+    {"ipod", ChapterStyle::Native, true, "mjpeg png bmp", ""},
+    {"mp4", ChapterStyle::Native, true, "mjpeg png bmp", ""},
+    {"asf", ChapterStyle::None, true, nullptr, ""},
+    {"flac", ChapterStyle::VorbisComment, true, "mjpeg png gif bmp tiff", ""},
+    {"webm", ChapterStyle::Native, true, nullptr, ""},
+    {"matroska", ChapterStyle::Native, true, nullptr, ""},
+    {"aiff", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", "-write_id3v2 1"},
+    {"adts", ChapterStyle::None, true, nullptr, "-write_id3v2 1"},
+    {"ogg", ChapterStyle::VorbisComment, true, nullptr, ""},
+    {"opus", ChapterStyle::VorbisComment, true, nullptr, ""},
+    {"ac3", ChapterStyle::None, false, nullptr, ""},
+    {"eac3", ChapterStyle::None, false, nullptr, ""},
+    {"mp2", ChapterStyle::None, false, nullptr, ""},
+    {"wv", ChapterStyle::None, true, nullptr, ""},
+    {"spdif", ChapterStyle::None, false, nullptr, ""},
+}};
+
+// FFmpeg's Vorbis comment reader takes three-digit chapter numbers only.
+constexpr int kMostVorbisChapters = 999;
+
+// The tags a joined file takes over; its title follows its own rule.
+constexpr std::array<const char*, 7> kCarriedTags{
+    {"album", "artist", "album_artist", "composer", "genre", "date", "comment"}};
+
+QStringList words(const char* text)
+{
+    return text ? QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
+}
+
+QString tagOf(const AudioFacts& facts, const char* key)
+{
+    return facts.tags.value(QLatin1String(key)).trimmed().isEmpty() ? QString()
+                                                                    : facts.tags.value(QLatin1String(key));
+}
+
+QString fileInput(const QString& path)
+{
+    // "file:" keeps any name a file name, whatever it looks like.
+    return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts)
+    : m_capabilities(capabilities(muxer))
+    , m_paths(paths)
+    , m_facts(facts)
+{}
+
+OutputMetadata::Capabilities OutputMetadata::capabilities(const QString& muxer)
+{
+    Capabilities result;
+    for (const MuxerEntry& entry : kMuxers) {
+        if (muxer != QLatin1String(entry.muxer))
+            continue;
+        result.chapters = entry.chapters;
+        result.tags = entry.tags;
+        result.cover = entry.coverCodecs != nullptr;
+        result.coverCodecs = words(entry.coverCodecs);
+        result.muxerOptions = words(entry.muxerOptions);
+        break;
+    }
+    return result;
+}
+
+void OutputMetadata::setChapters(const QList<qint64>& starts, qint64 totalSamples, int sampleRate)
+{
+    m_starts = starts;
+    m_totalSamples = totalSamples;
+    m_sampleRate = sampleRate;
+}
+
+QMap<QString, QString> OutputMetadata::tags() const
+{
+    QMap<QString, QString> result;
+    if (!m_capabilities.tags || m_facts.isEmpty())
+        return result;
+    for (const char* key : kCarriedTags) {
+        for (const AudioFacts& facts : m_facts) {
+            const QString value = tagOf(facts, key);
+            if (!value.isEmpty()) {
+                result.insert(QLatin1String(key), value);
+                break;
+            }
+        }
+    }
+    const QString album = tagOf(m_facts.first(), "album");
+    const QString title = album.isEmpty() ? tagOf(m_facts.first(), "title") : album;
+    if (!title.isEmpty())
+        result.insert(QStringLiteral("title"), title);
+    return result;
+}
+
+QList<OutputMetadata::Chapter> OutputMetadata::chapters() const
+{
+    QList<Chapter> result;
+    if (m_capabilities.chapters == ChapterStyle::None || m_sampleRate <= 0)
+        return result;
+    const qsizetype count = std::min({m_starts.size(), m_paths.size(), m_facts.size()});
+    for (qsizetype i = 0; i < count; ++i) {
+        Chapter chapter;
+        chapter.title = tagOf(m_facts[i], "title");
+        if (chapter.title.isEmpty())
+            chapter.title = QFileInfo(m_paths[i]).completeBaseName();
+        chapter.start = m_starts[i];
+        chapter.end = i + 1 < m_starts.size() ? m_starts[i + 1] : std::max(m_totalSamples, chapter.start);
+        result.append(chapter);
+    }
+    if (m_capabilities.chapters == ChapterStyle::VorbisComment && result.size() > kMostVorbisChapters)
+        result.resize(kMostVorbisChapters);
+    return result;
+}
+
+int OutputMetadata::coverSource() const
+{
+    if (!m_capabilities.cover)
+        return -1;
+    for (qsizetype i = 0; i < m_facts.size() && i < m_paths.size(); ++i) {
+        if (m_facts[i].hasPicture())
+            return int(i);
+    }
+    return -1;
+}
+
+QByteArray OutputMetadata::metadataText() const
+{
+    QString text = QStringLiteral(";FFMETADATA1\n");
+    const QMap<QString, QString> carried = tags();
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+        text += it.key() + QLatin1Char('=') + escapeValue(it.value()) + QLatin1Char('\n');
+
+    const QList<Chapter> marks = chapters();
+    if (m_capabilities.chapters == ChapterStyle::VorbisComment) {
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            text +=
+                key + QLatin1Char('=') + vorbisChapterTime(marks[i].start, m_sampleRate) + QLatin1Char('\n');
+            text += key + QLatin1String("NAME=") + escapeValue(marks[i].title) + QLatin1Char('\n');
+        }
+    } else {
+        for (const Chapter& chapter : marks) {
+            text += QLatin1String("\n[CHAPTER]\nTIMEBASE=1/") + QString::number(m_sampleRate) +
+                    QLatin1String("\nSTART=") + QString::number(chapter.start) + QLatin1String("\nEND=") +
+                    QString::number(chapter.end) + QLatin1String("\ntitle=") + escapeValue(chapter.title) +
+                    QLatin1Char('\n');
+        }
+    }
+    return text.toUtf8();
+}
+
+bool OutputMetadata::needsMetadataFile() const
+{
+    return m_capabilities.tags || m_capabilities.chapters != ChapterStyle::None;
+}
+
+QStringList OutputMetadata::inputArguments(const QString& metadataFile) const
+{
+    QStringList args;
+    if (needsMetadataFile())
+        args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+             << fileInput(metadataFile);
+    const int cover = coverSource();
+    if (cover >= 0)
+        args << QStringLiteral("-i") << fileInput(m_paths[cover]);
+    return args;
+}
+
+QStringList OutputMetadata::outputArguments(int firstInput) const
+{
+    QStringList args{QStringLiteral("-map"), QStringLiteral("0:a")};
+    const int metadataInput = needsMetadataFile() ? firstInput : -1;
+    const int cover = coverSource();
+    if (cover >= 0) {
+        const int coverInput = needsMetadataFile() ? firstInput + 1 : firstInput;
+        const AudioFacts& facts = m_facts[cover];
+        const bool asItIs = m_capabilities.coverCodecs.contains(facts.pictureCodec);
+        args << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(coverInput).arg(facts.pictureStream)
+             << QStringLiteral("-c:v") << (asItIs ? QStringLiteral("copy") : QStringLiteral("png"))
+             << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic")
+             << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
+    }
+    // Global tags from the metadata file only. Stream tags from nowhere: a copied stream would otherwise
+    // bring its first source's own (Ogg and Opus keep a file's title and track number there).
+    args << QStringLiteral("-map_metadata") << QString::number(metadataInput)
+         << QStringLiteral("-map_metadata:s") << QStringLiteral("-1");
+    const bool nativeChapters = m_capabilities.chapters == ChapterStyle::Native && !chapters().isEmpty();
+    args << QStringLiteral("-map_chapters") << QString::number(nativeChapters ? metadataInput : -1);
+    args += m_capabilities.muxerOptions;
+    return args;
+}
+
+QStringList OutputMetadata::chapterPassArguments(const QString& metadataFile) const
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("ffmetadata"), QStringLiteral("-i"),
+                     fileInput(metadataFile)};
+    // Everything the joined file holds, as it is; the tags and chapters from the metadata file.
+    args << QStringLiteral("-map") << QStringLiteral("0") << QStringLiteral("-c") << QStringLiteral("copy")
+         << QStringLiteral("-map_metadata") << QStringLiteral("1") << QStringLiteral("-map_chapters")
+         << (m_capabilities.chapters == ChapterStyle::Native ? QStringLiteral("1") : QStringLiteral("-1"));
+    args += m_capabilities.muxerOptions;
+    return args;
+}
+
+bool OutputMetadata::hasChapters() const
+{
+    return !chapters().isEmpty();
+}
+
+QString OutputMetadata::escapeValue(const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('#') ||
+            c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            escaped += QLatin1Char('\\');
+        if (c != QChar(0))
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString OutputMetadata::vorbisChapterTime(qint64 samples, int sampleRate)
+{
+    const qint64 ms = sampleRate > 0 ? (samples * 1000 + sampleRate / 2) / sampleRate : 0;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,429 @@
+#include "CopyTimeline.h"
+#include "JoinedFileHarness.h"
+#include "MediaProbe.h"
+#include "OutputMetadata.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace JoinedFileHarness;
+
+namespace {
+
+// Five sources: a title that needs escaping, one without a title (its chapter is named after the file), the
+// album and the first artist on the second, the cover on the third, track numbers on all.
+const QString kFirstTitle = QStringLiteral("Opening = Act; #1 \\ part\nTwo é");
+const QStringList kNames{QStringLiteral("01 opening"), QStringLiteral("02 Second Song"),
+                         QStringLiteral("03 third"), QStringLiteral("04 fourth"),
+                         QStringLiteral("05 last.take")};
+const QList<QStringList> kTags{
+    {QStringLiteral("title=") + kFirstTitle, QStringLiteral("track=1")},
+    {QStringLiteral("album=Record"), QStringLiteral("artist=Band"), QStringLiteral("track=2")},
+    {QStringLiteral("title=Third"), QStringLiteral("artist=Other"), QStringLiteral("composer=Writer"),
+     QStringLiteral("track=3")},
+    {QStringLiteral("title=Fourth"), QStringLiteral("date=1999"), QStringLiteral("comment=Note"),
+     QStringLiteral("album_artist=Various"), QStringLiteral("track=4")},
+    {QStringLiteral("genre=Jazz"), QStringLiteral("track=5")},
+};
+const QList<double> kSeconds{1.3, 0.8, 2.1, 1.5, 0.95};
+constexpr int kCoverSource = 2;
+
+// The joined file's tags by the rules: each from the first source that has it, the title from the first
+// source's (missing) album, so its title.
+const QMap<QString, QString> kJoinedTags{{QStringLiteral("title"), kFirstTitle},
+                                         {QStringLiteral("album"), QStringLiteral("Record")},
+                                         {QStringLiteral("artist"), QStringLiteral("Band")},
+                                         {QStringLiteral("album_artist"), QStringLiteral("Various")},
+                                         {QStringLiteral("composer"), QStringLiteral("Writer")},
+                                         {QStringLiteral("genre"), QStringLiteral("Jazz")},
+                                         {QStringLiteral("date"), QStringLiteral("1999")},
+                                         {QStringLiteral("comment"), QStringLiteral("Note")}};
+
+// Tags a muxer adds of its own; anything else in an output came from somewhere it should not.
+const QStringList kTechnicalTags{QStringLiteral("encoder"),       QStringLiteral("major_brand"),
+                                 QStringLiteral("minor_version"), QStringLiteral("compatible_brands"),
+                                 QStringLiteral("handler_name"),  QStringLiteral("vendor_id"),
+                                 QStringLiteral("language"),      QStringLiteral("duration")};
+
+struct Family
+{
+    QStringList codecArgs;
+    QString extension;
+    int rate = 44100;
+    bool cover = false;
+    QStringList storedTags; // what the sources' format holds of the common tags; empty: all
+};
+
+const QHash<QString, Family> kFamilies{
+    {QStringLiteral("mp3"),
+     {{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("2")},
+      QStringLiteral("mp3"),
+      44100,
+      true,
+      {}}},
+    {QStringLiteral("m4a"),
+     {{QStringLiteral("-c:a"), QStringLiteral("aac")}, QStringLiteral("m4a"), 44100, true, {}}},
+    {QStringLiteral("flac"),
+     {{QStringLiteral("-c:a"), QStringLiteral("flac")}, QStringLiteral("flac"), 44100, true, {}}},
+    {QStringLiteral("ogg"),
+     {{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, QStringLiteral("ogg"), 44100, false, {}}},
+    {QStringLiteral("opus"),
+     {{QStringLiteral("-c:a"), QStringLiteral("libopus")}, QStringLiteral("opus"), 48000, false, {}}},
+    {QStringLiteral("wma"),
+     {{QStringLiteral("-c:a"), QStringLiteral("wmav2")}, QStringLiteral("wma"), 44100, false, {}}},
+    {QStringLiteral("aiff"),
+     {{QStringLiteral("-c:a"), QStringLiteral("pcm_s16be"), QStringLiteral("-write_id3v2"),
+       QStringLiteral("1")},
+      QStringLiteral("aiff"),
+      44100,
+      true,
+      {}}},
+    {QStringLiteral("wav"),
+     {{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+      QStringLiteral("wav"),
+      44100,
+      false,
+      {QStringLiteral("title"), QStringLiteral("album"), QStringLiteral("artist"), QStringLiteral("genre"),
+       QStringLiteral("date"), QStringLiteral("comment")}}},
+};
+
+// What each output format keeps of the common tags, when not all of them.
+QStringList storedTags(const QString& format)
+{
+    if (format == QLatin1String("WAV"))
+        return kFamilies.value(QStringLiteral("wav")).storedTags;
+    if (!OutputMetadata::capabilities(QLatin1String(OutputFormats::find(format)->muxer)).tags)
+        return {QStringLiteral("-")};
+    return {};
+}
+
+QMap<QString, QString> expectedTags(const QString& format, const QString& family)
+{
+    QMap<QString, QString> result;
+    const QStringList stored = storedTags(format);
+    const QStringList sourceStored = kFamilies.value(family).storedTags;
+    for (auto it = kJoinedTags.cbegin(); it != kJoinedTags.cend(); ++it) {
+        if ((stored.isEmpty() || stored.contains(it.key())) &&
+            (sourceStored.isEmpty() || sourceStored.contains(it.key())))
+            result.insert(it.key(), it.value());
+    }
+    return result;
+}
+
+// The tags as read back: the container's and the audio stream's together, keys in lower case.
+QMap<QString, QString> tagsRead(const QJsonObject& probed)
+{
+    QMap<QString, QString> result;
+    auto take = [&result](const QJsonObject& tags) {
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            result.insert(it.key().toLower(), it.value().toString());
+    };
+    take(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject());
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+            take(stream.toObject().value(QStringLiteral("tags")).toObject());
+    }
+    return result;
+}
+
+QByteArray pictureDigest(const QString& path)
+{
+    return ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                   QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"),
+                   QStringLiteral("-")})
+        .output.trimmed();
+}
+
+} // namespace
+
+// The joined file's tags, chapters and cover, written by the real FFmpeg and read back as a user's player
+// would: every format, by stream copy and by re-encoding.
+class TestOutputMetadata final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_sources; // a folder whose name needs quoting in a concat list
+    QHash<QString, QStringList> m_made;
+    static constexpr int kRate = 44100; // at which the sources are decoded to find where each begins
+
+    QString cover() const { return m_dir.filePath(QStringLiteral("cover.png")); }
+
+    // The family's five sources, made on first use.
+    QStringList sources(const QString& family)
+    {
+        if (m_made.contains(family))
+            return m_made.value(family);
+        const Family spec = kFamilies.value(family);
+        QStringList paths;
+        for (int i = 0; i < kNames.size(); ++i) {
+            const QString path = m_sources + QLatin1Char('/') + kNames[i] + QLatin1Char('.') + spec.extension;
+            QStringList tags;
+            for (const QString& tag : kTags[i]) {
+                const QString key = tag.section(QLatin1Char('='), 0, 0);
+                if (spec.storedTags.isEmpty() || spec.storedTags.contains(key))
+                    tags << tag;
+            }
+            const Run made = makeSource(path, kSeconds[i], 440 + 110 * i, spec.codecArgs, spec.rate, tags,
+                                        spec.cover && i == kCoverSource ? cover() : QString());
+            if (!made.ok)
+                qFatal("cannot make %s: %s", qPrintable(path), qPrintable(made.errors));
+            paths << path;
+        }
+        m_made.insert(family, paths);
+        return paths;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_sources = m_dir.filePath(QStringLiteral("join 'it' é $x"));
+        QVERIFY(QDir().mkpath(m_sources));
+        const Run made = ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=size=48x32"), QStringLiteral("-frames:v"),
+                                 QStringLiteral("1"), cover()});
+        QVERIFY2(made.ok, qPrintable(made.errors));
+    }
+
+    void join_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("withChapters");
+        const QStringList formats{QStringLiteral("MP3"),  QStringLiteral("WAV"),  QStringLiteral("M4A"),
+                                  QStringLiteral("WMA"),  QStringLiteral("FLAC"), QStringLiteral("WEBM"),
+                                  QStringLiteral("AIFF"), QStringLiteral("AAC"),  QStringLiteral("OGG"),
+                                  QStringLiteral("OPUS"), QStringLiteral("AC3"),  QStringLiteral("EAC3"),
+                                  QStringLiteral("MP2"),  QStringLiteral("WV")};
+        // Re-encoding sources that carry covers into every format.
+        for (const QString& format : formats) {
+            QTest::addRow("%s re-encoded", qPrintable(format))
+                << format << format.toLower() << QStringLiteral("mp3") << false << true;
+        }
+        QTest::newRow("M4B re-encoded") << "M4A"
+                                        << "m4b"
+                                        << "mp3" << false << true;
+        // Stream copy, each format from sources of its codec. (Lossless outputs are always re-encoded: FLAC
+        // frames copied keep their own files' frame numbers.)
+        const QList<std::array<const char*, 4>> copies{{
+            {"MP3", "MP3", "mp3", "mp3"},
+            {"M4A", "M4A", "m4a", "m4a"},
+            {"M4B", "M4A", "m4b", "m4a"},
+            {"AAC", "AAC", "aac", "m4a"},
+            {"OGG", "OGG", "ogg", "ogg"},
+            {"OPUS", "OPUS", "opus", "opus"},
+            {"WEBM", "WEBM", "webm", "opus"},
+            {"WMA", "WMA", "wma", "wma"},
+        }};
+        for (const auto& row : copies) {
+            QTest::addRow("%s by stream copy", row[0])
+                << QString::fromLatin1(row[1]) << QString::fromLatin1(row[2]) << QString::fromLatin1(row[3])
+                << true << true;
+        }
+        // Chapters turned off: none at all, neither native nor as tags.
+        for (const char* format : {"MP3", "FLAC", "OGG", "OPUS", "WEBM"}) {
+            QTest::addRow("%s re-encoded without chapters", format)
+                << QString::fromLatin1(format) << QString::fromLatin1(format).toLower()
+                << QStringLiteral("mp3") << false << false;
+        }
+        QTest::newRow("M4B by stream copy without chapters") << "M4A"
+                                                             << "m4b"
+                                                             << "m4a" << true << false;
+    }
+
+    void join()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, extension);
+        QFETCH(QString, family);
+        QFETCH(bool, copy);
+        QFETCH(bool, withChapters);
+        const QStringList paths = sources(family);
+        const QString output = m_dir.filePath(
+            QStringLiteral("%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()), extension));
+        const QString muxer = MediaProbe::muxerFor(output);
+        const OutputMetadata::Capabilities capabilities = OutputMetadata::capabilities(muxer);
+        // Where each source's audio should begin (seconds): after the packets of the ones before it for a
+        // copy, after their decoded samples for a re-encode.
+        QList<double> expectedStarts;
+        if (copy) {
+            QList<CopyTiming> timings;
+            for (const QString& path : paths)
+                timings << MediaProbe::readCopyTiming(path);
+            const std::optional<CopyTimeline> timeline = CopyTimeline::fromTimings(timings, muxer);
+            QVERIFY(timeline.has_value());
+            for (const qint64 start : timeline->starts())
+                expectedStarts << double(start) / timeline->sampleRate();
+        } else {
+            qint64 decoded = 0;
+            for (const QString& path : paths) {
+                expectedStarts << double(decoded) / kRate;
+                decoded += decode(path, kRate, 2).size() / 4;
+            }
+        }
+        const JoinOutcome joined =
+            JoinedFileHarness::join(paths, output, {!copy, format, withChapters}, m_dir.path());
+        QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).isEmpty());
+        const Run decoded = ffmpeg({QStringLiteral("-i"), output, QStringLiteral("-f"),
+                                    QStringLiteral("null"), QStringLiteral("-")});
+        QVERIFY2(decoded.ok && decoded.errors.isEmpty(), qPrintable(decoded.errors));
+        const QJsonObject probed = probe(output);
+
+        // Chapters: one per source, named by its title tag or its file name, starting where its audio does.
+        const QList<ChapterRead> chapters = chaptersOf(probed);
+        if (!withChapters || capabilities.chapters == OutputMetadata::ChapterStyle::None) {
+            QCOMPARE(chapters.size(), 0);
+        } else {
+            QCOMPARE(chapters.size(), paths.size());
+            const QByteArray mono = decode(output, kRate, 1);
+            for (int i = 0; i < chapters.size(); ++i) {
+                const QString title = kTags[i].first().startsWith(QLatin1String("title="))
+                                          ? kTags[i].first().mid(6)
+                                          : kNames[i];
+                QCOMPARE(chapters[i].title, title);
+                const double start = chapters[i].start;
+                QVERIFY2(qAbs(start - expectedStarts[i]) < 0.02,
+                         qPrintable(QStringLiteral("chapter %1 starts at %2, expected %3")
+                                        .arg(i)
+                                        .arg(start)
+                                        .arg(expectedStarts[i])));
+                if (i == 0)
+                    continue;
+                // The previous source ends in silence; the tone of this one is where its chapter says.
+                const qint64 sound = firstSound(mono, qint64((start - 0.25) * kRate));
+                QVERIFY(sound >= 0);
+                const double heard = double(sound) / kRate;
+                QVERIFY2(qAbs(heard - start) < 0.02,
+                         qPrintable(QStringLiteral("chapter %1 starts at %2, its audio at %3")
+                                        .arg(i)
+                                        .arg(start)
+                                        .arg(heard)));
+            }
+        }
+
+        // Tags: the rules' values where the format holds them, nothing else (no track number, no stray
+        // chapter tags) beyond what the muxer adds of its own.
+        const QMap<QString, QString> read = tagsRead(probed);
+        const QMap<QString, QString> expected = expectedTags(format, family);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(read.value(it.key()), it.value());
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            QVERIFY2(expected.contains(it.key()) || kTechnicalTags.contains(it.key()),
+                     qPrintable(QStringLiteral("unexpected tag %1=%2").arg(it.key(), it.value())));
+        }
+
+        // The cover: the source's picture as it was, as an attached picture; never a video track.
+        int pictures = 0;
+        for (const QJsonValue& value : probed.value(QStringLiteral("streams")).toArray()) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+                continue;
+            if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("data"))
+                continue; // MP4's chapter track
+            QCOMPARE(stream.value(QStringLiteral("codec_type")).toString(), QStringLiteral("video"));
+            QCOMPARE(stream.value(QStringLiteral("disposition"))
+                         .toObject()
+                         .value(QStringLiteral("attached_pic"))
+                         .toInt(),
+                     1);
+            ++pictures;
+        }
+        const bool coverExpected = capabilities.cover && kFamilies.value(family).cover;
+        QCOMPARE(pictures, coverExpected ? 1 : 0);
+        if (coverExpected)
+            QCOMPARE(pictureDigest(output), pictureDigest(paths[kCoverSource]));
+    }
+
+    // A picture a format cannot take as it is becomes a PNG; one it can stays as it was.
+    void coverConversion_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("GIF into M4A") << "M4A"
+                                      << "png";
+        QTest::newRow("GIF into MP3") << "MP3"
+                                      << "gif";
+    }
+
+    void coverConversion()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        const QString gif = m_dir.filePath(QStringLiteral("cover.gif"));
+        QVERIFY(ffmpeg({QStringLiteral("-y"), QStringLiteral("-i"), cover(), gif}).ok);
+        const QString source = m_dir.filePath(QStringLiteral("gif cover.mp3"));
+        QVERIFY(makeSource(source, 1.0, 500, kFamilies.value(QStringLiteral("mp3")).codecArgs, 44100, {}, gif)
+                    .ok);
+        const AudioFacts facts = MediaProbe::probe(source, MediaProbe::TagReading::Read);
+        QCOMPARE(facts.pictureCodec, QStringLiteral("gif"));
+        const QString output = m_dir.filePath(QStringLiteral("joined gif cover.") + format.toLower());
+        const JoinOutcome joined =
+            JoinedFileHarness::join({source}, output, {true, format, false}, m_dir.path());
+        QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
+        const QJsonArray streams = probe(output).value(QStringLiteral("streams")).toArray();
+        QCOMPARE(streams.size(), 2);
+        const QJsonObject picture = streams.at(1).toObject();
+        QCOMPARE(picture.value(QStringLiteral("codec_name")).toString(), codec);
+        QCOMPARE(picture.value(QStringLiteral("disposition"))
+                     .toObject()
+                     .value(QStringLiteral("attached_pic"))
+                     .toInt(),
+                 1);
+    }
+
+    // A file whose copied packets would land in the wrong place is not given a timing, so that it is not
+    // joined by stream copy: FFmpeg 5.1 reads the last packet of some Vorbis files with a duration of nearly
+    // 2^32 (its end trimming reaches into the packet before), and the Ogg muxer then writes that page after
+    // all others.
+    void unsoundVorbisEnd()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("overtrimmed.ogg"));
+        QVERIFY(makeSource(path, 0.85, 600, kFamilies.value(QStringLiteral("ogg")).codecArgs, 44100).ok);
+        const CopyTiming timing = MediaProbe::readCopyTiming(path);
+        QVERIFY(!timing.known);
+        QVERIFY(!timing.error.isEmpty());
+        QVERIFY(!CopyTimeline::fromTimings({timing}, QStringLiteral("ogg")).has_value());
+    }
+
+    // The title: the first source's album, else its title; never a later source's.
+    void title_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("album first") << QStringList{QStringLiteral("album=Record"),
+                                                    QStringLiteral("title=Song")}
+                                     << QStringList{QStringLiteral("album=Other")} << "Record";
+        QTest::newRow("title without an album") << QStringList{QStringLiteral("title=Song")}
+                                                << QStringList{QStringLiteral("album=Other")} << "Song";
+        QTest::newRow("a blank album") << QStringList{QStringLiteral("album= "), QStringLiteral("title=Song")}
+                                       << QStringList() << "Song";
+        QTest::newRow("neither") << QStringList() << QStringList{QStringLiteral("title=Later")} << QString();
+    }
+
+    void title()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, title);
+        QList<AudioFacts> facts(2);
+        for (const QString& tag : first)
+            facts[0].tags.insert(tag.section(QLatin1Char('='), 0, 0), tag.section(QLatin1Char('='), 1));
+        for (const QString& tag : second)
+            facts[1].tags.insert(tag.section(QLatin1Char('='), 0, 0), tag.section(QLatin1Char('='), 1));
+        const OutputMetadata metadata(QStringLiteral("mp3"),
+                                      {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}, facts);
+        QCOMPARE(metadata.tags().value(QStringLiteral("title")), title);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputMetadata)
+#include "tst_outputmetadata.moc"
