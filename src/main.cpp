@@ -3,6 +3,7 @@
 #include "ConsolePrompts.h"
 #include "ConsoleShell.h"
 #include "DesktopShell.h"
+#include "FolderScanner.h"
 #include "HeadlessJoin.h"
 #include "MainWindow.h"
 #include "OutputFormats.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +40,22 @@ QString configBase()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-// A join from the command line with no display: no window, no platform, output on standard error.
-int joinWithoutDisplay(int argc, char* argv[], const CommandLine& line)
+void print(std::FILE* to, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+// The window's saved choices, as a join without the window uses them.
+JoinOptions savedOptions(const SettingsStore& settings)
+{
+    const QString format = RestoredChoices::outputFormat(settings, OutputFormats::names());
+    return {RestoredChoices::reencode(settings),
+            format.isEmpty() ? OutputFormats::fallback().displayName() : format,
+            RestoredChoices::chapters(settings)};
+}
+
+// A join from the command line without a window: no platform, output on standard error.
+int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Chainwave Studio"));
@@ -59,11 +75,46 @@ int joinWithoutDisplay(int argc, char* argv[], const CommandLine& line)
                                                             "replaced; the defaults are used.")
                             .arg(context.settings.fileName()));
     }
-    const QString format = RestoredChoices::outputFormat(context.settings, OutputFormats::names());
-    const JoinOptions options{RestoredChoices::reencode(context.settings),
-                              format.isEmpty() ? OutputFormats::fallback().displayName() : format,
-                              RestoredChoices::chapters(context.settings)};
-    return runHeadlessJoin(line.input, line.output, options, context.programFolder, console);
+    if (line.form == CommandLine::Form::Script) {
+        ScriptJoin::Setup setup;
+        setup.programFolder = context.programFolder;
+        setup.workFolder = context.dataFolder;
+        setup.saved = savedOptions(context.settings);
+        setup.scanFolder = &FolderScanner::scanFolder;
+        setup.showProgress = isatty(fileno(stderr)) != 0;
+        return runScriptJoin(line, setup);
+    }
+    return runHeadlessJoin(line.input, line.output, savedOptions(context.settings), context.programFolder,
+                           context.dataFolder, console);
+}
+
+// The forms answered without a window, or -1 for the window.
+int answerWithoutWindow(int argc, char* argv[], const CommandLine& line)
+{
+    switch (line.form) {
+    case CommandLine::Form::Help:
+        print(stdout, ScriptJoin::usage());
+        return 0;
+    case CommandLine::Form::Version:
+        print(stdout, QStringLiteral("Chainwave Studio %1\n").arg(BuildSettings::fromBuild().version));
+        return 0;
+    case CommandLine::Form::UsageError:
+        print(stderr, QStringLiteral("chainwave-studio: %1\n\n").arg(line.error) + ScriptJoin::usage());
+        return 2;
+    case CommandLine::Form::Script:
+        return joinWithoutWindow(argc, argv, line);
+    case CommandLine::Form::Paired:
+        return hasDisplay() ? -1 : joinWithoutWindow(argc, argv, line);
+    case CommandLine::Form::None:
+    case CommandLine::Form::List:
+        if (hasDisplay())
+            return -1;
+        print(stderr, QStringLiteral("chainwave-studio: there is no display for the window; join without it "
+                                     "with --output or -input.\n\n") +
+                          ScriptJoin::usage());
+        return 2;
+    }
+    return -1;
 }
 
 } // namespace
@@ -72,17 +123,8 @@ int main(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
     const CommandLine line = CommandLine::parse(arguments);
-    if (!hasDisplay()) {
-        if (line.form == CommandLine::Form::Paired)
-            return joinWithoutDisplay(argc, argv, line);
-        if (line.form == CommandLine::Form::List) {
-            std::fputs(
-                "Chainwave Studio needs a display to add files to its list. Without one, join a list file "
-                "with: chainwave-studio -input LIST -output FILE\n",
-                stderr);
-            return 2;
-        }
-    }
+    if (const int status = answerWithoutWindow(argc, argv, line); status >= 0)
+        return status;
 
     QApplication app(argc, argv);
     // The title the platform gives its own boxes; the window's caption comes from the version block.

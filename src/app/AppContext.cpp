@@ -8,7 +8,8 @@
 
 BuildSettings BuildSettings::fromBuild()
 {
-    return {QStringLiteral(CHAINWAVE_SITE_URL), QStringLiteral(CHAINWAVE_SERVICE_HOST)};
+    return {QStringLiteral(CHAINWAVE_SITE_URL), QStringLiteral(CHAINWAVE_SERVICE_HOST),
+            QStringLiteral(CHAINWAVE_VERSION)};
 }
 
 AppContext::AppContext(AppIdentity id, const QString& exePath, const QString& configBase, Prompts& p,

@@ -23,6 +23,7 @@ struct BuildSettings
 {
     QString siteUrl;     // base address of the web site, ending with "/"
     QString serviceHost; // host of the web service, without scheme
+    QString version;     // "1.3"
 
     static BuildSettings fromBuild();
 };

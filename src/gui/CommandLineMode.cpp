@@ -6,12 +6,13 @@
 #include "SourceListModel.h"
 
 CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListModel& model, Prompts& prompts,
-                                 Shell& shell, const QString& programFolder, QObject* parent)
+                                 Shell& shell, const QString& programFolder, const QString& workFolder,
+                                 QObject* parent)
     : QObject(parent)
     , m_actions(actions)
     , m_model(model)
     , m_shell(shell)
-    , m_paired(prompts, programFolder)
+    , m_paired(prompts, programFolder, workFolder)
 {
     connect(&m_paired, &PairedJoin::statusText, this, &CommandLineMode::statusText);
     connect(&m_paired, &PairedJoin::finished, this, &CommandLineMode::pairedFormFinished);

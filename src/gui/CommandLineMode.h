@@ -20,7 +20,7 @@ class CommandLineMode final : public QObject
 
 public:
     CommandLineMode(SourceListActions& actions, const SourceListModel& model, Prompts& prompts, Shell& shell,
-                    const QString& programFolder, QObject* parent = nullptr);
+                    const QString& programFolder, const QString& workFolder, QObject* parent = nullptr);
 
     // Runs the command line. `options` are the window's current re-encode switch and format.
     void run(const QStringList& arguments, const JoinOptions& options);

@@ -61,7 +61,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
                                       context.shell, this);
     m_joinJob = new JoinJob(context.prompts, context.shell, context.programFolder, context.dataFolder, this);
     m_commandLine = new CommandLineMode(*m_listActions, *m_sourceList, context.prompts, context.shell,
-                                        context.programFolder, this);
+                                        context.programFolder, context.dataFolder, this);
     m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::FileColumn, QHeaderView::Stretch);
     m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::SizeColumn, QHeaderView::Interactive);
     m_ui.sourceView->header()->resizeSection(SourceListModel::SizeColumn, kSizeColumnWidth);

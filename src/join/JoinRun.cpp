@@ -33,6 +33,7 @@ bool writeTemporary(std::unique_ptr<QTemporaryFile>& file, const QString& patter
                     QString* error)
 {
     // A new file of a name nobody can foresee, never one that is already there (it may be a link).
+    QDir().mkpath(QFileInfo(pattern).absolutePath());
     file = std::make_unique<QTemporaryFile>(pattern);
     if (!file->open() || file->write(contents) != contents.size() || !file->flush()) {
         if (error)

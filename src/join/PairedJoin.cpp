@@ -8,10 +8,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
-PairedJoin::PairedJoin(Prompts& prompts, QString programFolder, QObject* parent)
+PairedJoin::PairedJoin(Prompts& prompts, QString programFolder, QString workFolder, QObject* parent)
     : QObject(parent)
     , m_prompts(prompts)
     , m_run(std::move(programFolder))
+    , m_workFolder(std::move(workFolder))
 {
     connect(&m_run, &JoinRun::finished, this, &PairedJoin::onFinished);
 }
@@ -51,6 +52,7 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
                                                               : source);
     request.output = QFileInfo(output).absoluteFilePath();
     request.options = options;
+    request.listFolder = m_workFolder;
     QDir().mkpath(QFileInfo(request.output).absolutePath());
     m_run.start(request);
 }

@@ -18,7 +18,8 @@ class PairedJoin final : public QObject
     Q_DISABLE_COPY_MOVE(PairedJoin)
 
 public:
-    PairedJoin(Prompts& prompts, QString programFolder, QObject* parent = nullptr);
+    // The program's own files of a join (its list, the joined file's tags) go to `workFolder`.
+    PairedJoin(Prompts& prompts, QString programFolder, QString workFolder, QObject* parent = nullptr);
 
     // Returns at once; finished() follows, also when the list file does not exist.
     void start(const QString& input, const QString& output, const JoinOptions& options);
@@ -37,5 +38,6 @@ private:
 
     Prompts& m_prompts;
     JoinRun m_run;
+    QString m_workFolder;
     bool m_running = false;
 };

@@ -19,7 +19,19 @@ struct Run
 {
     int exitCode = -1;
     QString errors;
+    QString output; // standard output
 };
+
+// How many chapters ffprobe reads in a file.
+int chaptersIn(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_chapters"),
+                 QStringLiteral("-of"), QStringLiteral("csv"), path});
+    probe.waitForFinished(60000);
+    return int(probe.readAllStandardOutput().count("chapter,"));
+}
 
 } // namespace
 
@@ -55,7 +67,8 @@ private:
             process.waitForFinished();
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+                QString::fromLocal8Bit(process.readAllStandardError()),
+                QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
 
 private slots:
@@ -266,11 +279,120 @@ private slots:
         QCOMPARE(readAll(source), before);
     }
 
-    void listFormNeedsADisplay()
+    // What is answered without a join: the usage, the version and mistakes of use, never a crash.
+    void answersWithoutAJoin_data()
     {
-        const Run r = run({m_work.filePath(QStringLiteral("my sources/one.mp3"))});
-        QVERIFY(r.exitCode != 0);
-        QVERIFY(r.errors.contains(QLatin1String("needs a display")));
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");    // on standard output
+        QTest::addColumn<QString>("complained"); // on standard error
+        const QString usage = QStringLiteral("--output FILE [OPTION]... SOURCE...");
+        const QString source = QStringLiteral("my sources/one.mp3");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << usage << QString();
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                                 << QStringLiteral("Chainwave Studio 1.3\n") << QString();
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--louder"), source} << 2 << QString() << usage;
+        QTest::newRow("no display, no arguments") << QStringList() << 2 << QString() << usage;
+        QTest::newRow("no display, the list form") << QStringList{source} << 2 << QString() << usage;
+        QTest::newRow("a format there is not")
+            << QStringList{QStringLiteral("--output"), QStringLiteral("x.mp3"), QStringLiteral("--format"),
+                           QStringLiteral("mp4"), source}
+            << 2 << QString() << QStringLiteral("--format mp4");
+        QTest::newRow("both --copy and --reencode")
+            << QStringList{QStringLiteral("--output"), QStringLiteral("x.mp3"), QStringLiteral("--copy"),
+                           QStringLiteral("--reencode"), source}
+            << 2 << QString() << usage;
+    }
+
+    void answersWithoutAJoin()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        QFETCH(QString, complained);
+        const Run r = run(arguments);
+        QCOMPARE(r.exitCode, exitCode);
+        if (printed.endsWith(QLatin1Char('\n')))
+            QCOMPARE(r.output, printed);
+        else
+            QVERIFY2(r.output.contains(printed), qPrintable(r.output));
+        if (complained.isEmpty())
+            QCOMPARE(r.errors, QString());
+        else
+            QVERIFY2(r.errors.contains(complained), qPrintable(r.errors));
+        QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("x.mp3"))));
+    }
+
+    // The form for scripts: sources and folders joined with no window, the options over the saved choices.
+    void joinsForScripts_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("outputName");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("codec"); // of the output; empty: no output
+        QTest::addColumn<int>("chapters");
+        QTest::addColumn<QString>("complained");
+        const QByteArray flacSaved("[Settings]\nReencode=ON\nOutputFormat=FLAC\nChapters=OFF\n");
+        QTest::newRow("copy by default, chapters by default")
+            << QByteArray() << QStringList() << "joined.mp3" << 0 << "mp3" << 3 << QString();
+        QTest::newRow("an audiobook by its name") << QByteArray() << QStringList{QStringLiteral("--reencode")}
+                                                  << "book.m4b" << 0 << "aac" << 3 << QString();
+        QTest::newRow("the saved choices where neither extension nor option tells")
+            << flacSaved << QStringList() << "joined" << 0 << "flac" << 0 << QString();
+        QTest::newRow("options over the saved choices")
+            << flacSaved
+            << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--chapters")}
+            << "joined.audio" << 0 << "vorbis" << 3 << QString();
+        QTest::newRow("no chapters") << QByteArray() << QStringList{QStringLiteral("--no-chapters")}
+                                     << "plain.mp3" << 0 << "mp3" << 0 << QString();
+        QTest::newRow("a copy that cannot be made names the option")
+            << QByteArray() << QStringList{QStringLiteral("--copy")} << "refused.ogg" << 1 << QString() << 0
+            << QStringLiteral("Use --reencode");
+    }
+
+    void joinsForScripts()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, options);
+        QFETCH(QString, outputName);
+        QFETCH(int, exitCode);
+        QFETCH(QString, codec);
+        QFETCH(int, chapters);
+        QFETCH(QString, complained);
+        const QString settingsFile = m_program.filePath(QStringLiteral("settings.ini"));
+        if (!settings.isEmpty())
+            writeAll(settingsFile, settings);
+        const QString output = m_work.filePath(QStringLiteral("script/") + outputName);
+        QVERIFY(QDir().mkpath(QFileInfo(output).absolutePath()));
+        // A folder (its two files, in natural order) and a file.
+        const QString album = m_work.filePath(QStringLiteral("album"));
+        if (!QFileInfo::exists(album)) {
+            QDir().mkpath(album);
+            QVERIFY(QFile::copy(m_work.filePath(QStringLiteral("my sources/one.mp3")),
+                                album + QLatin1String("/track 10.mp3")));
+            QVERIFY(QFile::copy(m_work.filePath(QStringLiteral("my sources/two's.mp3")),
+                                album + QLatin1String("/track 9.mp3")));
+        }
+        const Run r = run(
+            QStringList{QStringLiteral("--output"), output} + options +
+            QStringList{QStringLiteral("--"), album, m_work.filePath(QStringLiteral("my sources/one.mp3"))});
+        QCOMPARE(r.exitCode, exitCode);
+        if (complained.isEmpty())
+            QCOMPARE(r.errors, QString()); // no progress lines where standard error is no terminal
+        else
+            QVERIFY2(r.errors.contains(complained), qPrintable(r.errors));
+        if (codec.isEmpty()) {
+            QVERIFY(!QFile::exists(output));
+        } else {
+            const AudioFixtures::Probe p = AudioFixtures::probe(output);
+            QCOMPARE(p.codec, codec);
+            QVERIFY2(qAbs(p.duration - 4.0) < 0.15, qPrintable(QString::number(p.duration)));
+            QCOMPARE(chaptersIn(output), chapters);
+        }
+        // The run's options are not saved.
+        QCOMPARE(readAll(settingsFile), settings);
     }
 
     void withADisplayASuccessfulJoinClosesTheWindow()

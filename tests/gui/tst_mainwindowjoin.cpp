@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 // The main window while a join runs: busy but responsive, one job at a time, and a way out that leaves
 // nothing half-written behind.
@@ -35,7 +36,12 @@ private:
         return QDir(m_files.path())
             .entryInfoList({QStringLiteral(".joined.mp3.*.part")}, QDir::Files | QDir::Hidden);
     }
-    bool writing() const { return !parts().isEmpty() && parts().constFirst().size() > 0; }
+    bool writing() const
+    {
+        const QFileInfoList written = parts();
+        return std::any_of(written.cbegin(), written.cend(),
+                           [](const QFileInfo& part) { return part.size() > 0; });
+    }
 
     void installStub(const QByteArray& body) { FfmpegStub::install(m_program.path(), body); }
     int stubRuns() const { return FfmpegStub::runs(m_program.path()); }

@@ -29,7 +29,7 @@ struct Start
           RecordingShell& shell, const QString& host)
         : context({QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
                   programFolder + QLatin1String("/chainwave-studio"), configBase, prompts, shell,
-                  {QStringLiteral("https://site.example/"), host})
+                  {QStringLiteral("https://site.example/"), host, QStringLiteral("1.3")})
         , form(context)
     {}
 

@@ -240,7 +240,8 @@ private slots:
             const QFileInfoList parts =
                 QDir(m_dir.path())
                     .entryInfoList({QStringLiteral(".stopped.mp3.*")}, QDir::Files | QDir::Hidden);
-            return parts.size() == 1 && parts.constFirst().size() > 0;
+            return std::any_of(parts.cbegin(), parts.cend(),
+                               [](const QFileInfo& part) { return part.size() > 0; });
         };
         QTRY_VERIFY_WITH_TIMEOUT(written(), 60000);
         QVERIFY(!QFile::exists(output));

@@ -1,0 +1,159 @@
+#include "ScriptJoin.h"
+
+#include "OutputFormats.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+ScriptJoin::ScriptJoin(Setup setup, QObject* parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_run(m_setup.programFolder)
+{
+    connect(&m_run, &JoinRun::progressChanged, this, &ScriptJoin::showProgress);
+    connect(&m_run, &JoinRun::finished, this, &ScriptJoin::onFinished);
+}
+
+QString ScriptJoin::usage()
+{
+    return tr("Usage:\n"
+              "  chainwave-studio [FILE | FOLDER]...\n"
+              "      Opens the window with the files, and the media files of the folders, in its list.\n"
+              "  chainwave-studio -input LIST -output FILE\n"
+              "      Joins the files of an FFmpeg concat list into FILE with the window's saved choices.\n"
+              "  chainwave-studio --output FILE [OPTION]... SOURCE...\n"
+              "      Joins the files, and the media files of the folders, into FILE without a window.\n"
+              "\n"
+              "Options:\n"
+              "  --output FILE      the joined file (replaced if it exists)\n"
+              "  --format NAME      one of %1;\n"
+              "                     by default the one FILE's extension names, else the saved one\n"
+              "  --reencode         decode and encode the files anew (needed when they differ)\n"
+              "  --copy             copy the files' audio as it is\n"
+              "  --chapters         one chapter per file, where the format holds chapters\n"
+              "  --no-chapters      no chapters\n"
+              "  --help             show this text\n"
+              "  --version          show the program's version\n"
+              "  --                 what follows are sources, even if they begin with --\n"
+              "\n"
+              "Without --reencode, --copy or the chapter options, the window's saved choices count.\n"
+              "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
+        .arg(OutputFormats::names().join(QStringLiteral(", ")));
+}
+
+QString ScriptJoin::formatFor(const CommandLine& line, const QString& saved, QString* error)
+{
+    if (!line.format.isEmpty()) {
+        for (const QString& name : OutputFormats::names()) {
+            if (name.compare(line.format, Qt::CaseInsensitive) == 0)
+                return name;
+        }
+        if (error) {
+            *error = tr("--format %1 is not a format this program writes; use one of %2.")
+                         .arg(line.format, OutputFormats::names().join(QStringLiteral(", ")));
+        }
+        return {};
+    }
+    const QString extension = QFileInfo(line.output).suffix();
+    for (const QString& name : OutputFormats::names()) {
+        const OutputFormat* format = OutputFormats::find(name);
+        if (!extension.isEmpty() && format->extensions().contains(extension, Qt::CaseInsensitive))
+            return name;
+    }
+    return saved;
+}
+
+QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
+{
+    QStringList sources;
+    for (const QString& item : items) {
+        const QFileInfo info(item);
+        if (info.isDir()) {
+            scanFolder(info.absoluteFilePath(), sources);
+        } else if (info.exists()) {
+            sources.append(info.absoluteFilePath());
+        } else {
+            if (error)
+                *error = tr("%1 does not exist.").arg(QDir::toNativeSeparators(item));
+            return {};
+        }
+    }
+    return sources;
+}
+
+void ScriptJoin::start(const CommandLine& line)
+{
+    Q_ASSERT(line.form == CommandLine::Form::Script);
+    QString error;
+    const QString format = formatFor(line, m_setup.saved.format, &error);
+    if (format.isEmpty()) {
+        QTimer::singleShot(0, this, [this, error] { end(2, error); });
+        return;
+    }
+    const QStringList sources = sourcesFor(line.items, m_setup.scanFolder, &error);
+    if (!error.isEmpty()) {
+        QTimer::singleShot(0, this, [this, error] { end(1, error); });
+        return;
+    }
+    if (sources.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { end(1, tr("The sources hold no media files to join.")); });
+        return;
+    }
+    JoinRequest request;
+    request.sources = sources;
+    request.output = QFileInfo(line.output).absoluteFilePath();
+    request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
+                       line.chapters.value_or(m_setup.saved.chapters)};
+    request.listFolder = m_setup.workFolder;
+    request.audience = CopyCheck::Audience::CommandLine;
+    m_run.start(request);
+}
+
+void ScriptJoin::showProgress()
+{
+    if (!m_setup.showProgress)
+        return;
+    // Back to the line's start, the text, and the rest of the line cleared.
+    write(QLatin1Char('\r') + m_run.progress().progressText() + QLatin1String("\x1b[K"));
+    m_progressShown = true;
+}
+
+void ScriptJoin::onFinished(const JoinOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case JoinOutcome::Kind::Joined:
+        end(0);
+        return;
+    case JoinOutcome::Kind::Cancelled:
+        end(1, tr("The join was stopped; nothing was written."));
+        return;
+    case JoinOutcome::Kind::Refused:
+        end(1, outcome.message);
+        return;
+    case JoinOutcome::Kind::Failed:
+        end(1, outcome.message, outcome.log);
+        return;
+    }
+}
+
+void ScriptJoin::end(int exitCode, const QString& message, const QString& details)
+{
+    if (m_progressShown) {
+        write(QStringLiteral("\n"));
+        m_progressShown = false;
+    }
+    if (!message.isEmpty())
+        write(QStringLiteral("chainwave-studio: ") + message + QLatin1Char('\n'));
+    if (!details.isEmpty())
+        write(details.endsWith(QLatin1Char('\n')) ? details : details + QLatin1Char('\n'));
+    if (exitCode == 2)
+        write(QLatin1Char('\n') + usage());
+    emit finished(exitCode);
+}
+
+void ScriptJoin::write(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), m_setup.errors);
+    std::fflush(m_setup.errors);
+}

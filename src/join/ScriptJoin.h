@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "FfmpegCommand.h"
+#include "JoinRun.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+// The command line's form for scripts, "--output FILE [--format NAME] [--reencode | --copy]
+// [--chapters | --no-chapters] SOURCE...": joins files, and the media files of folders, without a window.
+// Refusals and failures go to standard error in words that name the option to use; on a terminal, the
+// progress is one line there, rewritten in place.
+class ScriptJoin final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScriptJoin)
+
+public:
+    // Appends the media files under a folder, in the order Add Folder lists them.
+    using FolderScan = std::function<void(const QString& folder, QStringList& found)>;
+
+    struct Setup
+    {
+        QString programFolder;
+        QString workFolder; // for the join's own files
+        JoinOptions saved;  // the window's saved choices; the options given override them for this run
+        FolderScan scanFolder;
+        std::FILE* errors = stderr;
+        bool showProgress = false; // standard error is a terminal
+    };
+
+    explicit ScriptJoin(Setup setup, QObject* parent = nullptr);
+
+    // Returns at once; finished() follows.
+    void start(const CommandLine& line);
+    bool isRunning() const { return m_run.isRunning(); }
+    void cancel() { m_run.cancel(); }
+
+    // The output format for the line: --format, else the output's extension (.m4b counts as M4A), else the
+    // saved one. Empty, with `error` set, when --format names no format.
+    static QString formatFor(const CommandLine& line, const QString& saved, QString* error);
+    // The sources: each file as it is, each folder as its media files. Empty, with `error` set, when a source
+    // does not exist.
+    static QStringList sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error);
+
+    // Every form and option, for --help and for a mistake of use.
+    static QString usage();
+
+signals:
+    // 0 after a successful join, 1 after a refusal or failure, 2 after a mistake of use.
+    void finished(int exitCode);
+
+private:
+    void showProgress();
+    void onFinished(const JoinOutcome& outcome);
+    void end(int exitCode, const QString& message = {}, const QString& details = {});
+    void write(const QString& text);
+
+    Setup m_setup;
+    JoinRun m_run;
+    bool m_progressShown = false;
+};
