@@ -52,6 +52,24 @@ void DesktopShell::showFileProperties(const QString& path)
     callFileManager(QStringLiteral("ShowItemProperties"), path);
 }
 
+void DesktopShell::notify(const QString& summary, const QString& body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()},
+        {QStringLiteral("category"), QStringLiteral("transfer.complete")},
+    };
+    call << QGuiApplication::applicationDisplayName() << 0u << QStringLiteral("chainwave-studio") << summary
+         << body << QStringList() << hints << -1;
+    // Sent without waiting for the answer: a desktop without the service answers with an error nobody reads.
+    bus.send(call);
+}
+
 void DesktopShell::beep()
 {
     QApplication::beep();

@@ -12,6 +12,8 @@ public:
     void showFileProperties(const QString& path) override;
     void beep() override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
+    // Through org.freedesktop.Notifications on the session bus, without waiting for an answer.
+    void notify(const QString& summary, const QString& body) override;
 
 private:
     static void callFileManager(const QString& method, const QString& path);

@@ -116,6 +116,7 @@ void MainWindow::connectCommands()
         std::exchange(m_afterJob, nullptr)();
     };
     connect(m_joinJob, &JoinJob::finished, this, goOn, Qt::QueuedConnection);
+    connect(m_joinJob, &JoinJob::ended, this, &MainWindow::notifyIfAway);
     connect(m_commandLine, &CommandLineMode::statusText, this, &MainWindow::setStatusText);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, &MainWindow::onPairedFormFinished);
     connect(m_commandLine, &CommandLineMode::pairedFormFinished, this, goOn, Qt::QueuedConnection);
@@ -259,6 +260,12 @@ void MainWindow::saveReencode()
 {
     storeSetting(SettingsKeys::reencode(),
                  m_ui.reencodeBox->isChecked() ? SettingsKeys::on() : SettingsKeys::off());
+}
+
+void MainWindow::notifyIfAway(const QString& summary, const QString& body)
+{
+    if (!isActiveWindow())
+        m_context.shell.notify(summary, body);
 }
 
 void MainWindow::saveChapters()

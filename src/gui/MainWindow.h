@@ -47,6 +47,7 @@ public slots:
     void saveFormat();
     void saveReencode();
     void saveChapters();
+    void notifyIfAway(const QString& summary, const QString& body);
     void openHelp();
     void askReset();
     void startJoin();

@@ -3,6 +3,8 @@
 #include "Prompts.h"
 #include "Shell.h"
 
+#include <QFileInfo>
+
 namespace {
 constexpr int kClockMs = 1000;
 }
@@ -43,6 +45,7 @@ void JoinJob::start(const QStringList& sources, const JoinOptions& options)
     JoinRequest request;
     request.sources = sources;
     request.output = FfmpegCommand::outputFileName(chosen, options.format);
+    m_output = request.output;
     request.options = options;
     request.listFolder = m_dataFolder;
     m_saving = tr("Saving %1...").arg(request.output);
@@ -74,6 +77,18 @@ void JoinJob::onFinished(const JoinOutcome& outcome)
     if (outcome.kind == JoinOutcome::Kind::Joined && m_run.progress().hasTotal())
         emit progressChanged(100);
     setBusy(false);
+    const QString file = QFileInfo(m_output).fileName();
+    switch (outcome.kind) {
+    case JoinOutcome::Kind::Joined:
+        emit ended(tr("Files joined"), tr("%1 is ready.").arg(file));
+        break;
+    case JoinOutcome::Kind::Refused:
+    case JoinOutcome::Kind::Failed:
+        emit ended(tr("The files were not joined"), tr("%1 could not be written.").arg(file));
+        break;
+    case JoinOutcome::Kind::Cancelled:
+        break;
+    }
     switch (outcome.kind) {
     case JoinOutcome::Kind::Joined:
         emit statusText(tr("Completed"));

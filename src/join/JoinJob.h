@@ -38,6 +38,9 @@ signals:
     // 0 to 100 while the share done is known; -1 for a moving bar.
     void progressChanged(int percent);
     void finished(JoinOutcome::Kind result);
+    // As the join ends, before any box about it is shown: what a notification would say, for a user who is
+    // not looking at the window. Not for a cancelled join.
+    void ended(const QString& summary, const QString& body);
 
 private:
     void onFinished(const JoinOutcome& outcome);
@@ -50,5 +53,6 @@ private:
     JoinRun m_run;
     bool m_running = false;
     QString m_saving;
+    QString m_output;
     QTimer m_clock; // refreshes the elapsed time between FFmpeg's reports
 };

@@ -12,4 +12,5 @@ public:
     void showFileProperties(const QString&) override {}
     void beep() override;
     bool startDetached(const QString&, const QStringList&) override { return false; }
+    void notify(const QString&, const QString&) override {}
 };

@@ -23,4 +23,7 @@ public:
     virtual void showFileProperties(const QString& path) = 0;
     virtual void beep() = 0;
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    // Shows a desktop notification; nothing happens, and nothing waits, where the desktop has no
+    // notification service.
+    virtual void notify(const QString& summary, const QString& body) = 0;
 };

@@ -84,6 +84,46 @@ private slots:
         QVERIFY(listFiles().isEmpty());
     }
 
+    // A join that ends while the user looks elsewhere is told by a desktop notification, before any box.
+    void anEndingIsNotifiedOnlyWhenTheWindowIsNotActive_data()
+    {
+        QTest::addColumn<bool>("windowActive");
+        QTest::addColumn<QByteArray>("ffmpeg"); // a stub's script; empty: the real FFmpeg
+        QTest::addColumn<QString>("summary");   // of the notification; empty: none
+        QTest::newRow("joined, window active") << true << QByteArray() << QString();
+        QTest::newRow("joined, window not active") << false << QByteArray() << QStringLiteral("Files joined");
+        QTest::newRow("failed, window not active") << false << QByteArray("echo broken >&2\nexit 1\n")
+                                                   << QStringLiteral("The files were not joined");
+    }
+
+    void anEndingIsNotifiedOnlyWhenTheWindowIsNotActive()
+    {
+        QFETCH(bool, windowActive);
+        QFETCH(QByteArray, ffmpeg);
+        QFETCH(QString, summary);
+        if (!ffmpeg.isEmpty())
+            installStub(ffmpeg);
+        QWidget elsewhere;
+        if (windowActive) {
+            m_form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        startJoin();
+        QTRY_VERIFY(!m_form->joinJob().isRunning());
+        const QList<RecordingShell::Call> notes = m_shell.callsOf(QStringLiteral("notify"));
+        if (summary.isEmpty()) {
+            QVERIFY(notes.isEmpty());
+            return;
+        }
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.constFirst().target, summary);
+        QVERIFY(notes.constFirst().arguments.constFirst().contains(QLatin1String("joined.mp3")));
+    }
+
     void busyWhileJoiningAndStoppedOnClose()
     {
         installStub("printf partial > \"$out\"\nexec sleep 60\n");

@@ -29,6 +29,11 @@ bool RecordingShell::startDetached(const QString& program, const QStringList& ar
     return true;
 }
 
+void RecordingShell::notify(const QString& summary, const QString& body)
+{
+    calls.append({QStringLiteral("notify"), summary, {body}});
+}
+
 QList<RecordingShell::Call> RecordingShell::callsOf(const QString& what) const
 {
     QList<Call> result;

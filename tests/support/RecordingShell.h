@@ -12,7 +12,8 @@ class RecordingShell final : public Shell
 public:
     struct Call
     {
-        QString what; // "openUrl", "showInFileManager", "showFileProperties", "beep", "startDetached"
+        QString what; // "openUrl", "showInFileManager", "showFileProperties", "beep", "startDetached",
+                      // "notify" (target: the summary, arguments: the body)
         QString target;
         QStringList arguments;
     };
@@ -24,6 +25,7 @@ public:
     void showFileProperties(const QString& path) override;
     void beep() override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
+    void notify(const QString& summary, const QString& body) override;
 
     QList<Call> callsOf(const QString& what) const;
     int beeps() const { return int(callsOf(QStringLiteral("beep")).size()); }

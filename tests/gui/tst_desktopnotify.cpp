@@ -1,0 +1,108 @@
+#include "DesktopShell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <QVariantMap>
+
+namespace {
+
+// The notification service of a desktop, as far as the program uses it: it records what it is sent.
+class NotificationRecorder final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Note
+    {
+        QString appName;
+        QString icon;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+        int timeout = 0;
+    };
+    QList<Note> notes;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(replacesId)
+        Q_UNUSED(actions)
+        notes.append({appName, icon, summary, body, hints, timeout});
+        return uint(notes.size());
+    }
+};
+
+} // namespace
+
+// Notifications reach the desktop's notification service on the session bus: here a bus of the test's own
+// (dbus-daemon --session), with the service played by the test.
+class TestDesktopNotify final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_bus;
+    QString m_address;
+
+private slots:
+    void initTestCase()
+    {
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address")});
+        QVERIFY2(m_bus.waitForStarted(10000), "dbus-daemon is needed (Debian package dbus)");
+        QTRY_VERIFY(m_bus.canReadLine());
+        m_address = QString::fromLatin1(m_bus.readLine().trimmed());
+        // Read by the session bus connection when it is first used, which is below.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toLatin1());
+        QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnwick.ChainwaveStudio"));
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+
+    void cleanupTestCase()
+    {
+        m_bus.terminate();
+        m_bus.waitForFinished(5000);
+    }
+
+    void withoutAServiceNothingHappens()
+    {
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications")));
+        DesktopShell shell;
+        shell.notify(QStringLiteral("Files joined"), QStringLiteral("mix.mp3 is ready."));
+        QTest::qWait(100); // the error answer arrives and is dropped
+    }
+
+    void theServiceIsToldSummaryBodyAndWhoSends()
+    {
+        QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("service"));
+        NotificationRecorder recorder;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+        DesktopShell shell;
+        shell.notify(QStringLiteral("Files joined"), QStringLiteral("mix.mp3 is ready."));
+        QTRY_COMPARE(recorder.notes.size(), 1);
+        const NotificationRecorder::Note& note = recorder.notes.constFirst();
+        QCOMPARE(note.summary, QStringLiteral("Files joined"));
+        QCOMPARE(note.body, QStringLiteral("mix.mp3 is ready."));
+        QCOMPARE(note.appName, QGuiApplication::applicationDisplayName());
+        QCOMPARE(note.icon, QStringLiteral("chainwave-studio"));
+        QCOMPARE(note.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("com.tarnwick.ChainwaveStudio"));
+        QCOMPARE(note.timeout, -1);
+
+        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    }
+};
+
+QTEST_MAIN(TestDesktopNotify)
+#include "tst_desktopnotify.moc"
