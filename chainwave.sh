@@ -4,6 +4,7 @@
 #   ./chainwave.sh run     build and start Chainwave Studio
 #   ./chainwave.sh test    build and run every test
 #   ./chainwave.sh bench   build and run the benchmarks (figures go to standard output)
+#   ./chainwave.sh package build the Debian package (in build-package/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,7 +14,8 @@ build_dir=${CHAINWAVE_BUILD_DIR:-build}
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     fonts-dejavu-core)
-test_packages=(xvfb xauth xdotool openssl dbus)
+test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file)
+package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth findutils)
 
 install_missing() {
@@ -50,8 +52,15 @@ bench)
     configure_and_build -DCHAINWAVE_BUILD_BENCH=ON
     cmake --build "$build_dir" --target run-benchmarks
     ;;
+package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    build_dir=${CHAINWAVE_BUILD_DIR:-build-package}
+    configure_and_build -DCMAKE_BUILD_TYPE=Release
+    (cd "$build_dir" && cpack -G DEB)
+    ls "$build_dir"/*.deb
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac

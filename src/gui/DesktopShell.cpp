@@ -64,7 +64,8 @@ void DesktopShell::notify(const QString& summary, const QString& body)
         {QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()},
         {QStringLiteral("category"), QStringLiteral("transfer.complete")},
     };
-    call << QGuiApplication::applicationDisplayName() << 0u << QStringLiteral("chainwave-studio") << summary
+    // The icon has the desktop entry's name.
+    call << QGuiApplication::applicationDisplayName() << 0u << QGuiApplication::desktopFileName() << summary
          << body << QStringList() << hints << -1;
     // Sent without waiting for the answer: a desktop without the service answers with an error nobody reads.
     bus.send(call);

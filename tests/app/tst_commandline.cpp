@@ -345,6 +345,9 @@ private slots:
             << flacSaved
             << QStringList{QStringLiteral("--format"), QStringLiteral("ogg"), QStringLiteral("--chapters")}
             << "joined.audio" << 0 << "vorbis" << 3 << QString();
+        QTest::newRow("--format FLAC, its chapters as Vorbis comments")
+            << QByteArray() << QStringList{QStringLiteral("--format"), QStringLiteral("FLAC")} << "album" << 0
+            << "flac" << 3 << QString();
         QTest::newRow("no chapters") << QByteArray() << QStringList{QStringLiteral("--no-chapters")}
                                      << "plain.mp3" << 0 << "mp3" << 0 << QString();
         QTest::newRow("a copy that cannot be made names the option")

@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(note.summary, QStringLiteral("Files joined"));
         QCOMPARE(note.body, QStringLiteral("mix.mp3 is ready."));
         QCOMPARE(note.appName, QGuiApplication::applicationDisplayName());
-        QCOMPARE(note.icon, QStringLiteral("chainwave-studio"));
+        QCOMPARE(note.icon, QStringLiteral("com.tarnwick.ChainwaveStudio"));
         QCOMPARE(note.hints.value(QStringLiteral("desktop-entry")).toString(),
                  QStringLiteral("com.tarnwick.ChainwaveStudio"));
         QCOMPARE(note.timeout, -1);
