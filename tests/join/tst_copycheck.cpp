@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("container") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
                                    << "/o/mix.flac"
                                    << QStringLiteral(
-                                          "A raw FLAC file (mix.flac) cannot hold mp3 audio without "
+                                          "mix.flac (raw FLAC) cannot hold mp3 audio without "
                                           "re-encoding, so joining without re-encoding would fail. Tick "
                                           "\"Re-encode (SLOW)\" to join these files.");
     }
