@@ -65,15 +65,33 @@ private slots:
         QCOMPARE(second.form.ui().formatBox->currentText(), QStringLiteral("FLAC"));
     }
 
-    void reencodeSwitchIsStoredOnEveryChange()
+    void switchesAreStoredOnEveryChange_data()
     {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("checkedAtFirst");
+        QTest::newRow("re-encode") << QStringLiteral("Reencode") << false;
+        QTest::newRow("chapters") << QStringLiteral("Chapters") << true;
+    }
+
+    void switchesAreStoredOnEveryChange()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, checkedAtFirst);
         Start start(*this);
-        QCheckBox* box = start.form.ui().reencodeBox;
-        QVERIFY(!box->isChecked());
+        QCheckBox* box =
+            key == QLatin1String("Reencode") ? start.form.ui().reencodeBox : start.form.ui().chaptersBox;
+        QCOMPARE(box->isChecked(), checkedAtFirst);
+        QVERIFY(!QFile::exists(settingsPath())); // a first start writes nothing
+        const QByteArray head("\xEF\xBB\xBF[Settings]\r\n");
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n"));
+        QCOMPARE(readAll(settingsPath()), head + key.toLatin1() + (checkedAtFirst ? "=OFF\r\n" : "=ON\r\n"));
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(readAll(settingsPath()), QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=OFF\r\n"));
+        QCOMPARE(readAll(settingsPath()), head + key.toLatin1() + (checkedAtFirst ? "=ON\r\n" : "=OFF\r\n"));
+        Start second(*this);
+        QCOMPARE(
+            (key == QLatin1String("Reencode") ? second.form.ui().reencodeBox : second.form.ui().chaptersBox)
+                ->isChecked(),
+            checkedAtFirst);
     }
 
     void restoringAtStart_data()
@@ -82,24 +100,32 @@ private slots:
         QTest::addColumn<bool>("reencode");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("fileAfterStart");
+        QTest::addColumn<bool>("chapters");
 
         QTest::newRow("ON is restored and written back")
             << QByteArray("[Settings]\nReencode=ON\n") << true << QStringLiteral("MP3")
-            << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n");
+            << QByteArray("\xEF\xBB\xBF[Settings]\r\nReencode=ON\r\n") << true;
         QTest::newRow("on is not restored")
             << QByteArray("[Settings]\nReencode=on\n") << false << QStringLiteral("MP3")
-            << QByteArray("[Settings]\nReencode=on\n");
+            << QByteArray("[Settings]\nReencode=on\n") << true;
         QTest::newRow("WAV is restored without a write")
             << QByteArray("[Settings]\nOutputFormat=WAV\n") << false << QStringLiteral("WAV")
-            << QByteArray("[Settings]\nOutputFormat=WAV\n");
+            << QByteArray("[Settings]\nOutputFormat=WAV\n") << true;
         QTest::newRow("wav matches nothing")
             << QByteArray("[settings]\nOUTPUTFORMAT=wav\n") << false << QStringLiteral("MP3")
-            << QByteArray("[settings]\nOUTPUTFORMAT=wav\n");
+            << QByteArray("[settings]\nOUTPUTFORMAT=wav\n") << true;
         QTest::newRow("key names in any case")
             << QByteArray("[SETTINGS]\nreencode=ON\noutputformat=OPUS\n") << true << QStringLiteral("OPUS")
-            << QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=ON\r\noutputformat=OPUS\r\n");
-        QTest::newRow("not UTF-8: deleted, defaults") << QByteArray("[Settings]\nOutputFormat=WAV\xFF\n")
-                                                      << false << QStringLiteral("MP3") << QByteArray();
+            << QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nreencode=ON\r\noutputformat=OPUS\r\n") << true;
+        QTest::newRow("Chapters=OFF is restored without a write")
+            << QByteArray("[Settings]\nChapters=OFF\n") << false << QStringLiteral("MP3")
+            << QByteArray("[Settings]\nChapters=OFF\n") << false;
+        QTest::newRow("Chapters=off is not ON")
+            << QByteArray("[Settings]\nChapters=off\n") << false << QStringLiteral("MP3")
+            << QByteArray("[Settings]\nChapters=off\n") << false;
+        QTest::newRow("not UTF-8: deleted, defaults")
+            << QByteArray("[Settings]\nOutputFormat=WAV\xFF\n") << false << QStringLiteral("MP3")
+            << QByteArray() << true;
     }
 
     void restoringAtStart()
@@ -108,11 +134,13 @@ private slots:
         QFETCH(bool, reencode);
         QFETCH(QString, format);
         QFETCH(QByteArray, fileAfterStart);
+        QFETCH(bool, chapters);
         writeAll(settingsPath(), file);
 
         Start start(*this);
         QCOMPARE(start.form.ui().reencodeBox->isChecked(), reencode);
         QCOMPARE(start.form.ui().formatBox->currentText(), format);
+        QCOMPARE(start.form.ui().chaptersBox->isChecked(), chapters);
         QCOMPARE(QFile::exists(settingsPath()), !fileAfterStart.isEmpty());
         QCOMPARE(readAll(settingsPath()), fileAfterStart);
         QVERIFY(m_prompts.shown.isEmpty());
