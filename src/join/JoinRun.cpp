@@ -86,7 +86,7 @@ void JoinRun::start(const JoinRequest& request)
     m_request = request;
     m_facts.clear();
     m_metadata.reset();
-    m_reencodedSeconds = -1;
+    m_knownSeconds = -1;
     m_progress.start(-1);
 
     m_format = OutputFormats::find(request.options.format);
@@ -220,6 +220,10 @@ void JoinRun::startCopy()
         for (const AudioFacts& f : std::as_const(m_facts))
             timings.append(f.copyTiming);
         timeline = CopyTimeline::fromTimings(timings, m_muxer);
+        // Copied, every file brings its priming and padding along: the output holds all their packets.
+        if (timeline && !m_request.script.changesTiming())
+            m_knownSeconds = double(timeline->totalSamples()) / timeline->sampleRate();
+        m_progress.setTotal(expectedSeconds());
         QString error;
         const QByteArray contents =
             timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
@@ -288,7 +292,7 @@ void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, cons
     }
     // The engine counted every sample it passed on: that is the length the file must have.
     const PcmFormat pcm = m_reencode.format();
-    m_reencodedSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
+    m_knownSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
     if (m_encoded.isCreated()) {
         startChapterPass();
         return;
@@ -330,8 +334,8 @@ void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, cons
 
 double JoinRun::expectedSeconds() const
 {
-    if (m_reencodedSeconds > 0)
-        return m_reencodedSeconds;
+    if (m_knownSeconds > 0)
+        return m_knownSeconds;
     if (m_facts.isEmpty() || m_request.script.changesTiming())
         return -1;
     double total = 0;

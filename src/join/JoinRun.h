@@ -127,5 +127,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_metadataFile;
     QList<AudioFacts> m_facts;
     std::optional<OutputMetadata> m_metadata;
-    double m_reencodedSeconds = -1; // the length a finished re-encode wrote
+    // The length the output must have, when known better than by the sources' durations: what a re-encode
+    // wrote, or where a copy's packets end.
+    double m_knownSeconds = -1;
 };

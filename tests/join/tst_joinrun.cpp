@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,39 @@ private slots:
                      qPrintable(QString::number(AudioFixtures::probe(request.output).duration)));
         QVERIFY(partsIn(work.path()).isEmpty());
         QCOMPARE(QDir(work.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).size(), 0);
+    }
+
+    // Copied, AAC files bring their priming and padding along (about 35 ms each beyond their durations): the
+    // output is judged by where the packets end, and says how long it lasts.
+    void aCopyOfManyShortAacFilesIsJudgedByItsPackets()
+    {
+        QTemporaryDir work;
+        JoinRequest request;
+        for (int i = 0; i < 40; ++i) {
+            const QString path = work.filePath(QStringLiteral("part %1.m4a").arg(i));
+            AudioFixtures::makeTone(path, 0.5, {QStringLiteral("-c:a"), QStringLiteral("aac")});
+            request.sources.append(path);
+        }
+        request.output = work.filePath(QStringLiteral("book.m4b"));
+        request.options = {false, QStringLiteral("M4A"), true};
+        request.listFolder = work.path();
+        JoinRun join(work.path());
+        QSignalSpy finished(&join, &JoinRun::finished);
+        join.start(request);
+        QVERIFY(finished.wait(120000));
+        const auto outcome = finished.constFirst().constFirst().value<JoinOutcome>();
+        QVERIFY2(outcome.kind == JoinOutcome::Kind::Joined, qPrintable(outcome.message));
+        const double said = AudioFixtures::probe(request.output).duration;
+        QVERIFY2(said > 20.5, qPrintable(QString::number(said)));
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), request.output,
+                      QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
+                      QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                      QStringLiteral("-")});
+        QVERIFY(decode.waitForFinished(60000));
+        const double decoded = double(decode.readAllStandardOutput().size()) / 2 / 44100;
+        QVERIFY2(qAbs(said - decoded) < 0.1, qPrintable(QStringLiteral("%1 / %2").arg(said).arg(decoded)));
     }
 
     void anFfmpegThatSaysNothingStillHasTheFilesRead()
