@@ -173,13 +173,21 @@ bool JoinRun::writeOwnList(const QByteArray& contents, QString* error)
                           contents, error);
 }
 
-bool JoinRun::writeMetadata(QString* error)
+bool JoinRun::writeMetadata()
 {
-    if (!m_metadata->needsMetadataFile())
+    QString error;
+    if (!m_metadata->needsMetadataFile() ||
+        writeTemporary(m_metadataFile, QDir(m_request.listFolder).filePath(QStringLiteral("tags-XXXXXX.txt")),
+                       m_metadata->metadataText(), &error))
         return true;
-    return writeTemporary(m_metadataFile,
-                          QDir(m_request.listFolder).filePath(QStringLiteral("tags-XXXXXX.txt")),
-                          m_metadata->metadataText(), error);
+    fail(tr("The tags and chapters of the joined file cannot be written to %1:\n%2")
+             .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+    return false;
+}
+
+QString JoinRun::metadataFileName() const
+{
+    return m_metadataFile ? m_metadataFile->fileName() : QString();
 }
 
 bool JoinRun::wantsChapters() const
@@ -242,36 +250,28 @@ void JoinRun::startCopy()
             m_metadata->setChapters(*starts, total, kMicroseconds);
         }
     }
-    QString error;
-    if (!writeMetadata(&error)) {
-        fail(tr("The tags of the joined file cannot be written to %1:\n%2")
-                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+    if (!writeMetadata())
         return;
-    }
     m_stage = Stage::Copying;
-    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
-                                             m_metadataFile ? m_metadataFile->fileName() : QString(),
+    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata, metadataFileName(),
                                              timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
 }
 
 void JoinRun::startReencode()
 {
     // The tags and cover go in as the file is encoded; the chapters only once it is.
-    QString error;
-    if (!writeMetadata(&error)) {
-        fail(tr("The tags of the joined file cannot be written to %1:\n%2")
-                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+    if (!writeMetadata())
         return;
-    }
     QString target = m_temp.path();
     if (wantsChapters()) {
+        QString error;
         if (!m_encoded.create(m_request.output, &error)) {
             fail(tr("The joined file cannot be written: %1").arg(error));
             return;
         }
         target = m_encoded.path();
     }
-    const QString metadataFile = m_metadataFile ? m_metadataFile->fileName() : QString();
+    const QString metadataFile = metadataFileName();
     m_stage = Stage::Encoding;
     m_reencode.start(m_ffmpeg, m_request.sources, m_facts, m_format->displayName(), target,
                      m_metadata->inputArguments(metadataFile) + m_metadata->outputArguments(1), m_muxer);
@@ -304,15 +304,11 @@ void JoinRun::startChapterPass()
 {
     const PcmFormat pcm = m_reencode.format();
     m_metadata->setChapters(m_reencode.sourceStarts(), m_reencode.totalFrames(), pcm.sampleRate);
-    QString error;
-    if (!writeMetadata(&error)) {
-        fail(tr("The chapters of the joined file cannot be written to %1:\n%2")
-                 .arg(QDir::toNativeSeparators(m_request.listFolder), error));
+    if (!writeMetadata())
         return;
-    }
     m_stage = Stage::AddingChapters;
     startFfmpeg(FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer, *m_metadata,
-                                                    m_metadataFile ? m_metadataFile->fileName() : QString()));
+                                                    metadataFileName()));
 }
 
 void JoinRun::startFfmpeg(const QStringList& arguments)

@@ -95,7 +95,9 @@ private:
     QString checkSources() const;
     bool usesOwnList() const;
     bool writeOwnList(const QByteArray& contents, QString* error);
-    bool writeMetadata(QString* error);
+    // Writes the metadata file, or fails the join; true when it may go on.
+    bool writeMetadata();
+    QString metadataFileName() const;
     void sourcesRead(const QList<AudioFacts>& facts);
     void startCopy();
     void startReencode();
