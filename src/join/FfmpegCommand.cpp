@@ -27,14 +27,13 @@ QString fileArgument(const QString& path)
 }
 
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
-                          const OutputMetadata& metadata, const QString& metadataFile,
-                          const QStringList& listOptions)
+                          const OutputMetadata& metadata, const QStringList& listOptions)
 {
     QStringList args = words("-nostdin -y -f concat -safe 0 -i");
     args << fileArgument(listFile);
-    args += metadata.inputArguments(metadataFile);
+    args += metadata.inputArguments();
     args += words("-c copy");
-    args += metadata.outputArguments(1);
+    args += metadata.outputArguments(true);
     args += listOptions;
     return args + outputPart(output, muxer);
 }

@@ -18,11 +18,10 @@ namespace FfmpegCommand {
 
 // FFmpeg's arguments for a stream copy of the list file's sources into `output`, a file of the kind `muxer`
 // writes (the output is a temporary file whose name tells FFmpeg nothing). Only the audio is copied; the
-// tags, chapters and cover are the ones `metadata` sets, from `metadataFile` (its metadataText()).
+// tags, chapters and cover are the ones `metadata` sets (the list ends with its chapterLines()).
 // `listOptions` are what the list needs besides (CopyTimeline::ffmpegOptions()).
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
-                          const OutputMetadata& metadata, const QString& metadataFile,
-                          const QStringList& listOptions = {});
+                          const OutputMetadata& metadata, const QStringList& listOptions = {});
 
 // FFmpeg's arguments for the pass that gives an encoded file its chapters: `encoded` copied as it is into
 // `output`, with the tags and chapters of `metadataFile`.

@@ -176,8 +176,7 @@ bool JoinRun::writeOwnList(const QByteArray& contents, QString* error)
 bool JoinRun::writeMetadata()
 {
     QString error;
-    if (!m_metadata->needsMetadataFile() ||
-        writeTemporary(m_metadataFile, QDir(m_request.listFolder).filePath(QStringLiteral("tags-XXXXXX.txt")),
+    if (writeTemporary(m_metadataFile, QDir(m_request.listFolder).filePath(QStringLiteral("tags-XXXXXX.txt")),
                        m_metadata->metadataText(), &error))
         return true;
     fail(tr("The tags and chapters of the joined file cannot be written to %1:\n%2")
@@ -232,36 +231,32 @@ void JoinRun::startCopy()
         if (timeline && !m_request.script.changesTiming())
             m_knownSeconds = double(timeline->totalSamples()) / timeline->sampleRate();
         m_progress.setTotal(expectedSeconds());
+        if (wantsChapters()) {
+            qint64 total = 0;
+            if (timeline) {
+                m_metadata->setChapters(timeline->starts(), timeline->totalSamples(), timeline->sampleRate());
+            } else if (const auto starts = startsFromDurations(m_facts, &total)) {
+                m_metadata->setChapters(*starts, total, kMicroseconds);
+            }
+        }
         QString error;
         const QByteArray contents =
             timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
-        if (!writeOwnList(contents, &error)) {
+        if (!writeOwnList(contents + m_metadata->chapterLines(), &error)) {
             fail(tr("The list of files to join cannot be written to %1:\n%2")
                      .arg(QDir::toNativeSeparators(m_request.listFolder), error));
             return;
         }
         list = m_ownList->fileName();
     }
-    if (wantsChapters() && usesOwnList()) {
-        qint64 total = 0;
-        if (timeline) {
-            m_metadata->setChapters(timeline->starts(), timeline->totalSamples(), timeline->sampleRate());
-        } else if (const auto starts = startsFromDurations(m_facts, &total)) {
-            m_metadata->setChapters(*starts, total, kMicroseconds);
-        }
-    }
-    if (!writeMetadata())
-        return;
     m_stage = Stage::Copying;
-    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata, metadataFileName(),
+    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
                                              timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
 }
 
 void JoinRun::startReencode()
 {
     // The tags and cover go in as the file is encoded; the chapters only once it is.
-    if (!writeMetadata())
-        return;
     QString target = m_temp.path();
     if (wantsChapters()) {
         QString error;
@@ -271,10 +266,9 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
-    const QString metadataFile = metadataFileName();
     m_stage = Stage::Encoding;
     m_reencode.start(m_ffmpeg, m_request.sources, m_facts, m_format->displayName(), target,
-                     m_metadata->inputArguments(metadataFile) + m_metadata->outputArguments(1), m_muxer);
+                     m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
 }
 
 void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog)

@@ -174,45 +174,62 @@ QByteArray OutputMetadata::metadataText() const
     return text.toUtf8();
 }
 
-bool OutputMetadata::needsMetadataFile() const
+QStringList OutputMetadata::inputArguments() const
 {
-    return m_capabilities.tags || m_capabilities.chapters != ChapterStyle::None;
-}
-
-QStringList OutputMetadata::inputArguments(const QString& metadataFile) const
-{
-    QStringList args;
-    if (needsMetadataFile())
-        args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
-             << fileInput(metadataFile);
     const int cover = coverSource();
-    if (cover >= 0)
-        args << QStringLiteral("-i") << fileInput(m_paths[cover]);
-    return args;
+    return cover >= 0 ? QStringList{QStringLiteral("-i"), fileInput(m_paths[cover])} : QStringList();
 }
 
-QStringList OutputMetadata::outputArguments(int firstInput) const
+QStringList OutputMetadata::outputArguments(bool chaptersFromInput) const
 {
     QStringList args{QStringLiteral("-map"), QStringLiteral("0:a")};
-    const int metadataInput = needsMetadataFile() ? firstInput : -1;
     const int cover = coverSource();
     if (cover >= 0) {
-        const int coverInput = needsMetadataFile() ? firstInput + 1 : firstInput;
         const AudioFacts& facts = m_facts[cover];
         const bool asItIs = m_capabilities.coverCodecs.contains(facts.pictureCodec);
-        args << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(coverInput).arg(facts.pictureStream)
+        args << QStringLiteral("-map") << QStringLiteral("1:%1").arg(facts.pictureStream)
              << QStringLiteral("-c:v") << (asItIs ? QStringLiteral("copy") : QStringLiteral("png"))
              << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic")
              << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
     }
-    // Global tags from the metadata file only. Stream tags from nowhere: a copied stream would otherwise
-    // bring its first source's own (Ogg and Opus keep a file's title and track number there).
-    args << QStringLiteral("-map_metadata") << QString::number(metadataInput)
-         << QStringLiteral("-map_metadata:s") << QStringLiteral("-1");
-    const bool nativeChapters = m_capabilities.chapters == ChapterStyle::Native && !chapters().isEmpty();
-    args << QStringLiteral("-map_chapters") << QString::number(nativeChapters ? metadataInput : -1);
+    // No tags of the sources, neither global nor a copied stream's own (Ogg and Opus keep a file's title and
+    // track number there): only those set below.
+    args << QStringLiteral("-map_metadata") << QStringLiteral("-1") << QStringLiteral("-map_metadata:s")
+         << QStringLiteral("-1");
+    const QMap<QString, QString> carried = tags();
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+        args << QStringLiteral("-metadata") << it.key() + QLatin1Char('=') + it.value();
+    const QList<Chapter> marks = chapters();
+    const bool native =
+        m_capabilities.chapters == ChapterStyle::Native && chaptersFromInput && !marks.isEmpty();
+    args << QStringLiteral("-map_chapters") << (native ? QStringLiteral("0") : QStringLiteral("-1"));
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (native) {
+            args << QStringLiteral("-metadata:c:%1").arg(i) << QLatin1String("title=") + marks[i].title;
+        } else if (m_capabilities.chapters == ChapterStyle::VorbisComment) {
+            const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            args << QStringLiteral("-metadata")
+                 << key + QLatin1Char('=') + vorbisChapterTime(marks[i].start, m_sampleRate)
+                 << QStringLiteral("-metadata") << key + QLatin1String("NAME=") + marks[i].title;
+        }
+    }
     args += m_capabilities.muxerOptions;
     return args;
+}
+
+QByteArray OutputMetadata::chapterLines() const
+{
+    if (m_capabilities.chapters != ChapterStyle::Native)
+        return {};
+    QByteArray lines;
+    const auto seconds = [this](qint64 samples) {
+        return QByteArray::number(double(samples) / m_sampleRate, 'f', 6);
+    };
+    const QList<Chapter> marks = chapters();
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        lines += "chapter " + QByteArray::number(i) + ' ' + seconds(marks[i].start) + ' ' +
+                 seconds(marks[i].end) + "\r\n";
+    return lines;
 }
 
 QStringList OutputMetadata::chapterPassArguments(const QString& metadataFile) const

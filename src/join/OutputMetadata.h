@@ -12,10 +12,11 @@
 // the first source's cover, in the form each output format can hold them; and the FFmpeg arguments that write
 // them.
 //
-// FFmpeg is handed an FFMETADATA1 file as an extra input (`-map_metadata` and `-map_chapters` take the tags
-// and chapters from it) and, for the cover, the source that holds it (only its picture stream is mapped).
-// A re-encoding join learns where each source begins only as it decodes them, so its chapters are added
-// afterwards, by a stream copy of the encoded file (chapterPassArguments).
+// The tags go to FFmpeg as options, a copy's chapters as lines of its concat list, and the cover as one more
+// input, the source that holds it (only its picture stream is mapped). Each input beyond the first costs
+// FFmpeg 5.1 a thread and a lock per packet, which doubles the time of a long copy. A re-encoding join learns
+// where each source begins only as it decodes them, so its chapters are added afterwards, by a stream copy of
+// the encoded file with an FFMETADATA1 file as its second input (metadataText(), chapterPassArguments()).
 class OutputMetadata final
 {
 public:
@@ -63,16 +64,18 @@ public:
     // The source whose picture becomes the cover (the first that has one), or -1.
     int coverSource() const;
 
-    // The FFMETADATA1 text for `-f ffmetadata -i`: the tags, and the chapters as the format takes them.
+    // The FFMETADATA1 text for the chapter pass: the tags, and the chapters as the format takes them.
     QByteArray metadataText() const;
-    // Whether the metadata input is needed at all (not for formats that hold neither tags nor chapters).
-    bool needsMetadataFile() const;
-
-    // The extra inputs, to follow the input that brings the audio: the metadata file, the cover's source.
-    QStringList inputArguments(const QString& metadataFile) const;
-    // The output options that take tags, chapters and cover from those inputs (numbered from `firstInput`),
-    // with the map of the audio from input 0 first, so that the audio stays the first stream.
-    QStringList outputArguments(int firstInput = 1) const;
+    // The extra input, after the one that brings the audio: the cover's source, when there is a cover.
+    QStringList inputArguments() const;
+    // The output options: the audio of input 0 and the cover of input 1 mapped (the audio first), the tags
+    // as -metadata options, and the chapters: as Vorbis-comment tags, or, where the format takes FFmpeg's
+    // chapters and `chaptersFromInput` says input 0 brings them (a concat list ending in chapterLines()),
+    // from input 0 with their titles.
+    QStringList outputArguments(bool chaptersFromInput) const;
+    // The chapters as the concat demuxer's "chapter ID START END" lines, for formats that take FFmpeg's
+    // chapters; empty otherwise.
+    QByteArray chapterLines() const;
 
     // Whether chapters were set and the format holds them.
     bool hasChapters() const;
