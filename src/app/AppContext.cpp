@@ -8,7 +8,7 @@
 
 BuildSettings BuildSettings::fromBuild()
 {
-    return {QStringLiteral(CHAINWAVE_SITE_URL), QStringLiteral(CHAINWAVE_SERVICE_HOST),
+    return {QStringLiteral(CHAINWAVE_SITE_URL), QStringLiteral(CHAINWAVE_SERVICE_URL),
             QStringLiteral(CHAINWAVE_VERSION)};
 }
 

@@ -21,9 +21,9 @@ struct AppIdentity
 // Settings fixed when the program is built (CMake cache values).
 struct BuildSettings
 {
-    QString siteUrl;     // base address of the web site, ending with "/"
-    QString serviceHost; // host of the web service, without scheme
-    QString version;     // "1.3"
+    QString siteUrl;    // base address of the web site, ending with "/"
+    QString serviceUrl; // base address of the web service with its scheme, ending with "/"
+    QString version;    // "1.3"
 
     static BuildSettings fromBuild();
 };

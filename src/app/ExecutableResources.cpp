@@ -2,9 +2,11 @@
 
 #include "Translation.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
+#include <cstring>
 #include <optional>
 
 namespace ExecutableResources {
@@ -14,28 +16,43 @@ namespace {
 
 constexpr quint32 kRtVersion = 16;
 constexpr int kMaxResourceDepth = 3; // type, name, language
+constexpr quint32 kElfNoBits = 8;    // SHT_NOBITS: a section that takes no room in the file
 
-// Bounds-checked little- or big-endian reads from a file held in memory.
+// Little- or big-endian reads from a file's bytes, which may be a mapping of the file: nothing taken out of
+// it refers to them (copy() copies), so the mapping may go once the walk is over. Every read is checked by
+// the caller with has(); a read outside the bytes gives 0 all the same.
 class Bytes
 {
 public:
-    explicit Bytes(QByteArray data, bool bigEndian = false)
-        : m_data(std::move(data))
+    explicit Bytes(QByteArrayView data, bool bigEndian = false)
+        : m_data(data)
         , m_bigEndian(bigEndian)
     {}
 
-    bool has(quint64 offset, quint64 size) const
-    {
-        return offset <= quint64(m_data.size()) && size <= quint64(m_data.size()) - offset;
-    }
+    quint64 size() const { return quint64(m_data.size()); }
+    bool has(quint64 offset, quint64 length) const { return offset <= size() && length <= size() - offset; }
     quint16 u16(quint64 offset) const { return read<quint16>(offset); }
     quint32 u32(quint64 offset) const { return read<quint32>(offset); }
     quint64 u64(quint64 offset) const { return read<quint64>(offset); }
-    QByteArray mid(quint64 offset, quint64 size) const
+    char at(quint64 offset) const { return has(offset, 1) ? m_data.at(qsizetype(offset)) : '\0'; }
+    bool startsWith(QByteArrayView prefix) const { return m_data.startsWith(prefix); }
+    // A copy of bytes that has() vouched for.
+    QByteArray copy(quint64 offset, quint64 length) const
     {
-        return m_data.mid(qsizetype(offset), qsizetype(size));
+        Q_ASSERT(has(offset, length));
+        return QByteArray(m_data.constData() + offset, qsizetype(length));
     }
-    const QByteArray& data() const { return m_data; }
+    // The NUL-terminated text at `offset` that must end before `end`; nothing when it does not.
+    std::optional<QByteArrayView> terminatedText(quint64 offset, quint64 end) const
+    {
+        if (offset >= end || !has(offset, end - offset))
+            return std::nullopt;
+        const char* start = m_data.constData() + offset;
+        const void* nul = std::memchr(start, 0, size_t(end - offset));
+        if (!nul)
+            return std::nullopt;
+        return QByteArrayView(start, static_cast<const char*>(nul) - start);
+    }
     void setBigEndian(bool big) { m_bigEndian = big; }
 
 private:
@@ -47,16 +64,21 @@ private:
         return m_bigEndian ? qFromBigEndian<T>(p) : qFromLittleEndian<T>(p);
     }
 
-    QByteArray m_data;
+    QByteArrayView m_data;
     bool m_bigEndian;
 };
 
+Result failure(const QString& reason)
+{
+    return {{}, reason};
+}
+
 Result fromElf(Bytes& file)
 {
-    const char elfClass = file.data().at(4);
-    const char elfData = file.data().at(5);
+    const char elfClass = file.at(4);
+    const char elfData = file.at(5);
     if ((elfClass != 1 && elfClass != 2) || (elfData != 1 && elfData != 2))
-        return {{}, tr("the ELF header is not valid")};
+        return failure(tr("the ELF header is not valid"));
     file.setBigEndian(elfData == 2);
     const bool is64 = elfClass == 2;
 
@@ -66,32 +88,36 @@ Result fromElf(Bytes& file)
     const quint16 shstrndx = file.u16(is64 ? 0x3E : 0x32);
     if (shoff == 0 || shnum == 0 || shstrndx >= shnum || shentsize < (is64 ? 64 : 40) ||
         !file.has(shoff, quint64(shnum) * shentsize))
-        return {{}, tr("the file has no section table")};
+        return failure(tr("the file has no section table"));
 
+    auto sectionType = [&](quint64 header) { return file.u32(header + 4); };
     auto sectionOffset = [&](quint64 header) { return is64 ? file.u64(header + 24) : file.u32(header + 16); };
     auto sectionSize = [&](quint64 header) { return is64 ? file.u64(header + 32) : file.u32(header + 20); };
 
     const quint64 namesHeader = shoff + quint64(shstrndx) * shentsize;
     const quint64 namesOffset = sectionOffset(namesHeader);
     const quint64 namesSize = sectionSize(namesHeader);
-    if (!file.has(namesOffset, namesSize))
-        return {{}, tr("the section names of the file are damaged")};
-    const QByteArray names = file.mid(namesOffset, namesSize);
+    if (sectionType(namesHeader) == kElfNoBits || !file.has(namesOffset, namesSize))
+        return failure(tr("the section names of the file are damaged"));
 
     for (quint16 i = 0; i < shnum; ++i) {
         const quint64 header = shoff + quint64(i) * shentsize;
-        const quint32 nameIndex = file.u32(header);
-        if (nameIndex >= quint32(names.size()))
-            continue;
-        if (qstrcmp(names.constData() + nameIndex, kVersionSectionName) != 0)
+        // Each name must end inside the names table, wherever that table lies.
+        const std::optional<QByteArrayView> name =
+            file.terminatedText(namesOffset + file.u32(header), namesOffset + namesSize);
+        if (!name)
+            return failure(tr("the section names of the file are damaged"));
+        if (*name != QByteArrayView(kVersionSectionName))
             continue;
         const quint64 offset = sectionOffset(header);
         const quint64 size = sectionSize(header);
+        if (sectionType(header) == kElfNoBits || size == 0)
+            return failure(tr("the version section is empty"));
         if (!file.has(offset, size))
-            return {{}, tr("the version section lies outside the file")};
-        return {file.mid(offset, size), {}};
+            return failure(tr("the version section lies outside the file"));
+        return {file.copy(offset, size), {}};
     }
-    return {{}, tr("the file has no version information")};
+    return failure(tr("the file has no version information"));
 }
 
 struct PeSection
@@ -102,12 +128,17 @@ struct PeSection
     quint32 rawSize = 0;
 };
 
-std::optional<quint64> rvaToOffset(const QList<PeSection>& sections, quint32 rva)
+// Where `length` bytes at `rva` lie in the file: inside the file's bytes of one section, or nowhere.
+std::optional<quint64> rvaToOffset(const QList<PeSection>& sections, quint32 rva, quint64 length)
 {
     for (const PeSection& s : sections) {
-        const quint32 extent = qMax(s.virtualSize, s.rawSize);
-        if (rva >= s.virtualAddress && rva - s.virtualAddress < extent)
-            return quint64(s.rawOffset) + (rva - s.virtualAddress);
+        if (rva < s.virtualAddress)
+            continue;
+        const quint64 delta = rva - s.virtualAddress;
+        if (delta < qMax(s.virtualSize, s.rawSize))
+            return delta <= s.rawSize && length <= s.rawSize - delta
+                       ? std::optional<quint64>(quint64(s.rawOffset) + delta)
+                       : std::nullopt;
     }
     return std::nullopt;
 }
@@ -115,48 +146,66 @@ std::optional<quint64> rvaToOffset(const QList<PeSection>& sections, quint32 rva
 Result fromPe(const Bytes& file)
 {
     const quint32 peOffset = file.u32(0x3C);
-    if (!file.has(peOffset, 24) || file.mid(peOffset, 4) != QByteArrayLiteral("PE\0\0"))
-        return {{}, tr("the file is not a Windows executable")};
+    if (!file.has(peOffset, 24) || file.copy(peOffset, 4) != QByteArrayLiteral("PE\0\0"))
+        return failure(tr("the file is not a Windows executable"));
     const quint64 coff = peOffset + 4;
     const quint16 sectionCount = file.u16(coff + 2);
     const quint16 optionalSize = file.u16(coff + 16);
     const quint64 optional = coff + 20;
+    if (!file.has(optional, optionalSize) || optionalSize < 2)
+        return failure(tr("the executable header is not valid"));
     const quint16 magic = file.u16(optional);
     quint64 directories = 0;
     quint32 directoryCount = 0;
-    if (magic == 0x10B) {
+    if (magic == 0x10B && optionalSize >= 96) {
         directoryCount = file.u32(optional + 92);
         directories = optional + 96;
-    } else if (magic == 0x20B) {
+    } else if (magic == 0x20B && optionalSize >= 112) {
         directoryCount = file.u32(optional + 108);
         directories = optional + 112;
     } else {
-        return {{}, tr("the executable header is not valid")};
+        return failure(tr("the executable header is not valid"));
     }
-    if (directoryCount < 3)
-        return {{}, tr("the file has no version information")};
+    // The resource directory is the third; it must lie inside the optional header as its size says.
+    if (directoryCount < 3 || directories + 3 * 8 > optional + optionalSize)
+        return failure(tr("the file has no version information"));
     const quint32 resourceRva = file.u32(directories + 2 * 8);
     if (resourceRva == 0)
-        return {{}, tr("the file has no version information")};
+        return failure(tr("the file has no version information"));
 
     QList<PeSection> sections;
     const quint64 table = optional + optionalSize;
+    if (!file.has(table, quint64(sectionCount) * 40))
+        return failure(tr("the section table of the file is damaged"));
     for (quint16 i = 0; i < sectionCount; ++i) {
         const quint64 h = table + quint64(i) * 40;
-        if (!file.has(h, 40))
-            return {{}, tr("the section table of the file is damaged")};
-        sections.append({file.u32(h + 12), file.u32(h + 8), file.u32(h + 20), file.u32(h + 16)});
+        const PeSection s{file.u32(h + 12), file.u32(h + 8), file.u32(h + 20), file.u32(h + 16)};
+        if (!file.has(s.rawOffset, s.rawSize))
+            return failure(tr("the section table of the file is damaged"));
+        sections.append(s);
     }
-    const std::optional<quint64> root = rvaToOffset(sections, resourceRva);
+
+    // The resource tree lies in the file's bytes of the section that holds its root.
+    const std::optional<quint64> root = rvaToOffset(sections, resourceRva, 16);
     if (!root)
-        return {{}, tr("the resources of the file are damaged")};
+        return failure(tr("the resources of the file are damaged"));
+    quint64 treeEnd = *root;
+    for (const PeSection& s : sections) {
+        if (*root >= s.rawOffset && *root - s.rawOffset < s.rawSize)
+            treeEnd = quint64(s.rawOffset) + s.rawSize;
+    }
+    auto inTree = [&](quint64 offset, quint64 length) {
+        return offset >= *root && offset <= treeEnd && length <= treeEnd - offset;
+    };
 
     // Walk type -> name -> language, taking the RT_VERSION type and the first entry below it.
     quint64 directory = *root;
     for (int depth = 0; depth < kMaxResourceDepth; ++depth) {
-        if (!file.has(directory, 16))
-            return {{}, tr("the resources of the file are damaged")};
+        if (!inTree(directory, 16))
+            return failure(tr("the resources of the file are damaged"));
         const quint32 entries = quint32(file.u16(directory + 12)) + file.u16(directory + 14);
+        if (!inTree(directory + 16, quint64(entries) * 8))
+            return failure(tr("the resources of the file are damaged"));
         std::optional<quint32> target;
         for (quint32 e = 0; e < entries; ++e) {
             const quint64 entry = directory + 16 + quint64(e) * 8;
@@ -167,21 +216,35 @@ Result fromPe(const Bytes& file)
             break;
         }
         if (!target)
-            return {{}, tr("the file has no version information")};
+            return failure(tr("the file has no version information"));
         const bool isDirectory = (*target & 0x80000000u) != 0;
         const quint64 next = *root + (*target & 0x7FFFFFFFu);
         if (depth == kMaxResourceDepth - 1 || !isDirectory) {
-            if (isDirectory || !file.has(next, 16))
-                return {{}, tr("the resources of the file are damaged")};
-            const std::optional<quint64> data = rvaToOffset(sections, file.u32(next));
+            if (isDirectory || !inTree(next, 16))
+                return failure(tr("the resources of the file are damaged"));
             const quint32 size = file.u32(next + 4);
+            if (size == 0)
+                return failure(tr("the version resource is empty"));
+            const std::optional<quint64> data = rvaToOffset(sections, file.u32(next), size);
             if (!data || !file.has(*data, size))
-                return {{}, tr("the version resource lies outside the file")};
-            return {file.mid(*data, size), {}};
+                return failure(tr("the version resource lies outside the file"));
+            return {file.copy(*data, size), {}};
         }
         directory = next;
     }
-    return {{}, tr("the file has no version information")};
+    return failure(tr("the file has no version information"));
+}
+
+Result fromBytes(QByteArrayView data)
+{
+    Bytes file(data);
+    if (file.startsWith("\x7F"
+                        "ELF") &&
+        file.has(0, 64))
+        return fromElf(file);
+    if (file.startsWith("MZ") && file.has(0, 64))
+        return fromPe(file);
+    return failure(tr("the file is not an executable"));
 }
 
 } // namespace
@@ -190,27 +253,20 @@ Result readVersionBlock(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {{}, f.errorString()};
-    // Map rather than read: only the headers and the block itself are touched.
+        return failure(f.errorString());
+    // Map rather than read: only the headers and the block itself are touched. The block found is a copy,
+    // so the mapping goes before this returns.
     const qint64 size = f.size();
-    const uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
-    QByteArray data;
-    if (mapped) {
-        data = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
-    } else {
-        f.unsetError();
-        data = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return {{}, f.errorString()};
+    if (uchar* mapped = size > 0 ? f.map(0, size) : nullptr) {
+        Result result = fromBytes(QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        f.unmap(mapped);
+        return result;
     }
-    Bytes file(std::move(data));
-    if (file.data().startsWith("\x7F"
-                               "ELF") &&
-        file.has(0, 64))
-        return fromElf(file);
-    if (file.data().startsWith("MZ") && file.has(0, 64))
-        return fromPe(file);
-    return {{}, tr("the file is not an executable")};
+    f.unsetError();
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return failure(f.errorString());
+    return fromBytes(data);
 }
 
 } // namespace ExecutableResources

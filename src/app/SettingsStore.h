@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -13,7 +14,8 @@ public:
     {
         Loaded,     // the file was read (or did not exist yet)
         Replaced,   // the file could not be read or was not UTF-8; it was deleted and the store starts empty
-        MemoryOnly, // the file could neither be read nor deleted; the store starts empty and never writes
+        MemoryOnly, // the file could neither be read nor deleted, or it is no regular file (a FIFO, a device,
+                    // a folder; links followed): it is left alone, the store starts empty and never writes
     };
 
     static SettingsStore open(const QString& fileName, OpenOutcome* outcome = nullptr);
@@ -37,19 +39,26 @@ private:
         QString key;
         QString value;
     };
+    // Names are found through their case-folded form, so that reading a file costs time in proportion to
+    // its size however many keys it holds.
     struct Section
     {
         QString name;
         QList<Entry> entries;
+        QHash<QString, qsizetype> entryIndex; // folded key -> place in entries
     };
 
     SettingsStore(QString fileName, bool persistent)
         : m_fileName(std::move(fileName))
         , m_persistent(persistent)
     {}
-    static bool parse(const QByteArray& bytes, QList<Section>& sections);
+    bool parse(const QByteArray& bytes);
+    const Section* findSection(const QString& name) const;
+    Section& sectionNamed(const QString& name);
+    static void setEntry(Section& section, const QString& key, const QString& value);
 
     QString m_fileName;
     bool m_persistent;
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // folded name -> place in m_sections
 };

@@ -10,6 +10,9 @@ constexpr quint32 kFixedInfoStructVersion = 0x00010000;
 constexpr quint32 kFixedInfoSize = 52;
 constexpr quint32 kVosNtWindows32 = 0x00040004;
 constexpr quint32 kFileFlagsMask = 0x3F;
+// The layout nests four deep (the block, StringFileInfo, a string table, a string); anything much deeper is
+// no version block, and the limit keeps the parser's recursion short whatever the bytes say.
+constexpr int kMaxDepth = 8;
 
 qsizetype alignedTo4(qsizetype offset)
 {
@@ -136,13 +139,15 @@ QByteArray write(const Contents& contents)
 }
 
 std::optional<Reader::Node> Reader::parseNode(const QByteArray& data, qsizetype offset, qsizetype limit,
-                                              QString* whyNot)
+                                              int depth, QString* whyNot)
 {
     auto fail = [whyNot](const QString& reason) -> std::optional<Node> {
         if (whyNot)
             *whyNot = reason;
         return std::nullopt;
     };
+    if (depth > kMaxDepth)
+        return fail(QStringLiteral("the version block is nested too deeply"));
     if (offset + 6 > limit)
         return fail(QStringLiteral("the version block is cut short"));
     const qsizetype length = readWord(data, offset);
@@ -173,7 +178,7 @@ std::optional<Reader::Node> Reader::parseNode(const QByteArray& data, qsizetype 
     pos = alignedTo4(pos + valueBytes);
 
     while (pos + 6 <= end) {
-        std::optional<Node> child = parseNode(data, pos, end, whyNot);
+        std::optional<Node> child = parseNode(data, pos, end, depth + 1, whyNot);
         if (!child)
             return std::nullopt;
         pos = alignedTo4(pos + readWord(data, pos));
@@ -184,7 +189,7 @@ std::optional<Reader::Node> Reader::parseNode(const QByteArray& data, qsizetype 
 
 std::optional<Reader> Reader::parse(const QByteArray& block, QString* whyNot)
 {
-    std::optional<Node> root = parseNode(block, 0, block.size(), whyNot);
+    std::optional<Node> root = parseNode(block, 0, block.size(), 0, whyNot);
     if (!root)
         return std::nullopt;
     if (root->key != QLatin1String("VS_VERSION_INFO")) {

@@ -75,7 +75,7 @@ private:
         : m_root(std::move(root))
     {}
     const Node* find(const QString& path) const;
-    static std::optional<Node> parseNode(const QByteArray& data, qsizetype offset, qsizetype limit,
+    static std::optional<Node> parseNode(const QByteArray& data, qsizetype offset, qsizetype limit, int depth,
                                          QString* whyNot);
 
     Node m_root;

@@ -239,6 +239,7 @@ void FeedbackDialog::endBusy()
 
 void FeedbackDialog::exchangeFinished(const QString& answer)
 {
+    const ServiceFailure failure = m_exchange->failure();
     endBusy();
     if (isFeedbackDelivered(answer)) {
         m_prompts.message(Prompts::Icon::Information, tr("Success"),
@@ -246,7 +247,10 @@ void FeedbackDialog::exchangeFinished(const QString& answer)
         accept();
         return;
     }
+    // No answer at all is said in words; an answer other than "OK" is the service's own refusal.
+    const QString what = failure == ServiceFailure::None
+                             ? tr("Something went wrong. Your feedback could not be delivered.")
+                             : feedbackFailureText(failure);
     m_prompts.message(Prompts::Icon::Error, tr("Failure"),
-                      tr("Something went wrong. Your feedback could not be delivered.") +
-                          QLatin1String("\n\n") + tr("Please try again later."));
+                      what + QLatin1String("\n\n") + tr("Please try again later."));
 }

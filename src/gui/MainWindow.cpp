@@ -406,7 +406,7 @@ void MainWindow::showAbout()
 
 ServiceEndpoint MainWindow::service() const
 {
-    return {m_context.build.serviceHost, std::nullopt};
+    return {m_context.build.serviceUrl, std::nullopt};
 }
 
 void MainWindow::pollUpdateCheck()

@@ -1,6 +1,7 @@
 #include "FeedbackRules.h"
 
 #include "ServiceText.h"
+#include "Translation.h"
 
 #include <QRegularExpression>
 
@@ -35,4 +36,15 @@ QStringList feedbackFields(const QString& appTitle, const QString& versionString
 bool isFeedbackDelivered(const QString& answer)
 {
     return trimControls(answer) == QLatin1String("OK");
+}
+
+namespace {
+
+CHAINWAVE_DECLARE_TR_FUNCTIONS(FeedbackRules)
+
+} // namespace
+
+QString feedbackFailureText(ServiceFailure failure)
+{
+    return tr("The message could not be sent: %1.").arg(describeServiceFailure(failure));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceFailure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,3 +25,7 @@ QStringList feedbackFields(const QString& appTitle, const QString& versionString
 
 // The service took the feedback: its answer, trimmed, is exactly "OK".
 bool isFeedbackDelivered(const QString& answer);
+
+// The first line of the form's message when the feedback could not be sent at all, in plain words: "The
+// message could not be sent: the server's certificate is not trusted."
+QString feedbackFailureText(ServiceFailure failure);

@@ -3,12 +3,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QUrl>
 
 namespace {
 
-// A failure below HTTP (name, connection, TLS, time-out, proxy) or an answer that is no HTTP at all: there
-// is no answer to hand back, whatever the scheme.
+// A failure below HTTP (name, connection, TLS, proxy) or an answer that is no HTTP at all: there is no
+// answer to hand back, whatever the scheme.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     if (error == QNetworkReply::NoError)
@@ -40,7 +41,10 @@ QByteArray formBody(const QStringList& fields)
 FormPost::FormPost(std::optional<QSslConfiguration> tls, QObject* parent)
     : QObject(parent)
     , m_tls(std::move(tls))
-{}
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { stop(StopReason::Deadline); });
+}
 
 FormPost::~FormPost()
 {
@@ -51,11 +55,11 @@ FormPost::~FormPost()
     }
 }
 
-void FormPost::start(const QString& address, const QStringList& fields, int timeoutMs)
+void FormPost::start(const QString& address, const QStringList& fields, int deadlineMs)
 {
     Q_ASSERT(!m_client);
     m_https = address.toLower().startsWith(QLatin1String("https://"));
-    m_timeoutMs = timeoutMs;
+    m_deadlineMs = deadlineMs;
     m_client = std::make_unique<QNetworkAccessManager>();
     // The exchange goes to this address only: a redirect is handed back as the answer, not followed.
     m_client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -63,8 +67,6 @@ void FormPost::start(const QString& address, const QStringList& fields, int time
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // Nothing moves for timeoutMs: the connection or the answer has timed out.
-    request.setTransferTimeout(timeoutMs);
     if (m_https) {
         if (m_tls)
             request.setSslConfiguration(*m_tls);
@@ -73,41 +75,106 @@ void FormPost::start(const QString& address, const QStringList& fields, int time
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
     m_reply = m_client->post(request, formBody(fields));
+    // The client holds no more of the answer than is read here; what it holds counts against the limit.
+    m_reply->setReadBufferSize(kMaxAnswerBytes + 1);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &FormPost::onMetaDataChanged);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FormPost::onReadyRead);
+    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            m_certificateErrors.append(e.errorString());
+    });
     connect(m_reply, &QNetworkReply::finished, this, &FormPost::onReplyFinished);
+    // Started once: data arriving, however slowly, does not move it.
+    m_deadline.start(deadlineMs);
 }
 
 void FormPost::abort()
 {
-    if (m_reply && !m_finished) {
-        m_aborting = true;
-        m_reply->abort(); // finishes synchronously
-    }
+    stop(StopReason::Caller);
+}
+
+void FormPost::stop(StopReason reason)
+{
+    if (!m_reply || m_finished || m_stopReason != StopReason::None)
+        return;
+    m_stopReason = reason;
+    m_reply->abort(); // finishes synchronously
+}
+
+void FormPost::onMetaDataChanged()
+{
+    // A length announced beyond the limit ends the exchange before the body comes.
+    bool known = false;
+    const qlonglong length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > kMaxAnswerBytes)
+        stop(StopReason::TooLarge);
+}
+
+void FormPost::onReadyRead()
+{
+    if (m_stopReason != StopReason::None)
+        return;
+    m_body += m_reply->read(kMaxAnswerBytes + 1 - m_body.size());
+    if (m_body.size() > kMaxAnswerBytes)
+        stop(StopReason::TooLarge);
 }
 
 void FormPost::onReplyFinished()
 {
+    m_deadline.stop();
     QNetworkReply* reply = m_reply;
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QString body = reply->isOpen() ? QString::fromUtf8(reply->readAll()) : QString();
 
-    // Only the transfer time-out and abort() cancel a reply.
-    if (error == QNetworkReply::OperationCanceledError && !m_aborting) {
-        finish(true, {}, tr("No answer within %1 ms").arg(m_timeoutMs));
-    } else if (isTransportFailure(error) || !status.isValid()) {
-        finish(true, {}, reply->errorString());
-    } else if (!m_https && status.toInt() >= 400) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        finish(true, {}, QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason));
-    } else {
-        finish(false, body, {});
+    switch (m_stopReason) {
+    case StopReason::Deadline:
+        finish(ServiceFailure::TimedOut, {}, tr("No answer within %1 ms").arg(m_deadlineMs));
+        return;
+    case StopReason::TooLarge:
+        finish(ServiceFailure::AnswerTooLarge, {},
+               tr("The answer is larger than %1 bytes").arg(kMaxAnswerBytes));
+        return;
+    case StopReason::Caller:
+        finish(ServiceFailure::Stopped, {}, reply->errorString());
+        return;
+    case StopReason::None:
+        break;
     }
+
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        if (m_certificateErrors.isEmpty()) {
+            finish(ServiceFailure::SecureConnection, {}, reply->errorString());
+        } else {
+            finish(ServiceFailure::UntrustedCertificate, {},
+                   reply->errorString() + QLatin1String(" (") +
+                       m_certificateErrors.join(QLatin1String("; ")) + QLatin1Char(')'));
+        }
+        return;
+    }
+    if (isTransportFailure(error) || !status.isValid()) {
+        finish(ServiceFailure::Unreachable, {}, reply->errorString());
+        return;
+    }
+    if (!m_https && status.toInt() >= 400) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        finish(ServiceFailure::ErrorStatus, {},
+               QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason));
+        return;
+    }
+    if (reply->isOpen())
+        m_body += reply->read(kMaxAnswerBytes + 1 - m_body.size());
+    if (m_body.size() > kMaxAnswerBytes) {
+        finish(ServiceFailure::AnswerTooLarge, {},
+               tr("The answer is larger than %1 bytes").arg(kMaxAnswerBytes));
+        return;
+    }
+    finish(ServiceFailure::None, QString::fromUtf8(m_body), {});
 }
 
-void FormPost::finish(bool failed, const QString& answer, const QString& error)
+void FormPost::finish(ServiceFailure failure, const QString& answer, const QString& error)
 {
     m_finished = true;
-    m_failed = failed;
+    m_failure = failure;
     m_answer = answer;
     m_error = error;
     emit finished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ServiceEndpoint.h"
+#include "ServiceFailure.h"
 
 #include <QObject>
 #include <QString>
@@ -8,8 +9,8 @@
 
 class FormPost;
 
-// An exchange with the web service that does not block the GUI thread: a form POST to
-// "https://" + the service address and, only when that fails, one more to "http://" + the same address.
+// An exchange with the web service that does not block the GUI thread: one form POST to the service
+// address, in the scheme of the service's base address and no other.
 class ServiceExchange final : public QObject
 {
     Q_OBJECT
@@ -18,25 +19,23 @@ class ServiceExchange final : public QObject
 public:
     explicit ServiceExchange(ServiceEndpoint service, QObject* parent = nullptr);
 
-    // `path` is the service path ("php/feedback.php"). Emits finished() once.
-    void start(const QString& path, const QStringList& fields, int timeoutMs);
+    // `path` is the service path ("php/feedback.php"); the exchange must be over within deadlineMs. Emits
+    // finished() once.
+    void start(const QString& path, const QStringList& fields, int deadlineMs);
 
-    // The failures so far, one line each ("https: ...", "http: ..."); for diagnosis.
-    const QStringList& errors() const { return m_errors; }
+    // Why there was no answer (None when there was one), and the network's own words for diagnosis.
+    ServiceFailure failure() const { return m_failure; }
+    const QString& errorString() const { return m_error; }
 
 signals:
-    // The answer's body; empty when both attempts failed.
+    // The answer's body; empty when the exchange failed.
     void finished(const QString& answer);
 
 private:
-    void attempt(const QString& scheme);
-    void onAttemptFinished();
+    void onPostFinished();
 
     ServiceEndpoint m_service;
-    QString m_path;
-    QStringList m_fields;
-    int m_timeoutMs = 0;
     FormPost* m_post = nullptr;
-    bool m_fallback = false; // the http attempt is running
-    QStringList m_errors;
+    ServiceFailure m_failure = ServiceFailure::None;
+    QString m_error;
 };

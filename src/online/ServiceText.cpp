@@ -10,9 +10,13 @@ constexpr std::uint16_t kScrambleKey = 0xB7E1;
 constexpr std::uint16_t kScrambleMultiplier = 0x8F35;
 constexpr std::uint16_t kScrambleAddend = 0x3A1D;
 
+// Worked out modulo 2^32 in unsigned arithmetic (the operands would otherwise be promoted to int, whose
+// product can overflow) and cut to 16 bits, which gives the same state as arithmetic modulo 2^16.
 std::uint16_t nextState(std::uint16_t state, std::uint8_t scrambled)
 {
-    return static_cast<std::uint16_t>((state + scrambled) * kScrambleMultiplier + kScrambleAddend);
+    const std::uint32_t sum = std::uint32_t{state} + std::uint32_t{scrambled};
+    return static_cast<std::uint16_t>(sum * std::uint32_t{kScrambleMultiplier} +
+                                      std::uint32_t{kScrambleAddend});
 }
 
 std::uint8_t highByte(std::uint16_t state)

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
 constexpr int kRequestsPerDay = 5;
 constexpr int kNoticesPerDay = 3;
 
@@ -131,21 +130,16 @@ void UpdateCheckWorker::checkOnce()
 
 QString UpdateCheckWorker::exchange(const QStringList& fields)
 {
-    CheckErrorRecord& errors = m_results.errors;
+    // One attempt in the service's own scheme: after a failed https exchange nothing is sent over plain
+    // http, where anyone on the way could read the fields and answer in the service's name.
     const QString address = m_setup.service.serviceAddress(kCheckPath);
     try {
-        return postFormAndWait(ServiceEndpoint::https() + address, fields, kTimeoutMs, m_setup.service.tls);
+        return postFormAndWait(address, fields, m_setup.deadlineMs, m_setup.service.tls);
     } catch (const FormPostError& error) {
-        errors.add(QLatin1String("HTTPS Response:\r") + error.message());
-    }
-    try {
-        QString answer =
-            postFormAndWait(ServiceEndpoint::http() + address, fields, kTimeoutMs, m_setup.service.tls);
-        // The answer came after all: what went wrong before it no longer counts.
-        errors.clear();
-        return answer;
-    } catch (const FormPostError& error) {
-        errors.add(QLatin1String("HTTP Response:\r") + error.message());
+        const bool https = address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+        m_results.errors.add(
+            (https ? QLatin1String("HTTPS Response:\r") : QLatin1String("HTTP Response:\r")) +
+            describeServiceFailure(error.failure()) + QLatin1String(": ") + error.message());
     }
     return {};
 }

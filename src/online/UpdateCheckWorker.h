@@ -9,6 +9,12 @@
 
 struct UpdateCheckResults;
 
+// The time the update check gives its exchange with the service: 10 s to connect and 10 s to answer, as one
+// deadline for the whole exchange that a server sending slowly cannot move.
+inline constexpr int kUpdateCheckConnectMs = 10000;
+inline constexpr int kUpdateCheckAnswerMs = 10000;
+inline constexpr int kUpdateCheckDeadlineMs = kUpdateCheckConnectMs + kUpdateCheckAnswerMs;
+
 // What the update check needs to know, fixed before it starts.
 struct UpdateCheckSetup
 {
@@ -18,6 +24,7 @@ struct UpdateCheckSetup
     QString storePath;
     QString machineIdPath = QStringLiteral("/etc/machine-id");
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    int deadlineMs = kUpdateCheckDeadlineMs;
 };
 
 // The update check's worker: asks the web service once for the latest version, keeps its state in the

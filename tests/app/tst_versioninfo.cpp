@@ -1,3 +1,4 @@
+#include "ElfFixture.h"
 #include "ExecutableResources.h"
 #include "PeFixture.h"
 #include "TestEnvironment.h"
@@ -6,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -37,6 +39,46 @@ Strings fullTable(const QString& company, const QString& product)
             {QStringLiteral("Comments"), QStringLiteral("comment")},
             {QStringLiteral("PrivateBuild"), QStringLiteral("private")},
             {QStringLiteral("SpecialBuild"), QStringLiteral("special")}};
+}
+
+VersionBlock::Contents programContents()
+{
+    return contentsWith({{0x0409, 0x04E4}},
+                        {{QStringLiteral("040904E4"),
+                          fullTable(QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"))}});
+}
+
+QByteArray with16(QByteArray bytes, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+    return bytes;
+}
+
+QByteArray with32(QByteArray bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+    return bytes;
+}
+
+// A block whose string table entry holds `depth` more levels of nodes, each inside the one before.
+QByteArray nestedBlock(int depth)
+{
+    QByteArray inner;
+    for (int level = 0; level < depth; ++level) {
+        QByteArray node(12, '\0'); // header, the key "x" and its terminator, padding to four bytes
+        node[6] = 'x';
+        node.append(inner);
+        qToLittleEndian(quint16(node.size()), node.data());
+        inner = node;
+    }
+    const VersionBlock::Contents contents = programContents();
+    QByteArray block = VersionBlock::write(contents);
+    // Appended as one more child of the root, whose length grows to cover it.
+    while (block.size() % 4 != 0)
+        block.append('\0');
+    block.append(inner);
+    qToLittleEndian(quint16(block.size()), block.data());
+    return block;
 }
 
 } // namespace
@@ -186,6 +228,136 @@ private slots:
             QVERIFY(e.message().contains(path));
         }
         QCOMPARE(data.companyName, QStringLiteral("untouched"));
+    }
+
+    void elfSectionIsRead()
+    {
+        // The fixture for the hostile edits below is sound to begin with.
+        const QString path = writeFile(QStringLiteral("sound.elf"),
+                                       ElfFixture(VersionBlock::write(programContents())).bytes());
+        VersionStrings data;
+        readVersionStrings(path, data);
+        QCOMPARE(data.companyName, QStringLiteral("TARNWICK"));
+        QCOMPARE(data.productName, QStringLiteral("Chainwave Studio"));
+        QCOMPARE(versionStringFrom(readMajorMinor(path)), QStringLiteral("1.3"));
+    }
+
+    // Executables edited to mislead the reader: every offset, length and count is checked against the file
+    // and the section it belongs to, and each failure is an error that says what is wrong.
+    void hostileExecutables_data()
+    {
+        using namespace PeFixtureLayout;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reasonPart");
+        const QByteArray block = VersionBlock::write(programContents());
+
+        {
+            // The whole file as the version section: what is parsed must not be the file's mapping, which
+            // is gone by then.
+            ElfFixture elf(block);
+            elf.appendTail(20000, 'x', {});
+            elf.setVersionSection(0, elf.size());
+            QTest::newRow("elf: version section at 0 spanning the file")
+                << elf.bytes() << QStringLiteral("runs past its entry");
+        }
+        {
+            // The names table is the whole file, and the version section's name runs into its very end
+            // (a page boundary) without a terminating zero.
+            ElfFixture elf(block);
+            const QByteArray name(ExecutableResources::kVersionSectionName);
+            elf.appendTail(8192, 'x', name);
+            elf.setNamesSection(0, elf.size());
+            elf.setVersionNameIndex(quint32(elf.size() - quint64(name.size())));
+            QTest::newRow("elf: names table spanning the file")
+                << elf.bytes() << QStringLiteral("section names of the file are damaged");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setVersionSection(0x100, elf.size());
+            QTest::newRow("elf: version section past the end")
+                << elf.bytes() << QStringLiteral("lies outside the file");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setVersionSection(Q_UINT64_C(0xFFFFFFFFFFFFFFF0), 0x20);
+            QTest::newRow("elf: version section at a huge offset")
+                << elf.bytes() << QStringLiteral("lies outside the file");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setVersionSection(0x100, 0);
+            QTest::newRow("elf: empty version section") << elf.bytes() << QStringLiteral("section is empty");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setVersionSectionType(8); // SHT_NOBITS
+            QTest::newRow("elf: version section without bytes")
+                << elf.bytes() << QStringLiteral("section is empty");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setSectionCount(0);
+            QTest::newRow("elf: no sections") << elf.bytes() << QStringLiteral("no section table");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setSectionCount(0xFFFF);
+            QTest::newRow("elf: huge section count") << elf.bytes() << QStringLiteral("no section table");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setNamesSection(0x40, Q_UINT64_C(0x7FFFFFFFFFFFFFFF));
+            QTest::newRow("elf: names table past the end")
+                << elf.bytes() << QStringLiteral("section names of the file are damaged");
+        }
+        {
+            ElfFixture elf(block);
+            elf.setVersionNameIndex(0xFFFFFFF0u);
+            QTest::newRow("elf: name past the names table")
+                << elf.bytes() << QStringLiteral("section names of the file are damaged");
+        }
+
+        const QByteArray pe = makePeWithVersionResource(block);
+        QTest::newRow("pe: huge section count")
+            << with16(pe, kSectionCount, 0xFFFF) << QStringLiteral("section table of the file is damaged");
+        QTest::newRow("pe: huge optional header")
+            << with16(pe, kOptionalHeaderSize, 0xFFFF) << QStringLiteral("executable header is not valid");
+        QTest::newRow("pe: resource section's bytes past the end")
+            << with32(pe, kResourceRawSize, 0x7FFFFFFF)
+            << QStringLiteral("section table of the file is damaged");
+        QTest::newRow("pe: resources outside every section")
+            << with32(pe, kResourceRva, 0x00F00000) << QStringLiteral("resources of the file are damaged");
+        QTest::newRow("pe: huge entry count") << with16(pe, kTypeDirectoryIdCount, 0xFFFF)
+                                              << QStringLiteral("resources of the file are damaged");
+        QTest::newRow("pe: huge version resource")
+            << with32(pe, kVersionDataSize, 0xFFFFFFFF) << QStringLiteral("lies outside the file");
+        QTest::newRow("pe: version resource one byte too long")
+            << with32(pe, kVersionDataSize, quint32(block.size() + 1))
+            << QStringLiteral("lies outside the file");
+        QTest::newRow("pe: empty version resource")
+            << with32(pe, kVersionDataSize, 0) << QStringLiteral("resource is empty");
+
+        QTest::newRow("block: child longer than the block")
+            << makePeWithVersionResource(with16(block, 0x5C, 0xFFF0)) << QStringLiteral("bad length");
+        QTest::newRow("block: value longer than its entry")
+            << makePeWithVersionResource(with16(block, 2, 0xFFFF)) << QStringLiteral("runs past its entry");
+        QTest::newRow("block: nested deeper than the layout")
+            << makePeWithVersionResource(nestedBlock(2000)) << QStringLiteral("nested too deeply");
+    }
+
+    void hostileExecutables()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reasonPart);
+        const QString path = writeFile(QStringLiteral("hostile.bin"), bytes);
+        VersionStrings data;
+        try {
+            readVersionStrings(path, data);
+            QFAIL("no error raised");
+        } catch (const VersionInfoError& e) {
+            QVERIFY2(e.message().contains(reasonPart), qPrintable(e.message()));
+        }
+        QCOMPARE(readMajorMinor(path), 0xFFFFFFFFu);
     }
 
     void missingFileIsAnError()

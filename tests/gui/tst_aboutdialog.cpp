@@ -454,7 +454,7 @@ private slots:
         AppContext context(
             {QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
             m_program.filePath(QStringLiteral("chainwave-studio")), config.path(), m_prompts, m_shell,
-            {kSite, QStringLiteral("127.0.0.1:9"), QStringLiteral("1.3")});
+            {kSite, QStringLiteral("https://127.0.0.1:9/"), QStringLiteral("1.3")});
         MainWindow form(context);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -27,19 +27,24 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     QPointer<FeedbackDialog> m_form;
 
-    FeedbackDialog* open(const QString& host)
+    // The form for the service at `serviceUrl`; its certificates are checked against the test's authority,
+    // or against the system's when `systemTrust` is set.
+    FeedbackDialog* open(const QString& serviceUrl, bool systemTrust = false)
     {
+        std::optional<QSslConfiguration> tls;
+        if (!systemTrust)
+            tls = m_certificates.clientConfiguration();
         m_form = new FeedbackDialog({QStringLiteral("TARNWICK - Chainwave Studio"),
                                      QStringLiteral("1.3"),
                                      QStringLiteral("Chainwave Studio"),
-                                     {host, m_certificates.clientConfiguration()}},
+                                     {serviceUrl, tls}},
                                     m_prompts, m_shell);
         m_form->show();
         if (!QTest::qWaitForWindowActive(m_form))
             qWarning("the form did not become active");
         return m_form;
     }
-    FeedbackDialog* open() { return open(m_server->host()); }
+    FeedbackDialog* open() { return open(m_server->baseUrl()); }
 
     template<typename T> T* child(const char* name) const
     {
@@ -250,14 +255,17 @@ private slots:
         QTest::addColumn<bool>("secure");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("OK") << true << QByteArray("OK") << 200 << true;
-        QTest::newRow("OK and a line break") << true << QByteArray("OK\r\n") << 200 << true;
-        QTest::newRow("ok") << true << QByteArray("ok") << 200 << false;
-        QTest::newRow("OK!") << true << QByteArray("OK!") << 200 << false;
-        QTest::newRow("error status over https with OK") << true << QByteArray("OK") << 500 << true;
-        QTest::newRow("https lost, OK over http") << false << QByteArray("OK") << 200 << true;
-        QTest::newRow("https lost, http error status") << false << QByteArray("OK") << 500 << false;
+        QTest::addColumn<QString>("failure"); // the box's first line; empty when delivered
+        const QString refused = QStringLiteral("Something went wrong. Your feedback could not be delivered.");
+        QTest::newRow("OK") << true << QByteArray("OK") << 200 << QString();
+        QTest::newRow("OK and a line break") << true << QByteArray("OK\r\n") << 200 << QString();
+        QTest::newRow("ok") << true << QByteArray("ok") << 200 << refused;
+        QTest::newRow("OK!") << true << QByteArray("OK!") << 200 << refused;
+        QTest::newRow("error status over https with OK") << true << QByteArray("OK") << 500 << QString();
+        QTest::newRow("plain service, OK") << false << QByteArray("OK") << 200 << QString();
+        QTest::newRow("plain service, error status")
+            << false << QByteArray("OK") << 500
+            << QStringLiteral("The message could not be sent: the server answered with an error.");
     }
 
     void answerDecidesTheOutcome()
@@ -265,7 +273,7 @@ private slots:
         QFETCH(bool, secure);
         QFETCH(QByteArray, answer);
         QFETCH(int, status);
-        QFETCH(bool, delivered);
+        QFETCH(QString, failure);
         if (!secure) {
             m_server = std::make_unique<LocalHttpServer>();
             QVERIFY(m_server->start());
@@ -277,16 +285,14 @@ private slots:
         QTRY_COMPARE(m_prompts.shown.size(), 1);
         QCOMPARE(m_server->requestCount(), 1);
         const ScriptedPrompts::Shown box = m_prompts.shown.constFirst();
-        if (delivered) {
+        if (failure.isEmpty()) {
             QCOMPARE(box.caption, QStringLiteral("Success"));
             QCOMPARE(box.text, QStringLiteral("Your feedback is received.\n\nThank you!"));
             QCOMPARE(box.icon, Prompts::Icon::Information);
             QTRY_VERIFY(m_form.isNull());
         } else {
             QCOMPARE(box.caption, QStringLiteral("Failure"));
-            QCOMPARE(box.text,
-                     QStringLiteral("Something went wrong. Your feedback could not be delivered.\n\n"
-                                    "Please try again later."));
+            QCOMPARE(box.text, failure + QLatin1String("\n\nPlease try again later."));
             QCOMPARE(box.icon, Prompts::Icon::Error);
             // Everything stays for another try.
             QVERIFY(m_form->isVisible());
@@ -296,13 +302,37 @@ private slots:
         }
     }
 
+    // The service answers https with a certificate nobody trusts and plain http on the same port: the
+    // message and the address are not sent in plain text, and the form says why nothing was sent.
+    void untrustedCertificateIsSaidInWords()
+    {
+        m_server =
+            std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(), m_certificates.serverKey());
+        m_server->setAnswersPlainToo(true);
+        QVERIFY(m_server->start());
+        m_server->setDefaultAnswer({200, "OK", "OK"});
+        open(m_server->baseUrl(), true);
+        write(QStringLiteral("text"), QStringLiteral("a@b.c"));
+        send();
+        QTRY_COMPARE(m_prompts.shown.size(), 1);
+        QCOMPARE(m_server->requestCount(), 0);
+        const ScriptedPrompts::Shown box = m_prompts.shown.constFirst();
+        QCOMPARE(box.caption, QStringLiteral("Failure"));
+        QCOMPARE(box.text, QStringLiteral("The message could not be sent: the server's certificate is not "
+                                          "trusted.\n\nPlease try again later."));
+        QVERIFY(child<QPushButton>("sendButton")->isEnabled());
+    }
+
     void noServiceAtAll()
     {
-        open(QStringLiteral("127.0.0.1:9"));
+        open(QStringLiteral("https://127.0.0.1:9/"));
         write(QStringLiteral("text"));
         send();
         QTRY_COMPARE(m_prompts.shown.size(), 1);
         QCOMPARE(m_prompts.shown.constFirst().caption, QStringLiteral("Failure"));
+        QCOMPARE(m_prompts.shown.constFirst().text,
+                 QStringLiteral("The message could not be sent: the server could not be reached.\n\n"
+                                "Please try again later."));
         QVERIFY(!m_form.isNull());
     }
 

@@ -22,14 +22,14 @@
 
 namespace {
 
-// One start of the program against a service at `host`.
+// One start of the program against a service at `serviceUrl`.
 struct Start
 {
     Start(const QString& programFolder, const QString& configBase, ScriptedPrompts& prompts,
-          RecordingShell& shell, const QString& host)
+          RecordingShell& shell, const QString& serviceUrl)
         : context({QStringLiteral("TARNWICK"), QStringLiteral("Chainwave Studio"), QStringLiteral("1.3")},
                   programFolder + QLatin1String("/chainwave-studio"), configBase, prompts, shell,
-                  {QStringLiteral("https://site.example/"), host, QStringLiteral("1.3")})
+                  {QStringLiteral("https://site.example/"), serviceUrl, QStringLiteral("1.3")})
         , form(context)
     {}
 
@@ -102,7 +102,7 @@ private slots:
             .setValue(QStringLiteral("Settings/ShowUpdate"), QStringLiteral("0"));
         LocalHttpServer server;
         QVERIFY(server.start());
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.host());
+        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.baseUrl());
         QAction* item = start.form.ui().notifyAction;
         QVERIFY(item->isChecked());
         QVERIFY(!item->isEnabled());
@@ -127,10 +127,10 @@ private slots:
 
     void newVersionShowsTheNoticeThatOpensTheHomePage()
     {
-        LocalHttpServer server; // plain: the https attempt fails, the http one answers
+        LocalHttpServer server; // a plain service, spoken to over http
         QVERIFY(server.start());
         server.setDefaultAnswer({200, "OK", "<version>1.4</version>\r\n"});
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.host());
+        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.baseUrl());
         QAction* item = start.form.ui().notifyAction;
 
         QTRY_VERIFY(visibleNotice());
@@ -142,7 +142,8 @@ private slots:
                  QStringLiteral("Click to download Chainwave Studio 1.4"));
         QTest::mouseClick(notice->findChild<QLabel*>(QStringLiteral("link")), Qt::LeftButton);
         QCOMPARE(m_shell.callsOf(QStringLiteral("openUrl")).size(), 1);
-        QCOMPARE(m_shell.calls.constFirst().target, QLatin1String("http://") + server.host());
+        // No download address: the service's base address.
+        QCOMPARE(m_shell.calls.constFirst().target, server.baseUrl());
         QVERIFY(!visibleNotice());
     }
 
@@ -151,7 +152,7 @@ private slots:
         LocalHttpServer server;
         QVERIFY(server.start());
         server.setDefaultAnswer({200, "OK", "<version>1.3</version>\r\n<url>https://dl.example/</url>\r\n"});
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.host());
+        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.baseUrl());
         QTRY_VERIFY(start.form.ui().notifyAction->isEnabled());
         QCOMPARE(server.requestCount(), 1);
         QVERIFY(!visibleNotice());
@@ -161,7 +162,7 @@ private slots:
     {
         LocalHttpServer server;
         QVERIFY(server.start());
-        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.host());
+        Start start(m_program.path(), m_config.path(), m_prompts, m_shell, server.baseUrl());
         QPointer<FeedbackDialog> first;
         withFeedbackForm(start.form.ui().feedbackAction, [&](FeedbackDialog* form) {
             first = form;

@@ -9,6 +9,8 @@
 
 using Answer = LocalHttpServer::Answer;
 
+Q_DECLARE_METATYPE(ServiceFailure)
+
 class TestPostFields final : public QObject
 {
     Q_OBJECT
@@ -157,15 +159,19 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("messagePart");
+        QTest::addColumn<ServiceFailure>("failure");
         // Port 9 (discard) is closed on the test machine's loopback.
-        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:9/p") << QStringLiteral("refused");
-        QTest::newRow("untrusted certificate") << QString() << QStringLiteral("certificate");
+        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:9/p") << QStringLiteral("refused")
+                                 << ServiceFailure::Unreachable;
+        QTest::newRow("untrusted certificate")
+            << QString() << QStringLiteral("certificate") << ServiceFailure::UntrustedCertificate;
     }
 
     void failuresRaiseWithTheClientsMessage()
     {
         QFETCH(QString, address);
         QFETCH(QString, messagePart);
+        QFETCH(ServiceFailure, failure);
         LocalHttpServer secure(m_certificates.serverCertificate(), m_certificates.serverKey());
         QVERIFY(secure.start());
         try {
@@ -179,50 +185,134 @@ private slots:
             QFAIL("no error raised");
         } catch (const FormPostError& error) {
             QVERIFY2(error.message().contains(messagePart, Qt::CaseInsensitive), qPrintable(error.message()));
+            QCOMPARE(error.failure(), failure);
         }
         QCOMPARE(secure.requestCount(), 0);
     }
 
-    void fallbackTakesHttpWhenHttpsFails()
+    // An answer is read up to 64 KiB; a larger one is a failure, whether its length is announced or not,
+    // and the client reads no further.
+    void answerSizeIsBounded_data()
     {
-        LocalHttpServer plain;
-        QVERIFY(plain.start());
-        plain.queueAnswer({200, "OK", "OK\r\n"});
-        ServiceExchange exchange({plain.host(), m_certificates.clientConfiguration()});
-        QSignalSpy finished(&exchange, &ServiceExchange::finished);
-        exchange.start(QStringLiteral("php/feedback.php"), {QStringLiteral("cmd=feedback")}, 3000);
-        QVERIFY(finished.wait());
-        QCOMPARE(finished.constFirst().constFirst().toString(), QStringLiteral("OK\r\n"));
-        QCOMPARE(plain.droppedTlsAttempts(), 1);
-        QCOMPARE(plain.requestCount(), 1);
-        QCOMPARE(plain.requests().constFirst().path, QByteArray("/php/feedback.php"));
-        QCOMPARE(exchange.errors().size(), 1);
-        QVERIFY(exchange.errors().constFirst().startsWith(QLatin1String("https: ")));
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<int>("bodySize"); // -1: a body without end and without a length
+        QTest::addColumn<bool>("answered");
+        for (const bool https : {false, true}) {
+            const char* scheme = https ? "https" : "http";
+            QTest::addRow("%s: 64 KiB", scheme) << https << int(FormPost::kMaxAnswerBytes) << true;
+            QTest::addRow("%s: 64 KiB and a byte", scheme)
+                << https << int(FormPost::kMaxAnswerBytes) + 1 << false;
+            QTest::addRow("%s: endless", scheme) << https << -1 << false;
+        }
     }
 
-    void fallbackStopsAtHttpsWhenItAnswers()
+    void answerSizeIsBounded()
+    {
+        QFETCH(bool, https);
+        QFETCH(int, bodySize);
+        QFETCH(bool, answered);
+        const auto server = startServer(https);
+        if (bodySize < 0)
+            server->setMode(LocalHttpServer::Mode::EndlessBody);
+        else
+            server->queueAnswer({200, "OK", QByteArray(bodySize, 'a')});
+        try {
+            const QString answer = post(addressOf(*server, https), {QStringLiteral("a=1")}, 20000);
+            QVERIFY(answered);
+            QCOMPARE(answer.size(), bodySize);
+        } catch (const FormPostError& error) {
+            QVERIFY2(!answered, qPrintable(error.message()));
+            QCOMPARE(error.failure(), ServiceFailure::AnswerTooLarge);
+        }
+        QTRY_COMPARE(server->openConnections(), 0);
+        // The endless server stopped well short of what a client without a limit would have taken.
+        if (bodySize < 0)
+            QVERIFY2(server->streamedBytes() < 64 * 1024 * 1024,
+                     qPrintable(QString::number(server->streamedBytes())));
+    }
+
+    // The deadline covers the whole exchange: a server sending one byte a second does not move it.
+    void slowAnswerEndsAtTheDeadline_data() { schemeRows(); }
+
+    void slowAnswerEndsAtTheDeadline()
+    {
+        QFETCH(bool, https);
+        const auto server = startServer(https);
+        server->setMode(LocalHttpServer::Mode::Trickle);
+        server->setDefaultAnswer({200, "OK", QByteArray(30, 'a')});
+        try {
+            post(addressOf(*server, https), {QStringLiteral("a=1")}, 1500);
+            QFAIL("no error raised");
+        } catch (const FormPostError& error) {
+            QCOMPARE(error.failure(), ServiceFailure::TimedOut);
+            QVERIFY2(error.message().contains(QLatin1String("1500 ms")), qPrintable(error.message()));
+        }
+        QVERIFY2(server->streamedBytes() < 30, qPrintable(QString::number(server->streamedBytes())));
+        QTRY_COMPARE(server->openConnections(), 0);
+    }
+
+    // The service is spoken to in its own scheme only: a failed https exchange is not tried again over
+    // http, even where plain http would answer on the same port.
+    void exchangeKeepsToTheServicesScheme()
+    {
+        LocalHttpServer server(m_certificates.serverCertificate(), m_certificates.serverKey());
+        server.setAnswersPlainToo(true);
+        QVERIFY(server.start());
+        server.setDefaultAnswer({200, "OK", "OK"});
+        // The system's authorities do not know the test's.
+        ServiceExchange exchange({server.baseUrl(), std::nullopt});
+        QSignalSpy finished(&exchange, &ServiceExchange::finished);
+        exchange.start(QStringLiteral("php/feedback.php"),
+                       {QStringLiteral("cmd=feedback"), QStringLiteral("email=a@b.c")}, 3000);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().constFirst().toString(), QString());
+        QCOMPARE(exchange.failure(), ServiceFailure::UntrustedCertificate);
+        QCOMPARE(server.requestCount(), 0);
+
+        // The same server is answered when its certificate is trusted, and over plain http when that is the
+        // service's scheme.
+        ServiceExchange trusted({server.baseUrl(), m_certificates.clientConfiguration()});
+        QSignalSpy trustedFinished(&trusted, &ServiceExchange::finished);
+        trusted.start(QStringLiteral("php/feedback.php"), {QStringLiteral("cmd=feedback")}, 3000);
+        QVERIFY(trustedFinished.wait());
+        QCOMPARE(trustedFinished.constFirst().constFirst().toString(), QStringLiteral("OK"));
+        QCOMPARE(trusted.failure(), ServiceFailure::None);
+
+        ServiceExchange plain({QLatin1String("http://") + server.host(), std::nullopt});
+        QSignalSpy plainFinished(&plain, &ServiceExchange::finished);
+        plain.start(QStringLiteral("php/feedback.php"), {QStringLiteral("cmd=feedback")}, 3000);
+        QVERIFY(plainFinished.wait());
+        QCOMPARE(plainFinished.constFirst().constFirst().toString(), QStringLiteral("OK"));
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().constLast().path, QByteArray("/php/feedback.php"));
+    }
+
+    void exchangeAnswersWithAnErrorStatusOverHttps()
     {
         LocalHttpServer secure(m_certificates.serverCertificate(), m_certificates.serverKey());
         QVERIFY(secure.start());
         secure.queueAnswer({500, "Internal Server Error", "broken"});
-        ServiceExchange exchange({secure.host(), m_certificates.clientConfiguration()});
+        ServiceExchange exchange({secure.baseUrl(), m_certificates.clientConfiguration()});
         QSignalSpy finished(&exchange, &ServiceExchange::finished);
         exchange.start(QStringLiteral("php/feedback.php"), {QStringLiteral("cmd=feedback")}, 3000);
         QVERIFY(finished.wait());
         QCOMPARE(finished.constFirst().constFirst().toString(), QStringLiteral("broken"));
         QCOMPARE(secure.requestCount(), 1);
-        QVERIFY(exchange.errors().isEmpty());
+        QCOMPARE(exchange.failure(), ServiceFailure::None);
     }
 
-    void fallbackGivesEmptyTextWhenBothFail()
+    void exchangeFailsOnceWhenNothingAnswers()
     {
-        ServiceExchange exchange({QStringLiteral("127.0.0.1:9"), m_certificates.clientConfiguration()});
+        ServiceExchange exchange(
+            {QStringLiteral("https://127.0.0.1:9/"), m_certificates.clientConfiguration()});
         QSignalSpy finished(&exchange, &ServiceExchange::finished);
         exchange.start(QStringLiteral("php/feedback.php"), {QStringLiteral("cmd=feedback")}, 3000);
         QVERIFY(finished.wait());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.constFirst().constFirst().toString(), QString());
-        QCOMPARE(exchange.errors().size(), 2);
+        QCOMPARE(exchange.failure(), ServiceFailure::Unreachable);
+        QVERIFY(!exchange.errorString().isEmpty());
     }
 };
 

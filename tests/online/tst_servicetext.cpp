@@ -66,6 +66,32 @@ private slots:
         QCOMPARE(unscrambleText(digits.toLower()), text);
     }
 
+    // Scrambled texts are kept in users' update stores: the digits for a given text must never change.
+    void scramblerGivesTheKnownDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("address") << QStringLiteral(
+                                        "https://tarnwick.example/download/chainwave-studio-1.4.exe")
+                                 << QStringLiteral(
+                                        "DFCDA1E465F417E3F836FA77AB7AB6A6EA4F76DE0D4CAA3AFF262F06622B0D0F"
+                                        "522F775D0E76173CFD2A1E40F8B383110BBEDD6A5CE7FAB66CB4");
+        QTest::newRow("non-ASCII") << QStringLiteral("\u00c7a\u011f\u0131r \u4e2d\u6587 \U0001F600")
+                                   << QStringLiteral("7459A8E132FA22E90264C33B2E2E6CBF7012477D");
+        QTest::newRow("one letter repeated")
+            << QStringLiteral("aaaaaaaaaaaaaaaa") << QStringLiteral("D6D05B31AD9F634E861D0666D522A0E6");
+        QTest::newRow("high bytes") << QStringLiteral("\u00ff\u00ff\u00ff\u00ff")
+                                    << QStringLiteral("746181E3F936FAE4");
+    }
+
+    void scramblerGivesTheKnownDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, digits);
+        QCOMPARE(scrambleText(text), digits);
+        QCOMPARE(unscrambleText(digits), text);
+    }
+
     void scramblerHidesTheText()
     {
         const QString text = QStringLiteral("aaaaaaaaaaaaaaaa");

@@ -60,24 +60,26 @@ private:
         return settings.value(QLatin1String("Settings/") + name);
     }
 
-    UpdateCheckSetup setup(const QString& host)
+    // The program's check against the service at `baseUrl`, trusting the test's authority.
+    UpdateCheckSetup setup(const QString& baseUrl)
     {
         return {QStringLiteral("TARNWICK - Chainwave Studio"),
                 QStringLiteral("1.3"),
-                {host, m_certificates.clientConfiguration()},
+                {baseUrl, m_certificates.clientConfiguration()},
                 storePath(),
                 machineIdPath(),
                 [this] { return m_today; }};
     }
 
     // One start of the program's check, run on the test's thread.
-    std::unique_ptr<UpdateCheckResults> check(const QString& host)
+    std::unique_ptr<UpdateCheckResults> check(const UpdateCheckSetup& setup)
     {
         auto results = std::make_unique<UpdateCheckResults>();
-        UpdateCheckWorker checker(setup(host), *results);
+        UpdateCheckWorker checker(setup, *results);
         checker.checkOnce();
         return results;
     }
+    std::unique_ptr<UpdateCheckResults> check(const QString& baseUrl) { return check(setup(baseUrl)); }
 
     QString todayText() const { return QLocale().toString(m_today, QLocale::ShortFormat); }
 
@@ -104,7 +106,7 @@ private slots:
     {
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QVERIFY(results->finished.load());
         QCOMPARE(server->requestCount(), 1);
         const LocalHttpServer::Request request = server->requests().constFirst();
@@ -138,7 +140,7 @@ private slots:
         QFETCH(bool, notice);
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(version).toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QCOMPARE(results->newVersionFound, notice);
         QCOMPARE(results->serviceVersion, version);
         QCOMPARE(results->downloadUrl, QStringLiteral("https://dl.example/cs-%1.exe").arg(version));
@@ -158,7 +160,7 @@ private slots:
         const QList<int> requests{1, 2, 3, 4, 5, 5};
         const QList<int> counts{1, 2, 3, 4, 5, 5};
         for (int start = 0; start < 6; ++start) {
-            const auto results = check(server->host());
+            const auto results = check(server->baseUrl());
             QVERIFY(results->finished.load());
             QCOMPARE(results->newVersionFound, notices.at(start));
             QCOMPARE(server->requestCount(), requests.at(start));
@@ -167,7 +169,7 @@ private slots:
             QCOMPARE(stored(QStringLiteral("LastUpdateCheck")).toString(), todayText());
         }
         m_today = m_today.addDays(1);
-        const auto nextDay = check(server->host());
+        const auto nextDay = check(server->baseUrl());
         QVERIFY(nextDay->newVersionFound);
         QCOMPARE(server->requestCount(), 6);
         QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).toString(), QStringLiteral("1"));
@@ -196,7 +198,7 @@ private slots:
             setStored(QStringLiteral("ShowUpdate"), showUpdate);
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QVERIFY(results->finished.load());
         QCOMPARE(results->showUpdates, value);
         QCOMPARE(server->requestCount(), requested ? 1 : 0);
@@ -212,7 +214,7 @@ private slots:
         setStored(QStringLiteral("CurrentVersion"), QStringLiteral("1.1"));
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", "ERROR: no such product\r\n<version>1.4</version>\r\n"});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QVERIFY(!results->newVersionFound);
         QCOMPARE(results->serviceVersion, QString());
         QCOMPARE(results->errors.text(), QStringLiteral("INVALIDSERVERRESPONSE"));
@@ -224,7 +226,7 @@ private slots:
         writeMachineId("not a machine id\n");
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QCOMPARE(server->requestCount(), 1);
         QCOMPARE(server->requests().constFirst().formFields().constLast(),
                  (QPair<QString, QString>(QStringLiteral("guid"), QString())));
@@ -234,38 +236,111 @@ private slots:
         QVERIFY(!stored(QStringLiteral("CurrentVersion")).isValid());
     }
 
-    void lostHttpsAttemptIsClearedByAnHttpAnswer()
+    // The service answers https with a certificate nobody trusts, and plain http on the same port: the check
+    // records the failure and sends nothing in plain text, so no answer from there is believed.
+    void untrustedCertificateEndsTheCheck()
     {
-        writeMachineId("not a machine id\n");
-        LocalHttpServer plain;
-        QVERIFY(plain.start());
-        plain.setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        const auto results = check(plain.host());
-        QCOMPARE(plain.droppedTlsAttempts(), 1);
-        QCOMPARE(plain.requestCount(), 1);
-        QVERIFY(!results->errors.hasErrors());
-        QCOMPARE(results->errors.text(), QString());
-        QVERIFY(results->newVersionFound);
-        QCOMPARE(stored(QStringLiteral("CurrentVersion")).toString(), QStringLiteral("1.4"));
-    }
+        setStored(QStringLiteral("CurrentURL"), scrambleText(QStringLiteral("https://old.example/")));
+        auto server =
+            std::make_unique<LocalHttpServer>(m_certificates.serverCertificate(), m_certificates.serverKey());
+        server->setAnswersPlainToo(true);
+        QVERIFY(server->start());
+        server->setDefaultAnswer(
+            {200, "OK", "<version>9.9</version>\r\n<url>http://elsewhere.example/get.exe</url>\r\n"});
+        UpdateCheckSetup systemTrust = setup(server->baseUrl());
+        systemTrust.service.tls.reset(); // the system's authorities, which do not know the test's
+        const auto results = check(systemTrust);
 
-    void bothAttemptsLost()
-    {
-        const auto results = check(QStringLiteral("127.0.0.1:9"));
+        QCOMPARE(server->requestCount(), 0);
         QVERIFY(results->finished.load());
         QVERIFY(!results->newVersionFound);
         const QString text = results->errors.text();
-        QVERIFY2(text.startsWith(QLatin1String("HTTPS Response:\r")), qPrintable(text));
-        QVERIFY2(text.contains(QLatin1String("\r\rHTTP Response:\r")), qPrintable(text));
+        QVERIFY2(text.startsWith(QLatin1String("HTTPS Response:\rthe server's certificate is not trusted")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("HTTP Response")), qPrintable(text));
+        QCOMPARE(results->downloadUrl, QStringLiteral("https://old.example/"));
+        QVERIFY(!stored(QStringLiteral("CurrentVersion")).isValid());
+        QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).toString(), QStringLiteral("1"));
+    }
+
+    void onlyTheServicesSchemeIsSpoken_data()
+    {
+        QTest::addColumn<bool>("httpsService");
+        QTest::addColumn<bool>("httpsServer");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("https service, https server") << true << true << true;
+        QTest::newRow("http service, plain server") << false << false << true;
+        QTest::newRow("https service, plain server") << true << false << false;
+    }
+
+    void onlyTheServicesSchemeIsSpoken()
+    {
+        QFETCH(bool, httpsService);
+        QFETCH(bool, httpsServer);
+        QFETCH(bool, answered);
+        auto server = httpsServer ? secureServer() : std::make_unique<LocalHttpServer>();
+        if (!httpsServer)
+            QVERIFY(server->start());
+        server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
+        const QString scheme = httpsService ? QStringLiteral("https://") : QStringLiteral("http://");
+        const auto results = check(scheme + server->host() + QLatin1Char('/'));
+        QCOMPARE(server->requestCount(), answered ? 1 : 0);
+        QCOMPARE(results->newVersionFound, answered);
+        QCOMPARE(results->errors.hasErrors(), !answered);
+        if (!answered) {
+            QCOMPARE(server->droppedTlsAttempts(), 1);
+            QVERIFY2(results->errors.text().startsWith(QLatin1String("HTTPS Response:\r")),
+                     qPrintable(results->errors.text()));
+        }
+    }
+
+    void unreachableServiceIsRecordedOnce()
+    {
+        const auto results = check(QStringLiteral("https://127.0.0.1:9/"));
+        QVERIFY(results->finished.load());
+        QVERIFY(!results->newVersionFound);
+        const QString text = results->errors.text();
+        QVERIFY2(text.startsWith(QLatin1String("HTTPS Response:\rthe server could not be reached")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("\r\r")), qPrintable(text));
         // The run was counted all the same.
         QCOMPARE(stored(QStringLiteral("LastUpdateCheckCount")).toString(), QStringLiteral("1"));
+    }
+
+    // A server that sends without end, or one byte a second, cannot hold the check beyond its deadline nor
+    // fill the memory.
+    void answersAreBounded_data()
+    {
+        QTest::addColumn<LocalHttpServer::Mode>("mode");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("endless body")
+            << LocalHttpServer::Mode::EndlessBody << QStringLiteral("the server's answer was too large");
+        QTest::newRow("one byte a second")
+            << LocalHttpServer::Mode::Trickle << QStringLiteral("the server did not answer in time");
+    }
+
+    void answersAreBounded()
+    {
+        QFETCH(LocalHttpServer::Mode, mode);
+        QFETCH(QString, recorded);
+        auto server = secureServer();
+        server->setMode(mode);
+        server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
+        UpdateCheckSetup quick = setup(server->baseUrl());
+        quick.deadlineMs = 1500;
+        const auto results = check(quick);
+        QVERIFY(results->finished.load());
+        QVERIFY(!results->newVersionFound);
+        QVERIFY2(results->errors.text().contains(recorded), qPrintable(results->errors.text()));
+        QVERIFY(!stored(QStringLiteral("CurrentVersion")).isValid());
+        QTRY_COMPARE(server->openConnections(), 0);
     }
 
     void errorStatusOverHttpsIsAnAnswer()
     {
         auto server = secureServer();
         server->setDefaultAnswer({503, "Service Unavailable", "<html>busy</html>"});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QCOMPARE(server->requestCount(), 1);
         QVERIFY(!results->newVersionFound);
         QCOMPARE(results->errors.text(), QString());
@@ -300,7 +375,7 @@ private slots:
         setStored(QStringLiteral("CurrentURL"), scrambleText(QStringLiteral("https://old.example/")));
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answer.toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QVERIFY(results->newVersionFound);
         QCOMPARE(results->downloadUrl, address);
         QCOMPARE(unscrambleText(stored(QStringLiteral("CurrentURL")).toString()), storedAddress);
@@ -314,7 +389,7 @@ private slots:
         blocker.close();
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        const auto results = check(server->host());
+        const auto results = check(server->baseUrl());
         QVERIFY(results->finished.load());
         QVERIFY(!results->store->isOpen());
         QCOMPARE(results->showUpdates, 1);
@@ -327,7 +402,7 @@ private slots:
     {
         auto server = secureServer();
         server->setDefaultAnswer({200, "OK", answerFor(QStringLiteral("1.4")).toUtf8()});
-        UpdateCheck check(setup(server->host()));
+        UpdateCheck check(setup(server->baseUrl()));
         QVERIFY(!check.tick()); // starts the worker
         QTRY_VERIFY(check.tick());
         QVERIFY(check.results().newVersionFound);
@@ -343,14 +418,14 @@ private slots:
     {
         auto server = secureServer();
         server->setMode(LocalHttpServer::Mode::NeverAnswer);
-        auto check = std::make_unique<UpdateCheck>(setup(server->host()));
+        auto check = std::make_unique<UpdateCheck>(setup(server->baseUrl()));
         QVERIFY(!check->tick());
         QTRY_COMPARE(server->requestCount(), 1);
         QCOMPARE(server->openConnections(), 1);
         QElapsedTimer closing;
         closing.start();
         check.reset();
-        // The worker gave up its exchange instead of waiting for its 10-second time-out.
+        // The worker gave up its exchange instead of waiting for its deadline.
         QVERIFY2(closing.elapsed() < 10000, qPrintable(QString::number(closing.elapsed())));
         QTRY_COMPARE(server->openConnections(), 0);
         QCOMPARE(server->requestCount(), 1);

@@ -6,10 +6,14 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QQueue>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <sys/socket.h>
+#include <unistd.h>
 
 struct LocalHttpServer::Shared
 {
@@ -20,15 +24,17 @@ struct LocalHttpServer::Shared
     QList<Request> requests;
     int open = 0;
     int droppedTls = 0;
+    qint64 streamed = 0;
 };
 
 class LocalHttpServer::Listener final : public QTcpServer
 {
 public:
-    Listener(std::shared_ptr<Shared> shared, QSslCertificate certificate, QSslKey key)
+    Listener(std::shared_ptr<Shared> shared, QSslCertificate certificate, QSslKey key, bool answersPlainToo)
         : m_shared(std::move(shared))
         , m_certificate(std::move(certificate))
         , m_key(std::move(key))
+        , m_answersPlainToo(answersPlainToo)
     {}
 
     void releaseHeld()
@@ -43,8 +49,35 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        if (m_certificate.isNull() || !m_answersPlainToo) {
+            serve(descriptor, !m_certificate.isNull());
+            return;
+        }
+        // Both on one port: a TLS client opens with a handshake record (0x16), a plain one with its request.
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, descriptor] {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            char first = 0;
+            if (::recv(int(descriptor), &first, 1, MSG_PEEK) != 1) {
+                ::close(int(descriptor));
+                return;
+            }
+            serve(descriptor, first == '\x16');
+        });
+    }
+
+private:
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        bool close = false;
+    };
+
+    void serve(qintptr descriptor, bool overTls)
+    {
         QTcpSocket* socket = nullptr;
-        if (m_certificate.isNull()) {
+        if (!overTls) {
             socket = new QTcpSocket(this);
             socket->setSocketDescriptor(descriptor);
         } else {
@@ -70,18 +103,11 @@ protected:
         });
     }
 
-private:
-    struct Held
-    {
-        QPointer<QTcpSocket> socket;
-        bool close = false;
-    };
-
     void read(QTcpSocket* socket)
     {
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
-        if (m_certificate.isNull() && buffer.startsWith('\x16')) {
+        if (!qobject_cast<QSslSocket*>(socket) && buffer.startsWith('\x16')) {
             {
                 QMutexLocker lock(&m_shared->mutex);
                 ++m_shared->droppedTls;
@@ -122,7 +148,62 @@ private:
                 answer(socket, close);
             else if (mode == Mode::Hold)
                 m_held.append({socket, close});
+            else if (mode == Mode::EndlessBody)
+                streamEndlessly(socket);
+            else if (mode == Mode::Trickle)
+                trickle(socket);
         }
+    }
+
+    void addStreamed(qint64 bytes)
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->streamed += bytes;
+    }
+
+    // Keeps a quarter of a megabyte waiting to go out, topped up every few milliseconds, for as long as the
+    // connection lasts.
+    void streamEndlessly(QTcpSocket* socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+        const QByteArray chunk(16 * 1024, 'x');
+        auto* pump = new QTimer(socket);
+        connect(pump, &QTimer::timeout, socket, [this, socket, chunk] {
+            qint64 waiting = socket->bytesToWrite();
+            if (auto* tls = qobject_cast<QSslSocket*>(socket))
+                waiting += tls->encryptedBytesToWrite();
+            while (waiting < 256 * 1024 && socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(chunk);
+                addStreamed(chunk.size());
+                waiting += chunk.size();
+            }
+        });
+        pump->start(5);
+    }
+
+    // The status and the length at once, then the body one byte a second.
+    void trickle(QTcpSocket* socket)
+    {
+        Answer a;
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            a = m_shared->answers.isEmpty() ? m_shared->defaultAnswer : m_shared->answers.dequeue();
+        }
+        socket->write("HTTP/1.1 " + QByteArray::number(a.status) + ' ' + a.reason +
+                      "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        auto* drip = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(drip, &QTimer::timeout, socket, [this, socket, drip, sent, body = a.body] {
+            if (*sent >= body.size()) {
+                drip->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+            addStreamed(1);
+        });
+        drip->start(1000);
     }
 
     void answer(QTcpSocket* socket, bool close)
@@ -146,6 +227,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QSslCertificate m_certificate;
     QSslKey m_key;
+    bool m_answersPlainToo = false;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Held> m_held;
 };
@@ -211,7 +293,7 @@ LocalHttpServer::~LocalHttpServer()
 bool LocalHttpServer::start()
 {
     m_thread = new QThread;
-    m_listener = new Listener(m_shared, m_certificate, m_key);
+    m_listener = new Listener(m_shared, m_certificate, m_key, m_answersPlainToo);
     m_listener->moveToThread(m_thread);
     m_thread->start();
     bool listening = false;
@@ -229,6 +311,17 @@ quint16 LocalHttpServer::port() const
 QString LocalHttpServer::host() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString LocalHttpServer::baseUrl() const
+{
+    return (m_certificate.isNull() ? QLatin1String("http://") : QLatin1String("https://")) + host() +
+           QLatin1Char('/');
+}
+
+void LocalHttpServer::setAnswersPlainToo(bool on)
+{
+    m_answersPlainToo = on;
 }
 
 void LocalHttpServer::setMode(Mode mode)
@@ -277,4 +370,10 @@ int LocalHttpServer::droppedTlsAttempts() const
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->droppedTls;
+}
+
+qint64 LocalHttpServer::streamedBytes() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->streamed;
 }

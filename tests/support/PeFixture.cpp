@@ -4,10 +4,11 @@
 
 namespace {
 
-constexpr quint32 kPeOffset = 0x40;
-constexpr quint32 kOptionalHeaderSize = 240; // PE32+ with 16 data directories
+using namespace PeFixtureLayout;
+
+constexpr quint32 kOptionalHeaderBytes = kSectionTable - kOptionalHeader;
 constexpr quint32 kSectionAlignment = 0x1000;
-constexpr quint32 kRawOffset = 0x200;
+constexpr quint32 kRawOffset = kResources;
 
 void put16(QByteArray& b, qsizetype at, quint16 v)
 {
@@ -40,12 +41,12 @@ QByteArray makePe(const QByteArray* versionBlock)
     QByteArray pe(kRawOffset, '\0');
     pe[0] = 'M';
     pe[1] = 'Z';
-    put32(pe, 0x3C, kPeOffset);
+    put32(pe, 0x3C, quint32(kPeOffset));
     pe.replace(kPeOffset, 4, QByteArrayLiteral("PE\0\0"));
     const qsizetype coff = kPeOffset + 4;
     put16(pe, coff, 0x8664);
     put16(pe, coff + 2, versionBlock ? 1 : 0);
-    put16(pe, coff + 16, kOptionalHeaderSize);
+    put16(pe, coff + 16, kOptionalHeaderBytes);
     put16(pe, coff + 18, 0x22);
     const qsizetype optional = coff + 20;
     put16(pe, optional, 0x20B);
@@ -53,7 +54,7 @@ QByteArray makePe(const QByteArray* versionBlock)
     if (versionBlock) {
         put32(pe, optional + 112 + 2 * 8, kSectionAlignment);
         put32(pe, optional + 112 + 2 * 8 + 4, quint32(resources.size()));
-        const qsizetype section = optional + kOptionalHeaderSize;
+        const qsizetype section = optional + kOptionalHeaderBytes;
         pe.replace(section, 5, QByteArrayLiteral(".rsrc"));
         put32(pe, section + 8, quint32(resources.size()));
         put32(pe, section + 12, kSectionAlignment);

@@ -16,7 +16,7 @@ inline std::unique_ptr<AppContext> make(const QString& programFolder, Prompts& p
     return std::make_unique<AppContext>(
         AppIdentity{QStringLiteral("TARNWICK"), productName, QStringLiteral("1.3")},
         programFolder + QLatin1String("/chainwave-studio"), programFolder, prompts, shell,
-        BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("127.0.0.1:9"),
+        BuildSettings{QStringLiteral("https://site.example/"), QStringLiteral("https://127.0.0.1:9/"),
                       QStringLiteral("1.3")});
 }
 
