@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian, then builds and either starts the program, runs every test or
 # runs the benchmarks.
-#   ./chainwave.sh run     build and start Chainwave Studio
-#   ./chainwave.sh test    build and run every test
-#   ./chainwave.sh bench   build and run the benchmarks (figures go to standard output)
-#   ./chainwave.sh package build the Debian package (in build-package/)
+#   ./chainwave.sh run       build and start Chainwave Studio
+#   ./chainwave.sh test      build and run every test
+#   ./chainwave.sh sanitize  build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
+#                            of their own (build-sanitize) and run them, but for the load tests
+#   ./chainwave.sh bench     build and run the benchmarks (figures go to standard output)
+#   ./chainwave.sh package   build the Debian package (in build-package/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +19,9 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file)
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth findutils)
+# Clang, whose UndefinedBehaviorSanitizer also sees arithmetic that GCC narrows before it checks it (an int
+# overflow in a product that is cut to 16 bits, for one).
+sanitize_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() p
@@ -47,6 +52,22 @@ test)
     configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_WERROR=ON
     ctest --test-dir "$build_dir" --output-on-failure --timeout 600
     ;;
+sanitize)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}"
+    build_dir=${CHAINWAVE_SANITIZE_BUILD_DIR:-build-sanitize}
+    # Undefined behaviour halts the program as an address error does.
+    sanitizers="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    CC=clang CXX=clang++ configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_WERROR=ON \
+        -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers"
+    # Any finding ends the test that makes it. Leaks inside system libraries are suppressed (see the file).
+    export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$PWD/tools/sanitize/lsan-suppressions.txt:print_suppressions=0
+    # The load tests (thousands of sources) run for many times longer under the sanitizers and find nothing
+    # the smaller joins do not; `./chainwave.sh test` runs them.
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -j2 -LE load
+    ;;
 bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
     configure_and_build -DCHAINWAVE_BUILD_BENCH=ON
@@ -60,7 +81,7 @@ package)
     ls "$build_dir"/*.deb
     ;;
 *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|sanitize|bench|package" >&2
     exit 2
     ;;
 esac

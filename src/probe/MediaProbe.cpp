@@ -546,7 +546,9 @@ CopyTiming readCopyTiming(const QString& path)
         start = secondTimestamp;
     }
     const int64_t containerStart = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-    timing.anchorOffsetUs = containerStart - f->av_rescale_q(start, stream->time_base, AV_TIME_BASE_Q);
+    // AV_TIME_BASE_Q is a C compound literal, which C++ does not have.
+    const AVRational microseconds{1, AV_TIME_BASE};
+    timing.anchorOffsetUs = containerStart - f->av_rescale_q(start, stream->time_base, microseconds);
     timing.known = timing.codedSamples > timing.leadSamples;
     if (!timing.known)
         timing.error = QCoreApplication::translate("MediaProbe", "the packets' timestamps do not add up");
