@@ -6,9 +6,11 @@
 //   bench_pcmjoin [ROUNDS [SOURCES]]
 
 #include "FfmpegCommand.h"
+#include "LibAv.h"
 #include "MediaProbe.h"
-#include "PcmCommands.h"
 #include "PcmJoin.h"
+#include "PcmSink.h"
+#include "SourceDecoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,7 +36,7 @@ struct Timing
 {
     double wall = 0; // seconds
     double cpu = 0;  // seconds of all child processes, user and system
-    double own = 0;  // seconds of this process (the join's copying thread)
+    double own = 0;  // seconds of this process (the join's decoding and copying threads)
 };
 
 double cpuSeconds(int who)
@@ -92,6 +95,26 @@ Timing timeEngine(const QStringList& sources, const QList<AudioFacts>& facts, co
         qFatal("the join failed: %s", qPrintable(finished.constFirst().at(1).toString()));
     return timing;
 }
+
+// Takes decoded samples and forgets them.
+class DiscardingSink final : public PcmSink
+{
+public:
+    explicit DiscardingSink(int frameBytes)
+        : m_buffer(std::size_t(kFrames) * std::size_t(frameBytes))
+    {}
+
+    char* reserve(int* frames) override
+    {
+        *frames = kFrames;
+        return m_buffer.data();
+    }
+    void commit(int /*frames*/) override {}
+
+private:
+    static constexpr int kFrames = 65536;
+    std::vector<char> m_buffer;
+};
 
 double median(std::vector<double> v)
 {
@@ -176,9 +199,9 @@ int main(int argc, char** argv)
         graph += QStringLiteral("[%1:a:0]").arg(i);
     }
     concat << QStringLiteral("-filter_complex")
-           << graph + QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size()) << QStringLiteral("-map")
-           << QStringLiteral("[joined]") << QStringLiteral("-c:a") << QStringLiteral("libmp3lame")
-           << QStringLiteral("-q:a") << QStringLiteral("2") << concatOut;
+           << graph + QStringLiteral("concat=n=%1:v=0:a=1[joined]").arg(sources.size())
+           << QStringLiteral("-map") << QStringLiteral("[joined]") << QStringLiteral("-c:a")
+           << QStringLiteral("libmp3lame") << QStringLiteral("-q:a") << QStringLiteral("2") << concatOut;
     const QStringList encoder{QStringLiteral("-i"),
                               QStringLiteral("file:") + wav,
                               QStringLiteral("-c:a"),
@@ -214,7 +237,8 @@ int main(int argc, char** argv)
             runConcat();
             break;
         }
-        std::printf("round %d: join %.1f s (cpu %.1f s, copying %.1f s), concat filter %.1f s (cpu %.1f s), "
+        std::printf("round %d: join %.1f s (cpu %.1f s, decoding and copying %.1f s), concat filter %.1f s "
+                    "(cpu %.1f s), "
                     "encoder alone %.1f s "
                     "(cpu %.1f s); join/concat %.3f, join/encoder %.3f\n",
                     round + 1, engine.back().wall, engine.back().cpu, engine.back().own, filter.back().wall,
@@ -237,19 +261,25 @@ int main(int argc, char** argv)
     std::printf("join / concat filter: %.3f (target: at most 0.9)\n", median(toConcat));
     std::printf("join / encoder alone: %.3f (target: at most 1.15)\n", median(toAlone));
 
-    // Where the join's time goes: the decoders one after another, and FFmpeg's start-up alone as often.
+    // Where the join's time goes: the decoding alone (in this process, on one thread, as the join does it
+    // beside the encoder), and what starting FFmpeg once per source would cost on top of it.
     const PcmFormat pcm = chooseOutputPcm(facts, QStringLiteral("MP3"));
-    double cpu = childCpuSeconds();
+    const LibAv* av = LibAv::get();
+    if (!av)
+        qFatal("FFmpeg's libraries cannot be loaded");
+    DiscardingSink sink(pcm.frameBytes());
+    const std::atomic<bool> never{false};
+    SourceDecoder decoder(*av, pcm, never);
+    double own = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        QStringList arguments = PcmCommands::decoderArguments(sources[i], facts[i].channels, pcm);
-        arguments.erase(arguments.begin(), arguments.begin() + 5); // runQuietly has its own log options
-        runQuietly(arguments, true);
+    for (const QString& source : sources) {
+        if (decoder.decode(source, sink) != SourceDecoder::Ending::Done)
+            qFatal("%s cannot be decoded: %s", qPrintable(source), qPrintable(decoder.error()));
     }
-    std::printf("the %lld decoders alone: %.1f s (cpu %.1f s)\n", qlonglong(sources.size()),
-                double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu);
-    cpu = childCpuSeconds();
+    std::printf("the %lld sources decoded alone: %.1f s (cpu %.1f s)\n", qlonglong(sources.size()),
+                double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_SELF) - own);
+    const double cpu = childCpuSeconds();
     timer.start();
     for (qsizetype i = 0; i < sources.size(); ++i)
         runQuietly({QStringLiteral("-version")}, true);

@@ -52,7 +52,7 @@ bool makePipe(Pipe* pipe, int capacity, QString* error)
     }
     pipe->readEnd = fds[0];
     pipe->writeEnd = fds[1];
-    // A larger pipe lets a decoder run further ahead of the encoder; refusal (a user's pipe quota) is fine.
+    // A larger pipe lets the writer run further ahead of the reader; refusal (a user's pipe quota) is fine.
     if (capacity > 0)
         fcntl(fds[0], F_SETPIPE_SZ, capacity);
     return true;

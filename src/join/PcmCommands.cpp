@@ -19,18 +19,6 @@ QString fileUrl(const QString& path)
     return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
 }
 
-QStringList decoderArguments(const QString& source, int sourceChannels, const PcmFormat& pcm)
-{
-    QStringList args = commonArguments();
-    args << QStringLiteral("-i") << fileUrl(source) << QStringLiteral("-map") << QStringLiteral("0:a:0");
-    if (sourceChannels == 1 && pcm.channels == 2)
-        args << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0|c1=c0");
-    args << QStringLiteral("-ar") << QString::number(pcm.sampleRate) << QStringLiteral("-ch_layout")
-         << pcm.channelLayout() << QStringLiteral("-c:a") << pcm.rawCodec() << QStringLiteral("-f")
-         << pcm.rawFormat() << QStringLiteral("pipe:1");
-    return args;
-}
-
 QStringList encoderArguments(const OutputFormat& encoder, const PcmFormat& pcm, const QString& outputPath,
                              const QStringList& extra, const QString& muxer)
 {

@@ -6,15 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-// The FFmpeg argument lists of the re-encoding join's processes.
+// The FFmpeg argument list of the re-encoding join's encoder.
 namespace PcmCommands {
 
 // "file:" and the absolute path, so that no file name is taken for an option, a protocol or a pattern.
 QString fileUrl(const QString& path);
-
-// Decodes the first audio stream of `source` to raw PCM of `pcm` on standard output. A mono source of a
-// stereo output goes to both channels at full level (FFmpeg's own upmix would lower it by 3 dB).
-QStringList decoderArguments(const QString& source, int sourceChannels, const PcmFormat& pcm);
 
 // Encodes raw PCM of `pcm` from standard input into `outputPath` with `muxer`, whatever the name's
 // extension. `extra` comes after the input (more inputs, metadata options); unless it maps streams itself,

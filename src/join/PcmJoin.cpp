@@ -60,16 +60,15 @@ bool PcmJoin::start(const QString& ffmpeg, const QStringList& sources, const QLi
     PcmRelay::Job job;
     job.program = QFile::encodeName(program.absoluteFilePath());
     job.outputPath = outputPath;
-    job.frameBytes = m_format.frameBytes();
+    job.format = m_format;
     job.encoderArguments =
         encoded(PcmCommands::encoderArguments(*encoder, m_format, outputPath, extraEncoderArgs,
                                               muxer.isEmpty() ? QString::fromLatin1(encoder->muxer) : muxer));
     job.sources.reserve(sources.size());
     for (qsizetype i = 0; i < sources.size(); ++i) {
         PcmRelay::Source source;
+        source.path = sources[i];
         source.name = QFileInfo(sources[i]).fileName();
-        source.url = QFile::encodeName(PcmCommands::fileUrl(sources[i]));
-        source.arguments = encoded(PcmCommands::decoderArguments(sources[i], facts[i].channels, m_format));
         if (facts[i].durationSeconds > 0)
             source.expectedFrames = std::llround(facts[i].durationSeconds * m_format.sampleRate);
         job.sources.append(std::move(source));
@@ -77,8 +76,8 @@ bool PcmJoin::start(const QString& ffmpeg, const QStringList& sources, const QLi
 
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const quint64 generation = m_generation;
-    // The relay starts the processes from this thread, which lives until they have all ended: their
-    // parent-death signal is bound to it.
+    // The relay starts the encoder from this thread, which lives until it has ended: its parent-death
+    // signal is bound to it. The sources are decoded on a thread of the relay's own.
     m_worker = std::thread([this, generation, job = std::move(job)]() mutable {
         const auto report = [this, generation](qint64 done, qint64 total) {
             QMetaObject::invokeMethod(

@@ -11,10 +11,11 @@
 #include <atomic>
 #include <thread>
 
-// Re-encodes a list of sources of any formats into one output file: every source is decoded by an FFmpeg
-// process of its own to the same raw PCM, chosen from all the sources (chooseOutputPcm), and one FFmpeg
-// encoder writes the output from those samples in list order. Each source gives exactly its decoded
-// samples, so parts of one recording join without gaps, and the output's length is the sum of theirs.
+// Re-encodes a list of sources of any formats into one output file: every source is decoded in this process
+// with FFmpeg's libraries to the same raw PCM, chosen from all the sources (chooseOutputPcm), and one FFmpeg
+// encoder process writes the output from those samples in list order (PcmRelay). Each source gives exactly
+// its decoded samples, so parts of one recording join without gaps, and the output's length is the sum of
+// theirs.
 //
 // The object lives on the caller's thread and reports there; the work runs on a thread of its own.
 class PcmJoin final : public QObject
@@ -32,7 +33,7 @@ public:
     Q_ENUM(Outcome)
 
     explicit PcmJoin(QObject* parent = nullptr);
-    // Stops a running join and its processes, without a signal.
+    // Stops a running join, its decoding and its encoder, without a signal.
     ~PcmJoin() override;
 
     // Starts joining `sources` (with what reading them told, in the same order) into `outputPath` in
@@ -44,7 +45,7 @@ public:
     bool start(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
                const QString& format, const QString& outputPath, const QStringList& extraEncoderArgs = {},
                const QString& muxer = {});
-    // Stops every process of the join and waits for them; emits finished(Cancelled) before it returns.
+    // Stops the decoding and the encoder and waits for them; emits finished(Cancelled) before it returns.
     // The output is left as it is, for the caller to remove.
     void cancel();
     bool isRunning() const { return m_running; }

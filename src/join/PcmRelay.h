@@ -1,32 +1,28 @@
 #pragma once
 
+#include "DecodingThread.h"
+#include "PcmChunkQueue.h"
+#include "PcmFormat.h"
 #include "ProcessLog.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <atomic>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
-// One re-encoding join from start to end, on the thread that calls run(): one FFmpeg encoder reads raw
-// PCM from a pipe and writes the output; the sources are decoded one after another by FFmpeg decoders,
-// each writing the same raw PCM into a pipe of its own, and their output is copied in list order into the
-// encoder's pipe. The decoder of the next source starts while the current one is copied, so decoding and
-// encoding overlap; at most two decoders and the encoder run at once, and what is held in memory is the
-// pipes and one copy buffer. Every child gets SIGKILL if this thread ends before it does.
+// One re-encoding join from start to end, on the thread that calls run(): one FFmpeg encoder reads raw PCM
+// from a pipe and writes the output; the sources are decoded in this process, one after another, by a
+// DecodingThread, and their samples are written in list order into the encoder's pipe. Decoding runs ahead
+// of the encoder by what the chunk queue holds (a few MB), so the two work on different processors. The
+// encoder gets SIGKILL if this thread ends before it does.
 class PcmRelay final
 {
 public:
-    struct Source
-    {
-        QString name;                // how messages name the file
-        QByteArray url;              // the name FFmpeg was given, taken out of its messages
-        QList<QByteArray> arguments; // the decoder's arguments
-        qint64 expectedFrames = 0;   // from the duration read beforehand; 0 when unknown or empty
-    };
+    using Source = DecodingThread::Source;
 
     struct Job
     {
@@ -34,7 +30,7 @@ public:
         QList<QByteArray> encoderArguments;
         QString outputPath;
         QList<Source> sources;
-        int frameBytes = 0;
+        PcmFormat format;
     };
 
     enum class Ending
@@ -64,47 +60,42 @@ public:
     Result run();
 
 private:
-    struct Child
+    struct Encoder
     {
         pid_t pid = -1;
-        int data = -1;   // a decoder's standard output, or the encoder's standard input
+        int input = -1;  // its standard input
         int errors = -1; // its standard error
         ProcessLog log;
         bool reaped = false;
         int status = 0;
-        int source = -1;  // a decoder's source
-        qint64 bytes = 0; // what a decoder has given so far
-        bool dataEnded = false;
 
         bool ended() const { return reaped && errors < 0; }
     };
 
     bool startEncoder(QString* error);
-    bool startDecoder(QString* error);
     bool pollOnce();
-    void readErrors(Child& child);
-    void readData(Child& decoder);
-    void writeData();
-    void reap(Child& child);
-    QString judgeDecoder(const Child& decoder) const;
+    void readErrors();
+    void writeChunks();
+    void reap();
     QString judgeEncoder() const;
-    QString reasonOf(const Child& child, const QByteArray& url) const;
     void reportProgress(bool force);
     void stopAll();
     Result finish(Ending ending, const QString& message);
 
     Job m_job;
+    int m_frameBytes;
     int m_wakeFd;
     const std::atomic<bool>& m_cancelRequested;
     ProgressFunction m_progress;
 
-    Child m_encoder;
-    std::deque<Child> m_decoders; // in list order: finished ones waiting to be judged, the current, the next
-    qsizetype m_nextSource = 0;
-    std::vector<qint64> m_sourceFrames; // known once a source's decoder has ended, -1 before
-    std::vector<char> m_buffer;
-    qsizetype m_pendingStart = 0;
-    qsizetype m_pendingEnd = 0;
+    Encoder m_encoder;
+    std::unique_ptr<PcmChunkQueue> m_queue;
+    std::unique_ptr<DecodingThread> m_decoding; // stopped before the queue goes
+    PcmChunkQueue::Chunk* m_chunk = nullptr;    // the chunk being written
+    qsizetype m_chunkDone = 0;                  // of its bytes, written
+    std::vector<qint64> m_sourceFrames;         // known once a source has ended, -1 before
+    qint64 m_currentBytes = 0;                  // written of the source at hand
+    int m_currentSource = 0;
     qint64 m_bytesWritten = 0;
     bool m_encoderGone = false; // its pipe broke
     qint64 m_lastProgressMs = -1;

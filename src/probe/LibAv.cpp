@@ -1,5 +1,7 @@
 #include "LibAv.h"
 
+#include "LibAvErrors.h"
+
 #include <QByteArray>
 #include <dlfcn.h>
 #include <mutex>
@@ -41,35 +43,77 @@ Loaded load()
     void* util = open(CHAINWAVE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), error);
     void* codec = open(CHAINWAVE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), error);
     void* format = open(CHAINWAVE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), error);
-    bool ok = util && codec && format;
+    void* resample = open(CHAINWAVE_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR), error);
+    bool ok = util && codec && format && resample;
     LibAv& f = result.functions;
-    resolve(format, "avformat_alloc_context", f.avformat_alloc_context, ok, error);
-    resolve(format, "avformat_open_input", f.avformat_open_input, ok, error);
-    resolve(format, "avformat_find_stream_info", f.avformat_find_stream_info, ok, error);
-    resolve(format, "avformat_close_input", f.avformat_close_input, ok, error);
-    resolve(format, "av_find_best_stream", f.av_find_best_stream, ok, error);
-    resolve(format, "av_guess_format", f.av_guess_format, ok, error);
-    resolve(format, "avformat_query_codec", f.avformat_query_codec, ok, error);
-    resolve(format, "avformat_alloc_output_context2", f.avformat_alloc_output_context2, ok, error);
-    resolve(format, "avformat_new_stream", f.avformat_new_stream, ok, error);
-    resolve(format, "avformat_init_output", f.avformat_init_output, ok, error);
-    resolve(format, "avformat_free_context", f.avformat_free_context, ok, error);
-    resolve(format, "avio_open_dyn_buf", f.avio_open_dyn_buf, ok, error);
-    resolve(format, "avio_close_dyn_buf", f.avio_close_dyn_buf, ok, error);
-    resolve(codec, "avcodec_get_name", f.avcodec_get_name, ok, error);
-    resolve(codec, "avcodec_descriptor_get_by_name", f.avcodec_descriptor_get_by_name, ok, error);
-    resolve(util, "av_get_sample_fmt_name", f.av_get_sample_fmt_name, ok, error);
-    resolve(util, "av_strerror", f.av_strerror, ok, error);
-    resolve(util, "av_log_set_level", f.av_log_set_level, ok, error);
-    resolve(util, "av_free", f.av_free, ok, error);
-    resolve(util, "av_channel_layout_default", f.av_channel_layout_default, ok, error);
+#define CHAINWAVE_RESOLVE(library, name) resolve(library, #name, f.name, ok, error)
+    CHAINWAVE_RESOLVE(format, avformat_alloc_context);
+    CHAINWAVE_RESOLVE(format, avformat_open_input);
+    CHAINWAVE_RESOLVE(format, avformat_find_stream_info);
+    CHAINWAVE_RESOLVE(format, avformat_close_input);
+    CHAINWAVE_RESOLVE(format, av_find_best_stream);
+    CHAINWAVE_RESOLVE(format, av_read_frame);
+    CHAINWAVE_RESOLVE(util, av_dict_get);
+    CHAINWAVE_RESOLVE(format, av_guess_format);
+    CHAINWAVE_RESOLVE(format, avformat_query_codec);
+    CHAINWAVE_RESOLVE(format, avformat_alloc_output_context2);
+    CHAINWAVE_RESOLVE(format, avformat_new_stream);
+    CHAINWAVE_RESOLVE(format, avformat_init_output);
+    CHAINWAVE_RESOLVE(format, avformat_free_context);
+    CHAINWAVE_RESOLVE(format, avio_open_dyn_buf);
+    CHAINWAVE_RESOLVE(format, avio_close_dyn_buf);
+    CHAINWAVE_RESOLVE(codec, avcodec_get_name);
+    CHAINWAVE_RESOLVE(codec, avcodec_descriptor_get_by_name);
+    CHAINWAVE_RESOLVE(codec, av_packet_alloc);
+    CHAINWAVE_RESOLVE(codec, av_packet_free);
+    CHAINWAVE_RESOLVE(codec, av_packet_unref);
+    CHAINWAVE_RESOLVE(codec, av_packet_get_side_data);
+    CHAINWAVE_RESOLVE(codec, av_vorbis_parse_init);
+    CHAINWAVE_RESOLVE(codec, av_vorbis_parse_frame);
+    CHAINWAVE_RESOLVE(codec, av_vorbis_parse_reset);
+    CHAINWAVE_RESOLVE(codec, av_vorbis_parse_free);
+    CHAINWAVE_RESOLVE(codec, avcodec_find_decoder);
+    CHAINWAVE_RESOLVE(codec, avcodec_alloc_context3);
+    CHAINWAVE_RESOLVE(codec, avcodec_parameters_to_context);
+    CHAINWAVE_RESOLVE(codec, avcodec_open2);
+    CHAINWAVE_RESOLVE(codec, avcodec_send_packet);
+    CHAINWAVE_RESOLVE(codec, avcodec_receive_frame);
+    CHAINWAVE_RESOLVE(codec, avcodec_free_context);
+    CHAINWAVE_RESOLVE(util, av_frame_alloc);
+    CHAINWAVE_RESOLVE(util, av_frame_unref);
+    CHAINWAVE_RESOLVE(util, av_frame_free);
+    CHAINWAVE_RESOLVE(resample, swr_alloc_set_opts2);
+    CHAINWAVE_RESOLVE(resample, swr_set_matrix);
+    CHAINWAVE_RESOLVE(resample, swr_init);
+    CHAINWAVE_RESOLVE(resample, swr_convert);
+    CHAINWAVE_RESOLVE(resample, swr_free);
+    CHAINWAVE_RESOLVE(util, av_get_sample_fmt_name);
+    CHAINWAVE_RESOLVE(util, av_strerror);
+    CHAINWAVE_RESOLVE(util, av_free);
+    CHAINWAVE_RESOLVE(util, av_rescale_q);
+    CHAINWAVE_RESOLVE(util, av_channel_layout_default);
+    CHAINWAVE_RESOLVE(util, av_channel_layout_from_string);
+    CHAINWAVE_RESOLVE(util, av_channel_layout_copy);
+    CHAINWAVE_RESOLVE(util, av_channel_layout_compare);
+    CHAINWAVE_RESOLVE(util, av_channel_layout_uninit);
+#undef CHAINWAVE_RESOLVE
+    // Taken on its own: the rest of the program has no use for it.
+    decltype(&::av_log_set_callback) setLogCallback = nullptr;
+    resolve(util, "av_log_set_callback", setLogCallback, ok, error);
     result.ok = ok;
     if (ok)
-        f.av_log_set_level(AV_LOG_QUIET);
+        setLogCallback(&LibAvErrors::logCallback);
     return result;
 }
 
 } // namespace
+
+QString LibAv::errorText(int code) const
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
 
 const LibAv* LibAv::get(QString* error)
 {

@@ -2,29 +2,16 @@
 
 #include "LibAv.h"
 
-extern "C" {
-#include <libavcodec/vorbis_parser.h>
-}
-
 #include <QCoreApplication>
 #include <QFile>
 #include <array>
-#include <dlfcn.h>
 #include <memory>
-#include <mutex>
 
 namespace MediaProbe {
 namespace {
 
 // Reading the streams needs a little of the audio; a second is plenty for the facts wanted here.
 constexpr int64_t kAnalyzeMicroseconds = 1000000;
-
-QString errorText(const LibAv& av, int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av.av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
 
 // The set-up data a decoder of the codec reads once, before the first packet, and that must be the same for
 // packets of several files to decode as one stream: Vorbis's identification and set-up headers (not its
@@ -85,13 +72,13 @@ InputPointer openInput(const LibAv& av, const QString& path, QString& error)
     const QByteArray url = "file:" + QFile::encodeName(path);
     int result = av.avformat_open_input(&raw, url.constData(), nullptr, nullptr);
     if (result < 0) {
-        error = errorText(av, result); // avformat_open_input frees the context on failure
+        error = av.errorText(result); // avformat_open_input frees the context on failure
         return InputPointer(nullptr, CloseInput{&av});
     }
     InputPointer context(raw, CloseInput{&av});
     result = av.avformat_find_stream_info(context.get(), nullptr);
     if (result < 0) {
-        error = errorText(av, result);
+        error = av.errorText(result);
         context.reset();
     }
     return context;
@@ -104,66 +91,6 @@ int firstAudioStream(const AVFormatContext& context)
             return int(i);
     }
     return -1;
-}
-
-// Functions beyond LibAv's that reading tags and packets needs, taken from the libraries LibAv has opened
-// (RTLD_NOLOAD: nothing new is loaded).
-struct ReaderFunctions
-{
-    decltype(&::av_dict_get) av_dict_get = nullptr;
-    decltype(&::av_read_frame) av_read_frame = nullptr;
-    decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
-    decltype(&::av_packet_free) av_packet_free = nullptr;
-    decltype(&::av_packet_unref) av_packet_unref = nullptr;
-    decltype(&::av_packet_get_side_data) av_packet_get_side_data = nullptr;
-    decltype(&::av_rescale_q) av_rescale_q = nullptr;
-    decltype(&::av_vorbis_parse_init) av_vorbis_parse_init = nullptr;
-    decltype(&::av_vorbis_parse_frame) av_vorbis_parse_frame = nullptr;
-    decltype(&::av_vorbis_parse_reset) av_vorbis_parse_reset = nullptr;
-    decltype(&::av_vorbis_parse_free) av_vorbis_parse_free = nullptr;
-
-    static const ReaderFunctions* get(QString* error);
-};
-
-#define CHAINWAVE_LOADED_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
-
-template<typename Function> void resolveLoaded(void* library, const char* symbol, Function& into, bool& ok)
-{
-    into = library ? reinterpret_cast<Function>(::dlsym(library, symbol)) : nullptr;
-    ok = ok && into;
-}
-
-const ReaderFunctions* ReaderFunctions::get(QString* error)
-{
-    static std::once_flag once;
-    static ReaderFunctions functions;
-    static bool ok = false;
-    std::call_once(once, [] {
-        if (!LibAv::get())
-            return;
-        const int flags = RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD;
-        void* util = ::dlopen(CHAINWAVE_LOADED_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), flags);
-        void* codec = ::dlopen(CHAINWAVE_LOADED_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), flags);
-        void* format = ::dlopen(CHAINWAVE_LOADED_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), flags);
-        ok = true;
-        resolveLoaded(util, "av_dict_get", functions.av_dict_get, ok);
-        resolveLoaded(format, "av_read_frame", functions.av_read_frame, ok);
-        resolveLoaded(codec, "av_packet_alloc", functions.av_packet_alloc, ok);
-        resolveLoaded(codec, "av_packet_free", functions.av_packet_free, ok);
-        resolveLoaded(codec, "av_packet_unref", functions.av_packet_unref, ok);
-        resolveLoaded(codec, "av_packet_get_side_data", functions.av_packet_get_side_data, ok);
-        resolveLoaded(util, "av_rescale_q", functions.av_rescale_q, ok);
-        resolveLoaded(codec, "av_vorbis_parse_init", functions.av_vorbis_parse_init, ok);
-        resolveLoaded(codec, "av_vorbis_parse_frame", functions.av_vorbis_parse_frame, ok);
-        resolveLoaded(codec, "av_vorbis_parse_reset", functions.av_vorbis_parse_reset, ok);
-        resolveLoaded(codec, "av_vorbis_parse_free", functions.av_vorbis_parse_free, ok);
-    });
-    if (!ok && error) {
-        if (!LibAv::get(error))
-            return nullptr;
-        *error = QStringLiteral("FFmpeg's libraries lack the functions for reading tags and packets");
-    }
-    return ok ? &functions : nullptr;
 }
 
 // Each common tag with the other names it goes by in files FFmpeg does not translate for us.
@@ -185,15 +112,14 @@ constexpr std::array<TagNames, 8> kCommonTags{{
 }};
 
 // The value under `name`, whatever its letter case (av_dict_get ignores case unless told otherwise).
-QString dictionaryValue(const ReaderFunctions& f, const AVDictionary* dictionary, const char* name)
+QString dictionaryValue(const LibAv& f, const AVDictionary* dictionary, const char* name)
 {
     const AVDictionaryEntry* entry = f.av_dict_get(dictionary, name, nullptr, 0);
     return entry && entry->value ? QString::fromUtf8(entry->value) : QString();
 }
 
 // The container's tags first; Ogg, Opus and FLAC keep theirs with the audio stream.
-void readTags(const ReaderFunctions& f, const AVFormatContext& context, int audioStream,
-              QMap<QString, QString>& tags)
+void readTags(const LibAv& f, const AVFormatContext& context, int audioStream, QMap<QString, QString>& tags)
 {
     const AVDictionary* places[] = {context.metadata,
                                     audioStream >= 0 ? context.streams[audioStream]->metadata : nullptr};
@@ -233,7 +159,7 @@ bool hasFixedFrames(AVCodecID codec)
 
 // The samples a packet's decoding trims from its end (Ogg and Matroska give the packet's duration without
 // them).
-qint64 discardedPadding(const ReaderFunctions& f, const AVPacket* packet)
+qint64 discardedPadding(const LibAv& f, const AVPacket* packet)
 {
     size_t size = 0;
     const uint8_t* data = f.av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
@@ -275,7 +201,7 @@ class VorbisBlocks final
     Q_DISABLE_COPY_MOVE(VorbisBlocks)
 
 public:
-    VorbisBlocks(const ReaderFunctions& f, const AVCodecParameters& parameters)
+    VorbisBlocks(const LibAv& f, const AVCodecParameters& parameters)
         : m_f(f)
         , m_blocks(vorbisBlockSizes(parameters))
         , m_running(f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size))
@@ -314,7 +240,7 @@ public:
     qint64 codedSamples() const { return m_firstQuarter + m_afterFirst + m_lastQuarter; }
 
 private:
-    const ReaderFunctions& m_f;
+    const LibAv& m_f;
     std::pair<int, int> m_blocks; // short, long
     AVVorbisParseContext* m_running;
     AVVorbisParseContext* m_single;
@@ -327,7 +253,7 @@ private:
 
 struct FreePacket
 {
-    const ReaderFunctions* f;
+    const LibAv* f;
     void operator()(AVPacket* packet) const { f->av_packet_free(&packet); }
 };
 
@@ -366,8 +292,7 @@ AudioFacts probe(const QString& path, TagReading tags)
     // The first audio stream is the one a join copies first; av_find_best_stream may prefer another.
     const int audio = firstAudioStream(*context);
     if (tags == TagReading::Read) {
-        if (const ReaderFunctions* f = ReaderFunctions::get(nullptr))
-            readTags(*f, *context, audio, facts.tags);
+        readTags(*av, *context, audio, facts.tags);
     }
     if (audio < 0)
         return facts;
@@ -459,8 +384,7 @@ CopyTiming readCopyTiming(const QString& path)
 {
     CopyTiming timing;
     const LibAv* av = LibAv::get(&timing.error);
-    const ReaderFunctions* f = av ? ReaderFunctions::get(&timing.error) : nullptr;
-    if (!f)
+    if (!av)
         return timing;
     const InputPointer context = openInput(*av, path, timing.error);
     if (!context)
@@ -485,9 +409,9 @@ CopyTiming readCopyTiming(const QString& path)
     const bool fixedFrames = hasFixedFrames(parameters.codec_id) && parameters.frame_size > 0;
     std::optional<VorbisBlocks> vorbis;
     if (parameters.codec_id == AV_CODEC_ID_VORBIS)
-        vorbis.emplace(*f, parameters);
+        vorbis.emplace(*av, parameters);
 
-    const std::unique_ptr<AVPacket, FreePacket> packet(f->av_packet_alloc(), FreePacket{f});
+    const std::unique_ptr<AVPacket, FreePacket> packet(av->av_packet_alloc(), FreePacket{av});
     if (!packet) {
         timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
         return timing;
@@ -499,7 +423,7 @@ CopyTiming readCopyTiming(const QString& path)
     qint64 padding = 0;
     bool durationsSound = true;
     int result = 0;
-    while ((result = f->av_read_frame(context.get(), packet.get())) >= 0) {
+    while ((result = av->av_read_frame(context.get(), packet.get())) >= 0) {
         if (packet->stream_index == audio) {
             const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (packets == 0)
@@ -511,17 +435,17 @@ CopyTiming readCopyTiming(const QString& path)
             // output.
             if (packet->duration < 0 || packet->duration > INT32_MAX)
                 durationsSound = false;
-            padding = discardedPadding(*f, packet.get());
-            const qint64 full = f->av_rescale_q(packet->duration, stream->time_base, samples) + padding;
+            padding = discardedPadding(*av, packet.get());
+            const qint64 full = av->av_rescale_q(packet->duration, stream->time_base, samples) + padding;
             coded += fixedFrames ? parameters.frame_size : full;
             if (vorbis)
                 vorbis->add(*packet);
             ++packets;
         }
-        f->av_packet_unref(packet.get());
+        av->av_packet_unref(packet.get());
     }
     if (result != AVERROR_EOF) {
-        timing.error = errorText(*av, result);
+        timing.error = av->errorText(result);
         return timing;
     }
     if (!durationsSound) {
@@ -537,7 +461,7 @@ CopyTiming readCopyTiming(const QString& path)
     int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : firstTimestamp;
     timing.codedSamples = coded;
     timing.paddingSamples = padding;
-    timing.leadSamples = f->av_rescale_q(start - firstTimestamp, stream->time_base, samples);
+    timing.leadSamples = av->av_rescale_q(start - firstTimestamp, stream->time_base, samples);
     if (vorbis && vorbis->usable() && secondTimestamp != AV_NOPTS_VALUE) {
         // A file's audio starts with its second packet's decoding. The demuxer's timestamp for that packet is
         // not always zero (its durations are off where block sizes change), so it is the anchor's reference.
@@ -548,7 +472,7 @@ CopyTiming readCopyTiming(const QString& path)
     const int64_t containerStart = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
     // AV_TIME_BASE_Q is a C compound literal, which C++ does not have.
     const AVRational microseconds{1, AV_TIME_BASE};
-    timing.anchorOffsetUs = containerStart - f->av_rescale_q(start, stream->time_base, microseconds);
+    timing.anchorOffsetUs = containerStart - av->av_rescale_q(start, stream->time_base, microseconds);
     timing.known = timing.codedSamples > timing.leadSamples;
     if (!timing.known)
         timing.error = QCoreApplication::translate("MediaProbe", "the packets' timestamps do not add up");

@@ -1,0 +1,64 @@
+#include "DecodingThread.h"
+
+#include "PcmChunkQueue.h"
+#include "SourceDecoder.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DecodingThread", text);
+}
+
+} // namespace
+
+DecodingThread::DecodingThread(const LibAv& av, const PcmFormat& output, QList<Source> sources,
+                               PcmChunkQueue& queue)
+    : m_av(av)
+    , m_output(output)
+    , m_sources(std::move(sources))
+    , m_queue(queue)
+{}
+
+DecodingThread::~DecodingThread()
+{
+    stop();
+}
+
+void DecodingThread::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread(&DecodingThread::run, this);
+}
+
+void DecodingThread::stop()
+{
+    m_stop = true;
+    m_queue.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DecodingThread::run()
+{
+    SourceDecoder decoder(m_av, m_output, m_stop);
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        const Source& source = m_sources[i];
+        m_queue.beginSource(int(i));
+        const SourceDecoder::Ending ending = decoder.decode(source.path, m_queue);
+        if (ending == SourceDecoder::Ending::Stopped)
+            return;
+        QString reason = decoder.error();
+        if (ending == SourceDecoder::Ending::Done && decoder.frames() == 0 && source.expectedFrames > 0)
+            reason = tr("no audio could be decoded");
+        if (ending == SourceDecoder::Ending::Failed || !reason.isEmpty()) {
+            m_queue.fail(tr("%1 cannot be decoded: %2").arg(source.name, reason));
+            return;
+        }
+        if (!m_queue.endSource())
+            return;
+    }
+    m_queue.finish();
+}

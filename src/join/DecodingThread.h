@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PcmFormat.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+struct LibAv;
+class PcmChunkQueue;
+
+// The thread that decodes a join's sources one after another, in list order, into a PcmChunkQueue. It runs
+// ahead of the writing to the encoder by as much as the queue holds, so the next source is opened and
+// decoding while the encoder works through the last one. A source that fails ends it: the queue gets the
+// failure, naming the file.
+class DecodingThread final
+{
+public:
+    struct Source
+    {
+        QString path;
+        QString name;              // how messages name the file
+        qint64 expectedFrames = 0; // from the duration read beforehand; 0 when unknown or empty
+    };
+
+    DecodingThread(const LibAv& av, const PcmFormat& output, QList<Source> sources, PcmChunkQueue& queue);
+    // Stops and waits for the thread.
+    ~DecodingThread();
+    DecodingThread(const DecodingThread&) = delete;
+    DecodingThread& operator=(const DecodingThread&) = delete;
+
+    void start();
+    // Ends the decoding as soon as it can and waits for the thread: a file being opened or read is left
+    // at once.
+    void stop();
+
+private:
+    void run();
+
+    const LibAv& m_av;
+    PcmFormat m_output;
+    QList<Source> m_sources;
+    PcmChunkQueue& m_queue;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

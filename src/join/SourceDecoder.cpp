@@ -1,0 +1,178 @@
+#include "SourceDecoder.h"
+
+#include "LibAv.h"
+#include "LibAvErrors.h"
+#include "PcmConverter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SourceDecoder", text);
+}
+
+// Lets a stop end the opening or reading of a file that takes long (a slow disk, a network share).
+int interrupted(void* stop)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Everything one decoding holds, released whichever way it ends.
+struct Decoding
+{
+    const LibAv& av;
+    AVFormatContext* input = nullptr;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+
+    explicit Decoding(const LibAv& libraries)
+        : av(libraries)
+    {}
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+    ~Decoding()
+    {
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&decoder);
+        if (input)
+            av.avformat_close_input(&input);
+    }
+};
+
+int firstAudioStream(const AVFormatContext& input)
+{
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+SourceDecoder::SourceDecoder(const LibAv& av, const PcmFormat& output, const std::atomic<bool>& stop)
+    : m_av(av)
+    , m_output(output)
+    , m_stop(stop)
+{}
+
+SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
+{
+    m_error.clear();
+    m_frames = 0;
+    LibAvErrors errors;
+    Decoding d(m_av);
+    double position = -1; // seconds into the stream of the packet at hand
+    const auto failed = [&](int code) {
+        if (m_stop.load())
+            return Ending::Stopped;
+        m_error = errors.any() ? errors.first() : m_av.errorText(code);
+        if (position >= 0)
+            m_error = tr("%1 (at %2 s)").arg(m_error, QString::number(position, 'f', 1));
+        return Ending::Failed;
+    };
+
+    d.input = m_av.avformat_alloc_context();
+    d.packet = m_av.av_packet_alloc();
+    d.frame = m_av.av_frame_alloc();
+    if (!d.input || !d.packet || !d.frame)
+        return failed(AVERROR(ENOMEM));
+    d.input->interrupt_callback = {interrupted, const_cast<std::atomic<bool>*>(&m_stop)};
+    // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int result = m_av.avformat_open_input(&d.input, url.constData(), nullptr, nullptr);
+    if (result < 0)
+        return failed(result); // the context is freed on failure
+    result = m_av.avformat_find_stream_info(d.input, nullptr);
+    if (result < 0 || errors.any())
+        return failed(result);
+    const int audio = firstAudioStream(*d.input);
+    if (audio < 0) {
+        m_error = tr("it holds no audio");
+        return Ending::Failed;
+    }
+    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
+        if (int(i) != audio)
+            d.input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream& stream = *d.input->streams[audio];
+    const AVCodec* codec = m_av.avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec) {
+        m_error = tr("FFmpeg has no decoder for its audio (%1)")
+                      .arg(QString::fromLatin1(m_av.avcodec_get_name(stream.codecpar->codec_id)));
+        return Ending::Failed;
+    }
+    d.decoder = m_av.avcodec_alloc_context3(codec);
+    if (!d.decoder)
+        return failed(AVERROR(ENOMEM));
+    result = m_av.avcodec_parameters_to_context(d.decoder, stream.codecpar);
+    // The packets' time base, as FFmpeg's program sets it: what the decoder drops is measured in it.
+    d.decoder->pkt_timebase = stream.time_base;
+    if (result >= 0)
+        result = m_av.avcodec_open2(d.decoder, codec, nullptr);
+    if (result < 0)
+        return failed(result);
+
+    PcmConverter converter(m_av, m_output);
+    // Takes every frame the decoder has ready.
+    const auto receive = [&]() {
+        for (;;) {
+            int got = m_av.avcodec_receive_frame(d.decoder, d.frame);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return 0;
+            if (got < 0)
+                return got;
+            got = converter.convert(*d.frame, sink);
+            m_av.av_frame_unref(d.frame);
+            if (got < 0)
+                return got;
+        }
+    };
+    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    for (;;) {
+        if (m_stop.load())
+            return Ending::Stopped;
+        result = m_av.av_read_frame(d.input, d.packet);
+        if (result == AVERROR_EOF)
+            break;
+        if (result < 0)
+            return failed(result);
+        if (d.packet->stream_index != audio) {
+            m_av.av_packet_unref(d.packet);
+            continue;
+        }
+        if (d.packet->pts != AV_NOPTS_VALUE)
+            position = double(d.packet->pts - start) * av_q2d(stream.time_base);
+        result = m_av.avcodec_send_packet(d.decoder, d.packet);
+        if (result == AVERROR(EAGAIN)) {
+            result = receive();
+            if (result >= 0)
+                result = m_av.avcodec_send_packet(d.decoder, d.packet);
+        }
+        m_av.av_packet_unref(d.packet);
+        if (result >= 0)
+            result = receive();
+        if (result == AVERROR_EXIT)
+            return Ending::Stopped;
+        if (result < 0 || errors.any())
+            return failed(result);
+    }
+    // The end: what the decoder and the resampler still hold.
+    result = m_av.avcodec_send_packet(d.decoder, nullptr);
+    if (result >= 0)
+        result = receive();
+    if (result >= 0)
+        result = converter.flush(sink);
+    if (result == AVERROR_EXIT)
+        return Ending::Stopped;
+    if (result < 0 || errors.any())
+        return failed(result);
+    m_frames = converter.frames();
+    return Ending::Done;
+}
