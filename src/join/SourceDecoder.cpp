@@ -87,8 +87,13 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
     const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
     int result = m_av.avformat_open_input(&d.input, url.constData(), nullptr, nullptr);
-    if (result < 0)
-        return failed(result); // the context is freed on failure
+    if (result < 0) { // the context is freed on failure
+        if (failed(result) == Ending::Stopped)
+            return Ending::Stopped;
+        if (result == AVERROR_INVALIDDATA || result == AVERROR_EOF)
+            m_error = tr("it is not a media file FFmpeg can read (%1)").arg(m_error);
+        return Ending::Failed;
+    }
     result = m_av.avformat_find_stream_info(d.input, nullptr);
     if (result < 0 || errors.any())
         return failed(result);

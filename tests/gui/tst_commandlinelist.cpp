@@ -115,8 +115,8 @@ private slots:
         MainWindow form(*context);
         form.show();
         QTRY_VERIFY(writing());
-        // A re-encode runs FFmpeg as the decoder of a.mp3 and as the encoder.
-        QTRY_COMPARE(FfmpegStub::runs(m_program.path()), 2);
+        // A re-encode runs FFmpeg once, as the encoder; a.mp3 is decoded in the program.
+        QTRY_COMPARE(FfmpegStub::runs(m_program.path()), 1);
 
         // "Save As..." starts no second join while this one runs.
         m_prompts.saveAnswers.enqueue(file(QStringLiteral("second")));
@@ -133,7 +133,7 @@ private slots:
                     .isEmpty());
         QVERIFY(QFile::exists(file(QStringLiteral("list.txt")))); // the list is the user's
         QCOMPARE(form.exitCode(), 1);
-        QCOMPARE(FfmpegStub::runs(m_program.path()), 2); // nothing more was started
+        QCOMPARE(FfmpegStub::runs(m_program.path()), 1); // nothing more was started
         FfmpegStub::remove(m_program.path());
     }
 };

@@ -58,6 +58,11 @@ QList<pid_t> childProcesses()
     return result;
 }
 
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 bool processExists(pid_t pid)
 {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
@@ -78,6 +83,21 @@ qsizetype longestQuiet(const QList<qint16>& samples, qsizetype from, qsizetype t
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+// Where a FLAC file's first frame starts: after "fLaC" and the metadata blocks, the last of which is marked.
+qsizetype flacFramesStart(const QByteArray& bytes)
+{
+    qsizetype at = 4;
+    while (at + 4 <= bytes.size()) {
+        const auto header = quint8(bytes[at]);
+        const qsizetype length = qsizetype(quint8(bytes[at + 1])) << 16 |
+                                 qsizetype(quint8(bytes[at + 2])) << 8 | qsizetype(quint8(bytes[at + 3]));
+        at += 4 + length;
+        if (header & 0x80)
+            break;
+    }
+    return at;
 }
 
 int peak(const QList<qint16>& samples, qsizetype from, qsizetype to, qsizetype step, qsizetype offset)
@@ -111,9 +131,12 @@ private slots:
     void mp3PartsJoinWithoutGaps();
     void vbrMp3WithoutHeaderGivesTheRightDuration();
     void progressCountsTheRealSamples();
+    void aFileWhoseFormChangesIsConvertedThroughout();
 
     void failingSourceStopsTheJoin_data();
     void failingSourceStopsTheJoin();
+    void cutShortFilesJoinWithWhatTheyHold_data();
+    void cutShortFilesJoinWithWhatTheyHold();
     void failingEncoderIsReported();
     void missingFfmpegIsReported();
     void cancelEndsEveryProcess_data();
@@ -473,6 +496,28 @@ void TestPcmJoin::losslessJoinsAreBitExact_data()
         << "WV"
         << "f32le"
         << "fltp" << 32;
+    // What FFmpeg's decoders drop (an MP3's encoder delay and padding, an MP4's edit list, Vorbis's
+    // pre-roll) is dropped the same way.
+    const QString tone = QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=1.3");
+    QTest::newRow("MP3, AAC and Vorbis to WAV")
+        << QStringList{QStringLiteral("lame.mp3|") + tone.arg(500) + QStringLiteral("|-c:a libmp3lame -ac 2"),
+                       QStringLiteral("edit list.m4a|") + tone.arg(600) + QStringLiteral("|-c:a aac -ac 2"),
+                       QStringLiteral("vorbis.ogg|") + tone.arg(700) +
+                           QStringLiteral("|-c:a libvorbis -ac 2")}
+        << "WAV"
+        << "s16le"
+        << "s16" << 0;
+    // Resampled where the rate differs, as FFmpeg's own resampler does it.
+    QTest::newRow("22.05 kHz and 44.1 kHz FLAC to FLAC")
+        << QStringList{QStringLiteral("low.flac|") +
+                           QStringLiteral("anoisesrc=sample_rate=22050:duration=1.1:"
+                                          "amplitude=0.5:seed=16") +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16"),
+                       QStringLiteral("high.flac|") + noise.arg(17) +
+                           QStringLiteral("|-c:a flac -ac 2 -sample_fmt s16")}
+        << "FLAC"
+        << "s16le"
+        << "s16" << 16;
     QTest::newRow("24-bit WAV to 24-bit WavPack")
         << QStringList{QStringLiteral("w24b.wav|") + noise.arg(14) + QStringLiteral("|-c:a pcm_s24le -ac 2"),
                        QStringLiteral("j16.wav|") + noise.arg(15) + QStringLiteral("|-c:a pcm_s16le -ac 2")}
@@ -490,20 +535,26 @@ void TestPcmJoin::losslessJoinsAreBitExact()
     QFETCH(int, bits);
 
     QStringList files;
-    QByteArray expected;
-    QList<qint64> expectedStarts;
-    qint64 frames = 0;
+    int rate = 0;
     for (const QString& source : sources) {
         const QStringList parts = source.split(QLatin1Char('|'));
         const QString file = path(parts[0]);
         make(file, parts[1], parts[2].split(QLatin1Char(' ')));
         files.append(file);
-        // A mono source is expected in both channels, unchanged.
-        const QStringList spread =
-            probe(file).channels == 1
-                ? QStringList{QStringLiteral("-af"), QStringLiteral("pan=stereo|c0=c0|c1=c0")}
-                : QStringList{};
-        const QByteArray samples = decode(file, rawFormat, spread);
+        rate = std::max(rate, probe(file).sampleRate);
+    }
+    QByteArray expected;
+    QList<qint64> expectedStarts;
+    qint64 frames = 0;
+    for (const QString& file : files) {
+        // A mono source is expected in both channels, unchanged; one of a lower rate as FFmpeg resamples it.
+        const Stream stream = probe(file);
+        QStringList options;
+        if (stream.channels == 1)
+            options << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0|c1=c0");
+        if (stream.sampleRate != rate)
+            options << QStringLiteral("-ar") << QString::number(rate);
+        const QByteArray samples = decode(file, rawFormat, options);
         expectedStarts.append(frames);
         frames += samples.size() / (rawFormat == QLatin1String("s16le") ? 4 : 8);
         expected += samples;
@@ -623,65 +674,129 @@ void TestPcmJoin::progressCountsTheRealSamples()
     QCOMPARE(run.progress.constLast().second, real);
 }
 
+void TestPcmJoin::aFileWhoseFormChangesIsConvertedThroughout()
+{
+    // A chained Ogg file: 2 s of mono at 22.05 kHz, then 3 s of stereo at 44.1 kHz.
+    const QString first = path(QStringLiteral("chain 1.ogg"));
+    const QString second = path(QStringLiteral("chain 2.ogg"));
+    make(first, QStringLiteral("sine=frequency=440:sample_rate=22050:duration=2"),
+         {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+    make(second, QStringLiteral("sine=frequency=660:sample_rate=44100:duration=3"),
+         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+    const QString chained = path(QStringLiteral("chained.ogg"));
+    TestFiles::writeAll(chained, TestFiles::readAll(first) + TestFiles::readAll(second));
+
+    const QString output = path(QStringLiteral("chained.wav"));
+    const JoinRun run = join({chained, second}, QStringLiteral("WAV"), output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    QCOMPARE(run.format.sampleRate, 44100);
+    QCOMPARE(run.format.channels, 2);
+    // FFmpeg's program decodes as much, less what its resampler held when the form changed: it sets up
+    // anew without flushing; the join keeps those few samples.
+    const qint64 chainedFrames =
+        decode(chained, QStringLiteral("s16le"),
+               {QStringLiteral("-ar"), QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2")})
+            .size() /
+        4;
+    QCOMPARE(run.starts.size(), 2);
+    QVERIFY2(run.starts[1] >= chainedFrames && run.starts[1] <= chainedFrames + 64,
+             qPrintable(QStringLiteral("%1 vs %2").arg(run.starts[1]).arg(chainedFrames)));
+    const qint64 firstFrames = decodedFrames(first) * 2; // at twice the rate
+    // The mono part is in both channels at its own level, and the stereo part follows unchanged.
+    const QList<qint16> joined = samples16(decode(output, QStringLiteral("s16le")));
+    const QList<qint16> tone = samples16(decode(first, QStringLiteral("s16le")));
+    const int tonePeak = peak(tone, 0, tone.size(), 1, 0);
+    for (int channel = 0; channel < 2; ++channel) {
+        const int joinedPeak = peak(joined, 1000, firstFrames - 1000, 2, channel);
+        QVERIFY2(std::abs(joinedPeak - tonePeak) <= tonePeak / 20,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(joinedPeak).arg(tonePeak)));
+    }
+    const QByteArray secondSamples = decode(second, QStringLiteral("s16le"));
+    QCOMPARE(decode(output, QStringLiteral("s16le")).mid(run.starts[1] * 4), secondSamples);
+}
+
 void TestPcmJoin::failingSourceStopsTheJoin_data()
 {
     QTest::addColumn<QString>("broken"); // the source that fails, second of three
+    QTest::addColumn<QString>("codec");  // what it is made with
+    QTest::addColumn<QString>("damage"); // what is done to it then
     QTest::addColumn<QString>("reason"); // part of the message after the name
-    QTest::addColumn<bool>("stub");      // through a stub ffmpeg that fails for that source
 
-    QTest::newRow("corrupt in the middle") << "broken part.flac"
-                                           << "" << false;
+    // Damage in the middle of a file fails the join, as an error FFmpeg reports: the output would have a
+    // gap or a burst of noise there.
+    QTest::newRow("damaged FLAC frames") << "broken part.flac"
+                                         << "flac"
+                                         << "scramble"
+                                         << "";
+    QTest::newRow("damaged MP3 frames") << "broken part.mp3"
+                                        << "libmp3lame"
+                                        << "scramble"
+                                        << "";
+    QTest::newRow("damaged Ogg pages") << "broken part.ogg"
+                                       << "libvorbis"
+                                       << "scramble"
+                                       << "";
+    // Files cut inside a frame or a sample: FFmpeg's decoders report the cut one as damaged.
+    QTest::newRow("cut inside a FLAC frame") << "cut.flac"
+                                             << "flac"
+                                             << "cut"
+                                             << " (at 1";
+    QTest::newRow("cut inside a WAV sample") << "cut.wav"
+                                             << "pcm_s16le"
+                                             << "cut"
+                                             << " (at 1";
     QTest::newRow("not audio at all") << "x.ogg"
-                                      << "" << false;
-    QTest::newRow("decoder dies halfway") << "b.wav"
-                                          << "simulated read failure" << true;
-    QTest::newRow("decoder gives nothing") << "silent.wav"
-                                           << "no audio could be decoded" << true;
+                                      << "libvorbis"
+                                      << "garbage"
+                                      << "it is not a media file FFmpeg can read";
+    QTest::newRow("a picture, no audio") << "cover.mp3"
+                                         << "png"
+                                         << ""
+                                         << "it holds no audio";
+    // The header promises 20 s; the frames are not there.
+    QTest::newRow("header only") << "silent.flac"
+                                 << "flac"
+                                 << "header only"
+                                 << "no audio could be decoded";
 }
 
 void TestPcmJoin::failingSourceStopsTheJoin()
 {
     QFETCH(QString, broken);
+    QFETCH(QString, codec);
+    QFETCH(QString, damage);
     QFETCH(QString, reason);
-    QFETCH(bool, stub);
 
     const QString good = path(QStringLiteral("good.flac"));
     make(good, QStringLiteral("sine=frequency=440:duration=3"),
          {QStringLiteral("-c:a"), QStringLiteral("flac")});
     const QString bad = path(broken);
-    make(bad, QStringLiteral("anoisesrc=duration=20:seed=3"),
-         {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-f"), QStringLiteral("flac")});
+    if (codec == QLatin1String("png"))
+        make(bad, QStringLiteral("testsrc=duration=1"),
+             {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("png"),
+              QStringLiteral("-f"), QStringLiteral("image2")});
+    else
+        make(bad, QStringLiteral("anoisesrc=duration=20:seed=3"),
+             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), codec});
     QByteArray bytes = TestFiles::readAll(bad);
-    if (broken == QLatin1String("x.ogg")) {
+    if (damage == QLatin1String("garbage")) {
         bytes = QByteArray(4000, 'x');
-    } else if (!stub) {
+    } else if (damage == QLatin1String("scramble")) {
         QRandomGenerator random(7);
         for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
             bytes[i] = char(random.bounded(256));
+    } else if (damage == QLatin1String("cut")) {
+        bytes.truncate(bytes.size() * 6 / 10 + 333);
+    } else if (damage == QLatin1String("header only")) {
+        bytes.truncate(flacFramesStart(bytes));
     }
-    QFile file(bad);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    TestFiles::writeAll(bad, bytes);
 
-    QString program = ffmpeg();
-    if (stub) {
-        // Stands in for FFmpeg when it decodes the broken source: some audio, then an error; or nothing.
-        program = path(QStringLiteral("stub/ffmpeg"));
-        QDir().mkpath(QFileInfo(program).path());
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        const QByteArray action =
-            reason.startsWith(QLatin1String("no audio"))
-                ? QByteArray("exit 0")
-                : QByteArray("head -c 40000 /dev/zero; echo '[error] simulated read failure' >&2; exit 1");
-        script.write("#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *" + QFile::encodeName(broken) + ") " +
-                     action + ";; esac; done\nexec '" + QFile::encodeName(ffmpeg()) + "' \"$@\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QList<AudioFacts> facts = factsOf({good, bad, good});
+    if (damage == QLatin1String("header only"))
+        QVERIFY2(facts[1].durationSeconds > 19, qPrintable(QString::number(facts[1].durationSeconds)));
     const QString output = path(QStringLiteral("broken.mp3"));
-    const JoinRun run = join({good, bad, good}, QStringLiteral("MP3"), output, {}, program);
+    const JoinRun run = join({good, bad, good}, QStringLiteral("MP3"), output, {}, ffmpeg(), facts);
     QCOMPARE(run.outcome, PcmJoin::Outcome::Failed);
     QVERIFY2(run.message.startsWith(broken + QLatin1String(" cannot be decoded: ")), qPrintable(run.message));
     QVERIFY2(run.message.size() > broken.size() + 21, qPrintable(run.message));
@@ -689,6 +804,47 @@ void TestPcmJoin::failingSourceStopsTheJoin()
     QVERIFY(!run.message.contains(m_dir.path())); // the name once, not FFmpeg's full address again
     QVERIFY(run.starts.isEmpty());
     QVERIFY(childProcesses().isEmpty());
+}
+
+void TestPcmJoin::cutShortFilesJoinWithWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("extension");
+
+    // FFmpeg reads these to where they end without an error: the join takes the same samples.
+    QTest::newRow("MP3") << "libmp3lame"
+                         << "mp3";
+    QTest::newRow("Ogg Vorbis") << "libvorbis"
+                                << "ogg";
+    QTest::newRow("WAV cut after a whole sample") << "pcm_s16le"
+                                                  << "wav";
+}
+
+void TestPcmJoin::cutShortFilesJoinWithWhatTheyHold()
+{
+    QFETCH(QString, codec);
+    QFETCH(QString, extension);
+
+    const QString before = path(QStringLiteral("before.wav"));
+    make(before, QStringLiteral("sine=frequency=440:duration=1.5"),
+         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const QString cut = path(QStringLiteral("cut short.") + extension);
+    make(cut, QStringLiteral("anoisesrc=sample_rate=44100:duration=8:amplitude=0.3:seed=5"),
+         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), codec});
+    QByteArray bytes = TestFiles::readAll(cut);
+    // Within a frame or a page; a WAV file after a whole sample of both channels.
+    const qsizetype keep = bytes.size() * 6 / 10 + 333;
+    bytes.truncate(extension == QLatin1String("wav") ? keep - (keep - bytes.indexOf("data") - 8) % 4 : keep);
+    TestFiles::writeAll(cut, bytes);
+
+    const QByteArray expected =
+        decode(before, QStringLiteral("s16le")) + decode(cut, QStringLiteral("s16le"));
+    const QString output = path(QStringLiteral("cut.wav"));
+    const JoinRun run = join({before, cut}, QStringLiteral("WAV"), output);
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    const QByteArray joined = decode(output, QStringLiteral("s16le"));
+    QCOMPARE(joined.size(), expected.size());
+    QCOMPARE(md5(joined), md5(expected));
 }
 
 void TestPcmJoin::failingEncoderIsReported()
@@ -740,17 +896,21 @@ void TestPcmJoin::cancelEndsEveryProcess()
                   QStringLiteral("pcm_s16le")});
         sources.append(source);
     }
+    const QList<AudioFacts> facts = factsOf(sources);
+    const int threadsBefore = threadCount();
     auto engine = std::make_unique<PcmJoin>();
     QList<std::pair<qint64, qint64>> reports;
     connect(engine.get(), &PcmJoin::progress, [&reports](qint64 done, qint64 total) {
         reports.append({done, total});
     });
     QSignalSpy finished(engine.get(), &PcmJoin::finished);
-    QVERIFY(engine->start(ffmpeg(), sources, factsOf(sources), QStringLiteral("MP3"),
-                          path(QStringLiteral("cancel.mp3"))));
+    QVERIFY(
+        engine->start(ffmpeg(), sources, facts, QStringLiteral("MP3"), path(QStringLiteral("cancel.mp3"))));
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.constLast().first > 0, 30000);
+    // One process: the encoder. The sources are decoded on a thread of this one.
     const QList<pid_t> children = childProcesses();
-    QVERIFY2(children.size() >= 2 && children.size() <= 3, qPrintable(QString::number(children.size())));
+    QCOMPARE(children.size(), 1);
+    QVERIFY2(threadCount() >= threadsBefore + 2, qPrintable(QString::number(threadCount())));
     if (destroy) {
         engine.reset();
         QVERIFY(finished.isEmpty());
@@ -763,6 +923,7 @@ void TestPcmJoin::cancelEndsEveryProcess()
     for (pid_t child : children)
         QVERIFY2(!processExists(child), qPrintable(QString::number(child)));
     QVERIFY(childProcesses().isEmpty());
+    QCOMPARE(threadCount(), threadsBefore); // the join's and the decoding's threads have ended
     QTest::qWait(200);
     QCOMPARE(finished.size(), destroy ? 0 : 1);
 }
