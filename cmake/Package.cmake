@@ -27,10 +27,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CHAINWAVE_SITE_URL})
-# The Qt libraries are found by dpkg-shlibdeps from the binary; FFmpeg's libraries are loaded at run time, and
-# the ffmpeg program runs every join, so both come with the ffmpeg package. Qt's platform plug-ins and the SVG
-# image plug-in are loaded at run time too.
+# The Qt libraries are found by dpkg-shlibdeps from the binary. FFmpeg's libraries are opened at run time
+# (LibAv: reading files, and decoding and resampling the sources of a re-encode), by the major versions of the
+# headers the program is built with, so the package names them; the ffmpeg program runs every join. Qt's
+# platform plug-ins and the SVG image plug-in are loaded at run time too.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CHAINWAVE_LIBAV REQUIRED libavformat libavcodec libavutil libswresample)
+set(libav_runtime "")
+foreach(library avformat avcodec avutil swresample)
+    string(REGEX MATCH "^[0-9]+" major "${CHAINWAVE_LIBAV_lib${library}_VERSION}")
+    string(APPEND libav_runtime ", lib${library}${major}")
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg${libav_runtime}, qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme")
 include(CPack)

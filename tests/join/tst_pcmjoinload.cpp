@@ -1,5 +1,5 @@
-// The re-encoding join of 2,000 short sources, watched from /proc while it runs: this program and all its
-// FFmpeg processes together stay within 32 open files and 200 MB of resident memory.
+// The re-encoding join of 2,000 short sources, watched from /proc while it runs: this program (which decodes
+// the sources) and its FFmpeg encoder together stay within 32 open files and 200 MB of resident memory.
 
 #include "PcmJoin.h"
 #include "PcmJoinHarness.h"
@@ -148,7 +148,7 @@ void TestPcmJoinLoad::thousandsOfSourcesStayWithinBounds()
                  QStringList{QStringLiteral("-ac"), QStringLiteral("2")} + kind.options);
             originals.append(file);
             // What reading the file would tell, from what the test made: reading it here would load FFmpeg's
-            // libraries into this process, which is the engine's host, not the engine.
+            // libraries into this process before the join, whose own decoding is to load them.
             AudioFacts made;
             made.readable = made.hasAudio = true;
             made.codec = QLatin1String(kind.codec);
@@ -188,7 +188,7 @@ void TestPcmJoinLoad::thousandsOfSourcesStayWithinBounds()
     QVERIFY(peak.samples > 100);
     QVERIFY2(peak.files <= kMaxOpenFiles, qPrintable(QString::number(peak.files)));
     QVERIFY2(peak.resident <= kMaxResidentBytes, qPrintable(QString::number(peak.resident)));
-    QVERIFY(peak.processes <= 3);
+    QCOMPARE(peak.processes.load(), 1); // the encoder: the sources are decoded in this process
     QCOMPARE(run.starts.size(), kSources);
     const qint64 decoded = decodedFrames(output);
     QVERIFY2(std::abs(decoded - expected) <= 1152,

@@ -33,7 +33,8 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for d in ffmpeg libqt6widgets6 libqt6network6 libqt6dbus6 qt6-qpa-plugins; do
+for d in ffmpeg libavformat libavcodec libavutil libswresample libqt6widgets6 libqt6network6 libqt6dbus6 \
+    qt6-qpa-plugins; do
     echo "$depends" | grep -q "$d" || fail "the package does not depend on $d"
 done
 
