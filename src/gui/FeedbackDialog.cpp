@@ -44,7 +44,6 @@ constexpr int kMailLimit = 100;
 constexpr int kFontPixels = 11;
 constexpr int kTextPixels = 13;
 constexpr int kLargePixels = 16;
-constexpr int kTimeoutMs = 3000;
 
 QWidget* strip(QWidget* parent, const char* name, int height)
 {
@@ -226,7 +225,7 @@ void FeedbackDialog::send()
     m_sendButton->setEnabled(false);
     m_exchange = new ServiceExchange(m_setup.service, this);
     connect(m_exchange, &ServiceExchange::finished, this, &FeedbackDialog::exchangeFinished);
-    m_exchange->start(QStringLiteral("php/feedback.php"), fields, kTimeoutMs);
+    m_exchange->start(QStringLiteral("php/feedback.php"), fields, m_setup.deadlineMs);
 }
 
 void FeedbackDialog::endBusy()

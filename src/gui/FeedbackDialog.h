@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeedbackRules.h"
 #include "ServiceEndpoint.h"
 
 #include <QDialog>
@@ -22,6 +23,7 @@ struct FeedbackSetup
     QString versionString;
     QString productName;
     ServiceEndpoint service;
+    int deadlineMs = kFeedbackDeadlineMs;
 };
 
 // The dialog in which the user writes what they like or dislike and sends it to the web service. A new one is

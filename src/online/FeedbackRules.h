@@ -7,6 +7,9 @@
 
 // What the feedback form checks and sends, apart from its widgets.
 
+// The time one sending of the form may take in all, from the connection to the last byte of the answer.
+inline constexpr int kFeedbackDeadlineMs = 3000;
+
 enum class FeedbackChoice
 {
     None,

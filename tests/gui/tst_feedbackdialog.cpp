@@ -29,7 +29,8 @@ private:
 
     // The form for the service at `serviceUrl`; its certificates are checked against the test's authority,
     // or against the system's when `systemTrust` is set.
-    FeedbackDialog* open(const QString& serviceUrl, bool systemTrust = false)
+    FeedbackDialog* open(const QString& serviceUrl, bool systemTrust = false,
+                         int deadlineMs = kFeedbackDeadlineMs)
     {
         std::optional<QSslConfiguration> tls;
         if (!systemTrust)
@@ -37,7 +38,8 @@ private:
         m_form = new FeedbackDialog({QStringLiteral("TARNWICK - Chainwave Studio"),
                                      QStringLiteral("1.3"),
                                      QStringLiteral("Chainwave Studio"),
-                                     {serviceUrl, tls}},
+                                     {serviceUrl, tls},
+                                     deadlineMs},
                                     m_prompts, m_shell);
         m_form->show();
         if (!QTest::qWaitForWindowActive(m_form))
@@ -321,6 +323,24 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("The message could not be sent: the server's certificate is not "
                                           "trusted.\n\nPlease try again later."));
         QVERIFY(child<QPushButton>("sendButton")->isEnabled());
+    }
+
+    // A server sending its answer a byte a second cannot keep the form busy past its deadline.
+    void slowServerEndsAtTheDeadline()
+    {
+        m_server->setMode(LocalHttpServer::Mode::Trickle);
+        m_server->setDefaultAnswer({200, "OK", "OK and a long tail after it"});
+        open(m_server->baseUrl(), false, 1000);
+        write(QStringLiteral("text"));
+        send();
+        QVERIFY(m_form->isSending());
+        QTRY_COMPARE(m_prompts.shown.size(), 1);
+        QVERIFY(!m_form->isSending());
+        QCOMPARE(m_prompts.shown.constFirst().text,
+                 QStringLiteral("The message could not be sent: the server did not answer in time.\n\n"
+                                "Please try again later."));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(m_server->streamedBytes() < 10);
     }
 
     void noServiceAtAll()

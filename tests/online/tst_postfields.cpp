@@ -21,9 +21,9 @@ private:
     // A value with everything a form must carry through: separators, blanks, line breaks, non-ASCII letters.
     static QString awkward() { return QStringLiteral("a&b=c d+e%f\r\ng\u00e9\u00df\u4e2d\U0001F600"); }
 
-    QString post(const QString& address, const QStringList& fields, int timeoutMs = 5000)
+    QString post(const QString& address, const QStringList& fields, int deadlineMs = 5000)
     {
-        return postFormAndWait(address, fields, timeoutMs, m_certificates.clientConfiguration());
+        return postFormAndWait(address, fields, deadlineMs, m_certificates.clientConfiguration());
     }
 
     // A started server, https or plain.
