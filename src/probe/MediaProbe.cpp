@@ -1,9 +1,11 @@
 #include "MediaProbe.h"
 
 #include "LibAv.h"
+#include "MpegAudioFrames.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -257,25 +259,10 @@ struct FreePacket
     void operator()(AVPacket* packet) const { f->av_packet_free(&packet); }
 };
 
-} // namespace
-
-QStringList commonTagKeys()
-{
-    QStringList keys;
-    for (const TagNames& tag : kCommonTags)
-        keys << QLatin1String(tag.key);
-    return keys;
-}
-
-AudioFacts probe(const QString& path, TagReading tags)
+// The facts of an opened file.
+AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading tags)
 {
     AudioFacts facts;
-    const LibAv* av = LibAv::get(&facts.error);
-    if (!av)
-        return facts;
-    const InputPointer context = openInput(*av, path, facts.error);
-    if (!context)
-        return facts;
     facts.readable = true;
     if (context->duration != AV_NOPTS_VALUE && context->duration >= 0)
         facts.durationSeconds = double(context->duration) / AV_TIME_BASE;
@@ -316,11 +303,171 @@ AudioFacts probe(const QString& path, TagReading tags)
     return facts;
 }
 
+struct CountedFrames
+{
+    qint64 codedSamples = 0;
+    qint64 paddingSamples = 0; // what the last packet says to drop
+};
+
+// An MP3 file's packets counted from their headers alone, where the encoder's info frame counts the same.
+// FFmpeg drops the padding the LAME tag declares, less the decoder's delay of 529 samples, from the end; and
+// it ignores the info frame of a file much longer than the frame says (two files joined byte by byte), so a
+// file whose size is not close to the one given is read packet by packet.
+std::optional<CountedFrames> countMp3Frames(const QString& path, qint64 firstFrame, int samplesPerFrame)
+{
+    QFile file(path);
+    if (firstFrame <= 0 || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<MpegAudioFrames::InfoFrame> info = MpegAudioFrames::infoFrameBefore(file, firstFrame);
+    if (!info || !info->frames || info->header.samplesPerFrame != samplesPerFrame)
+        return std::nullopt;
+    if (info->bytes) {
+        const qint64 size = file.size() - info->position - 4; // measured from after the frame's header
+        if (qAbs(size - *info->bytes) > qMin(size, *info->bytes) / 32)
+            return std::nullopt;
+    }
+    const std::optional<qint64> frames = MpegAudioFrames::countToEnd(file, firstFrame);
+    if (!frames || *frames != *info->frames)
+        return std::nullopt;
+    constexpr qint64 kDecoderDelay = 529;
+    const qint64 padding =
+        info->endPadding ? std::clamp<qint64>(*info->endPadding - kDecoderDelay, 0, samplesPerFrame) : 0;
+    return CountedFrames{*frames * samplesPerFrame, padding};
+}
+
+// Where the audio of an opened file lies among its packets.
+CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& path)
+{
+    CopyTiming timing;
+    const int audio = firstAudioStream(context);
+    if (audio < 0) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no audio stream");
+        return timing;
+    }
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (int(i) != audio)
+            context.streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream* stream = context.streams[audio];
+    const AVCodecParameters& parameters = *stream->codecpar;
+    timing.sampleRate = parameters.sample_rate;
+    if (timing.sampleRate <= 0) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no sample rate");
+        return timing;
+    }
+    const AVRational samples{1, timing.sampleRate};
+    const bool fixedFrames = hasFixedFrames(parameters.codec_id) && parameters.frame_size > 0;
+    std::optional<VorbisBlocks> vorbis;
+    if (parameters.codec_id == AV_CODEC_ID_VORBIS)
+        vorbis.emplace(av, parameters);
+
+    const std::unique_ptr<AVPacket, FreePacket> packet(av.av_packet_alloc(), FreePacket{&av});
+    if (!packet) {
+        timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
+        return timing;
+    }
+    int64_t firstTimestamp = AV_NOPTS_VALUE;
+    int64_t secondTimestamp = AV_NOPTS_VALUE;
+    qint64 packets = 0;
+    qint64 coded = 0;
+    qint64 padding = 0;
+    bool durationsSound = true;
+    int result = 0;
+    while ((result = av.av_read_frame(&context, packet.get())) >= 0) {
+        if (packet->stream_index == audio) {
+            const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (packets == 0)
+                firstTimestamp = timestamp;
+            else if (packets == 1)
+                secondTimestamp = timestamp;
+            // FFmpeg 5.1's Ogg demuxer gives a last packet that its end trimming overreaches a duration of
+            // 2^32 minus the excess; copied, that packet's page would be written after the rest of the
+            // output.
+            if (packet->duration < 0 || packet->duration > INT32_MAX)
+                durationsSound = false;
+            padding = discardedPadding(av, packet.get());
+            const qint64 full = av.av_rescale_q(packet->duration, stream->time_base, samples) + padding;
+            coded += fixedFrames ? parameters.frame_size : full;
+            if (vorbis)
+                vorbis->add(*packet);
+            ++packets;
+            // The first packet of an MP3 file tells where its frames begin; the rest can be counted faster.
+            if (packets == 1 && parameters.codec_id == AV_CODEC_ID_MP3 && fixedFrames) {
+                if (const auto counted = countMp3Frames(path, packet->pos, parameters.frame_size)) {
+                    coded = counted->codedSamples;
+                    padding = counted->paddingSamples;
+                    av.av_packet_unref(packet.get());
+                    result = AVERROR_EOF;
+                    break;
+                }
+            }
+        }
+        av.av_packet_unref(packet.get());
+    }
+    if (result != AVERROR_EOF) {
+        timing.error = av.errorText(result);
+        return timing;
+    }
+    if (!durationsSound) {
+        timing.error = QCoreApplication::translate("MediaProbe", "a packet's duration is out of range");
+        return timing;
+    }
+    if (packets == 0 || firstTimestamp == AV_NOPTS_VALUE) {
+        timing.error = QCoreApplication::translate("MediaProbe", "no timed audio packets");
+        return timing;
+    }
+
+    // The file's own start (its time zero), which the concat demuxer anchors.
+    int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : firstTimestamp;
+    timing.codedSamples = coded;
+    timing.paddingSamples = padding;
+    timing.leadSamples = av.av_rescale_q(start - firstTimestamp, stream->time_base, samples);
+    if (vorbis && vorbis->usable() && secondTimestamp != AV_NOPTS_VALUE) {
+        // A file's audio starts with its second packet's decoding. The demuxer's timestamp for that packet is
+        // not always zero (its durations are off where block sizes change), so it is the anchor's reference.
+        timing.codedSamples = vorbis->codedSamples();
+        timing.leadSamples = vorbis->firstQuarter();
+        start = secondTimestamp;
+    }
+    const int64_t containerStart = context.start_time != AV_NOPTS_VALUE ? context.start_time : 0;
+    // AV_TIME_BASE_Q is a C compound literal, which C++ does not have.
+    const AVRational microseconds{1, AV_TIME_BASE};
+    timing.anchorOffsetUs = containerStart - av.av_rescale_q(start, stream->time_base, microseconds);
+    timing.known = timing.codedSamples > timing.leadSamples;
+    if (!timing.known)
+        timing.error = QCoreApplication::translate("MediaProbe", "the packets' timestamps do not add up");
+    return timing;
+}
+
+} // namespace
+
+QStringList commonTagKeys()
+{
+    QStringList keys;
+    for (const TagNames& tag : kCommonTags)
+        keys << QLatin1String(tag.key);
+    return keys;
+}
+
+AudioFacts probe(const QString& path, TagReading tags)
+{
+    return read(path, ReadingDepth{tags, false});
+}
+
 AudioFacts read(const QString& path, ReadingDepth depth)
 {
-    AudioFacts facts = probe(path, depth.tags);
+    QString error;
+    const LibAv* av = LibAv::get(&error);
+    const InputPointer context = av ? openInput(*av, path, error) : InputPointer(nullptr, CloseInput{av});
+    if (!context) {
+        AudioFacts facts;
+        facts.error = error;
+        return facts;
+    }
+    // One opening serves both: the packets the facts were read from are read again for the timing.
+    AudioFacts facts = factsOf(av, context.get(), depth.tags);
     if (depth.copyTiming && facts.hasAudio)
-        facts.copyTiming = readCopyTiming(path);
+        facts.copyTiming = timingOf(*av, *context, path);
     return facts;
 }
 
@@ -387,96 +534,7 @@ CopyTiming readCopyTiming(const QString& path)
     if (!av)
         return timing;
     const InputPointer context = openInput(*av, path, timing.error);
-    if (!context)
-        return timing;
-    const int audio = firstAudioStream(*context);
-    if (audio < 0) {
-        timing.error = QCoreApplication::translate("MediaProbe", "no audio stream");
-        return timing;
-    }
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        if (int(i) != audio)
-            context->streams[i]->discard = AVDISCARD_ALL;
-    }
-    const AVStream* stream = context->streams[audio];
-    const AVCodecParameters& parameters = *stream->codecpar;
-    timing.sampleRate = parameters.sample_rate;
-    if (timing.sampleRate <= 0) {
-        timing.error = QCoreApplication::translate("MediaProbe", "no sample rate");
-        return timing;
-    }
-    const AVRational samples{1, timing.sampleRate};
-    const bool fixedFrames = hasFixedFrames(parameters.codec_id) && parameters.frame_size > 0;
-    std::optional<VorbisBlocks> vorbis;
-    if (parameters.codec_id == AV_CODEC_ID_VORBIS)
-        vorbis.emplace(*av, parameters);
-
-    const std::unique_ptr<AVPacket, FreePacket> packet(av->av_packet_alloc(), FreePacket{av});
-    if (!packet) {
-        timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
-        return timing;
-    }
-    int64_t firstTimestamp = AV_NOPTS_VALUE;
-    int64_t secondTimestamp = AV_NOPTS_VALUE;
-    qint64 packets = 0;
-    qint64 coded = 0;
-    qint64 padding = 0;
-    bool durationsSound = true;
-    int result = 0;
-    while ((result = av->av_read_frame(context.get(), packet.get())) >= 0) {
-        if (packet->stream_index == audio) {
-            const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (packets == 0)
-                firstTimestamp = timestamp;
-            else if (packets == 1)
-                secondTimestamp = timestamp;
-            // FFmpeg 5.1's Ogg demuxer gives a last packet that its end trimming overreaches a duration of
-            // 2^32 minus the excess; copied, that packet's page would be written after the rest of the
-            // output.
-            if (packet->duration < 0 || packet->duration > INT32_MAX)
-                durationsSound = false;
-            padding = discardedPadding(*av, packet.get());
-            const qint64 full = av->av_rescale_q(packet->duration, stream->time_base, samples) + padding;
-            coded += fixedFrames ? parameters.frame_size : full;
-            if (vorbis)
-                vorbis->add(*packet);
-            ++packets;
-        }
-        av->av_packet_unref(packet.get());
-    }
-    if (result != AVERROR_EOF) {
-        timing.error = av->errorText(result);
-        return timing;
-    }
-    if (!durationsSound) {
-        timing.error = QCoreApplication::translate("MediaProbe", "a packet's duration is out of range");
-        return timing;
-    }
-    if (packets == 0 || firstTimestamp == AV_NOPTS_VALUE) {
-        timing.error = QCoreApplication::translate("MediaProbe", "no timed audio packets");
-        return timing;
-    }
-
-    // The file's own start (its time zero), which the concat demuxer anchors.
-    int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : firstTimestamp;
-    timing.codedSamples = coded;
-    timing.paddingSamples = padding;
-    timing.leadSamples = av->av_rescale_q(start - firstTimestamp, stream->time_base, samples);
-    if (vorbis && vorbis->usable() && secondTimestamp != AV_NOPTS_VALUE) {
-        // A file's audio starts with its second packet's decoding. The demuxer's timestamp for that packet is
-        // not always zero (its durations are off where block sizes change), so it is the anchor's reference.
-        timing.codedSamples = vorbis->codedSamples();
-        timing.leadSamples = vorbis->firstQuarter();
-        start = secondTimestamp;
-    }
-    const int64_t containerStart = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-    // AV_TIME_BASE_Q is a C compound literal, which C++ does not have.
-    const AVRational microseconds{1, AV_TIME_BASE};
-    timing.anchorOffsetUs = containerStart - av->av_rescale_q(start, stream->time_base, microseconds);
-    timing.known = timing.codedSamples > timing.leadSamples;
-    if (!timing.known)
-        timing.error = QCoreApplication::translate("MediaProbe", "the packets' timestamps do not add up");
-    return timing;
+    return context ? timingOf(*av, *context, path) : timing;
 }
 
 } // namespace MediaProbe

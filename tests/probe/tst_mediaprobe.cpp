@@ -2,9 +2,53 @@
 #include "MediaProbe.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+// What ffprobe finds reading a file's first audio stream packet by packet.
+struct PacketTiming
+{
+    int sampleRate = 0;
+    qint64 packets = 0;
+    qint64 samplesPerPacket = 0; // of the first packet
+    qint64 leadSamples = 0;      // from the first packet to the stream's start
+    qint64 lastPadding = 0;      // what the last packet says to drop
+};
+
+PacketTiming packetTiming(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("a:0"), QStringLiteral("-show_streams"), QStringLiteral("-show_packets"),
+                   QStringLiteral("-of"), QStringLiteral("json"), path});
+    if (!ffprobe.waitForFinished(60000))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const QJsonObject stream = root.value(QLatin1String("streams")).toArray().first().toObject();
+    const QJsonArray packets = root.value(QLatin1String("packets")).toArray();
+    if (packets.isEmpty())
+        return {};
+    PacketTiming timing;
+    timing.sampleRate = stream.value(QLatin1String("sample_rate")).toString().toInt();
+    const QStringList timeBase = stream.value(QLatin1String("time_base")).toString().split(QLatin1Char('/'));
+    const auto samples = [&](const QJsonValue& ticks) {
+        return ticks.toInteger() * timing.sampleRate * timeBase.value(0).toLongLong() /
+               timeBase.value(1).toLongLong();
+    };
+    timing.packets = packets.size();
+    const QJsonObject first = packets.first().toObject();
+    timing.samplesPerPacket = samples(first.value(QLatin1String("duration")));
+    timing.leadSamples =
+        samples(stream.value(QLatin1String("start_pts"))) - samples(first.value(QLatin1String("pts")));
+    for (const QJsonValue& data : packets.last().toObject().value(QLatin1String("side_data_list")).toArray())
+        timing.lastPadding += data.toObject().value(QLatin1String("discard_padding")).toInteger();
+    return timing;
+}
 
 // Reading files in-process, on files FFmpeg makes for the test.
 class TestMediaProbe final : public QObject
@@ -243,6 +287,92 @@ private slots:
         QVERIFY2(timing.codedSamples - lead >= tone && timing.codedSamples - lead < tone + 3000,
                  qPrintable(QString::number(timing.codedSamples)));
         QCOMPARE(MediaProbe::readCopyTiming(file(QStringLiteral("missing.m4a"))).known, false);
+    }
+
+    // MP3 files are timed from their frame headers where that is safe; every layout must give what reading
+    // the file packet by packet gives (ffprobe here).
+    void mp3CopyTiming_data()
+    {
+        QTest::addColumn<QStringList>("encoding");
+        QTest::addColumn<QString>("change"); // what is done to the file afterwards
+        const QString lame = QStringLiteral("libmp3lame");
+        QTest::newRow("VBR, 44.1 kHz")
+            << QStringList{QStringLiteral("-q:a"), QStringLiteral("2")} << QString();
+        QTest::newRow("CBR, 48 kHz") << QStringList{QStringLiteral("-b:a"), QStringLiteral("192k"),
+                                                    QStringLiteral("-ar"), QStringLiteral("48000")}
+                                     << QString();
+        QTest::newRow("MPEG-2, 22.05 kHz mono")
+            << QStringList{QStringLiteral("-ar"), QStringLiteral("22050"), QStringLiteral("-ac"),
+                           QStringLiteral("1"),   QStringLiteral("-b:a"),  QStringLiteral("32k")}
+            << QString();
+        QTest::newRow("MPEG-2.5, 8 kHz mono")
+            << QStringList{QStringLiteral("-ar"), QStringLiteral("8000"), QStringLiteral("-ac"),
+                           QStringLiteral("1"),   QStringLiteral("-b:a"), QStringLiteral("16k")}
+            << QString();
+        QTest::newRow("tags and a cover before, ID3v1 after")
+            << QStringList{QStringLiteral("-q:a"),         QStringLiteral("4"),
+                           QStringLiteral("-write_id3v1"), QStringLiteral("1"),
+                           QStringLiteral("-metadata"),    QStringLiteral("title=Tagged")}
+            << QStringLiteral("cover");
+        QTest::newRow("no info frame")
+            << QStringList{QStringLiteral("-write_xing"), QStringLiteral("0")} << QString();
+        QTest::newRow("junk after the last frame") << QStringList() << QStringLiteral("junk");
+        QTest::newRow("two files end to end") << QStringList() << QStringLiteral("twice");
+        QTest::newRow("last frame cut short") << QStringList() << QStringLiteral("cut");
+        QTest::newRow("a frame damaged") << QStringList() << QStringLiteral("damage");
+    }
+
+    void mp3CopyTiming()
+    {
+        QFETCH(QStringList, encoding);
+        QFETCH(QString, change);
+        const QString path = file(QStringLiteral("timed.mp3"));
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=6.3:sample_rate=44100")};
+        if (change == QLatin1String("cover")) {
+            args << QStringLiteral("-i") << file(QStringLiteral("cover.png")) << QStringLiteral("-map")
+                 << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
+                 << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
+                 << QStringLiteral("attached_pic");
+        }
+        args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a")
+             << QStringLiteral("libmp3lame") << encoding << path;
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+
+        QFile mp3(path);
+        QVERIFY(mp3.open(QIODevice::ReadWrite));
+        const QByteArray whole = mp3.readAll();
+        if (change == QLatin1String("junk")) {
+            mp3.write(QByteArray(700, '\x55'));
+        } else if (change == QLatin1String("twice")) {
+            mp3.write(whole);
+        } else if (change == QLatin1String("cut")) {
+            QVERIFY(mp3.resize(whole.size() - 100));
+        } else if (change == QLatin1String("damage")) {
+            QVERIFY(mp3.seek(whole.size() / 2));
+            mp3.write(QByteArray(1000, '\0'));
+        }
+        mp3.close();
+
+        const PacketTiming expected = packetTiming(path);
+        QVERIFY(expected.packets > 0);
+        for (const CopyTiming& timing :
+             {MediaProbe::readCopyTiming(path), MediaProbe::read(path, {{}, true}).copyTiming}) {
+            QVERIFY2(timing.known, qPrintable(timing.error));
+            QCOMPARE(timing.sampleRate, expected.sampleRate);
+            QCOMPARE(timing.codedSamples, expected.packets * expected.samplesPerPacket);
+            QCOMPARE(timing.leadSamples, expected.leadSamples);
+            QCOMPARE(timing.paddingSamples, expected.lastPadding);
+        }
     }
 
     void containers_data()
