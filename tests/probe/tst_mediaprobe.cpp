@@ -60,6 +60,25 @@ private:
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
+    // FFmpeg's arguments for its sine source, with the test's picture as an attached cover if asked.
+    QStringList sineInput(const QString& sine, bool withCover) const
+    {
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         sine};
+        if (withCover) {
+            args << QStringLiteral("-i") << file(QStringLiteral("cover.png")) << QStringLiteral("-map")
+                 << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
+                 << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
+                 << QStringLiteral("attached_pic");
+        }
+        return args;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -212,19 +231,7 @@ private slots:
         QFETCH(bool, withCover);
         QFETCH(QStringList, written);
         QFETCH(QStringList, expected);
-        QStringList args{QStringLiteral("-v"),
-                         QStringLiteral("error"),
-                         QStringLiteral("-y"),
-                         QStringLiteral("-f"),
-                         QStringLiteral("lavfi"),
-                         QStringLiteral("-i"),
-                         QStringLiteral("sine=duration=1")};
-        if (withCover) {
-            args << QStringLiteral("-i") << file(QStringLiteral("cover.png")) << QStringLiteral("-map")
-                 << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
-                 << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
-                 << QStringLiteral("attached_pic");
-        }
+        QStringList args = sineInput(QStringLiteral("sine=duration=1"), withCover);
         args += codecArgs;
         for (const QString& tag : written)
             args << QStringLiteral("-metadata") << tag;
@@ -327,19 +334,8 @@ private slots:
         QFETCH(QStringList, encoding);
         QFETCH(QString, change);
         const QString path = file(QStringLiteral("timed.mp3"));
-        QStringList args{QStringLiteral("-v"),
-                         QStringLiteral("error"),
-                         QStringLiteral("-y"),
-                         QStringLiteral("-f"),
-                         QStringLiteral("lavfi"),
-                         QStringLiteral("-i"),
-                         QStringLiteral("sine=frequency=440:duration=6.3:sample_rate=44100")};
-        if (change == QLatin1String("cover")) {
-            args << QStringLiteral("-i") << file(QStringLiteral("cover.png")) << QStringLiteral("-map")
-                 << QStringLiteral("0") << QStringLiteral("-map") << QStringLiteral("1")
-                 << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-disposition:v")
-                 << QStringLiteral("attached_pic");
-        }
+        QStringList args = sineInput(QStringLiteral("sine=frequency=440:duration=6.3:sample_rate=44100"),
+                                     change == QLatin1String("cover"));
         args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a")
              << QStringLiteral("libmp3lame") << encoding << path;
         QProcess ffmpeg;
