@@ -316,7 +316,7 @@ struct CountedFrames
 std::optional<CountedFrames> countMp3Frames(const QString& path, qint64 firstFrame, int samplesPerFrame)
 {
     QFile file(path);
-    if (firstFrame <= 0 || !file.open(QIODevice::ReadOnly))
+    if (firstFrame <= 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     const std::optional<MpegAudioFrames::InfoFrame> info = MpegAudioFrames::infoFrameBefore(file, firstFrame);
     if (!info || !info->frames || info->header.samplesPerFrame != samplesPerFrame)

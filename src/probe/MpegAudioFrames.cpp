@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace MpegAudioFrames {
 namespace {
@@ -20,7 +21,7 @@ constexpr quint32 kKindMask = 0xffe00000u | (3u << 19) | (3u << 17) | (3u << 10)
 // The longest layer III frame: 320 kbit/s at 32 kHz (or 160 kbit/s at 8 kHz), padded.
 constexpr int kLongestFrame = 1441;
 constexpr int kId3v1Bytes = 128;
-constexpr qint64 kBlockBytes = 64 * 1024;
+constexpr qint64 kBlockBytes = 256 * 1024;
 
 quint32 bigEndian(const char* bytes, int count)
 {
@@ -30,33 +31,33 @@ quint32 bigEndian(const char* bytes, int count)
     return value;
 }
 
-// Reads a file front to back in large blocks, for many small reads close together.
+// Reads a file front to back in large blocks into one buffer, for many small reads close together.
 class BlockReader final
 {
 public:
     explicit BlockReader(QIODevice& file)
         : m_file(file)
+        , m_block(kBlockBytes)
     {}
 
     // The `count` bytes at `position`; false when the file ends before them or cannot be read.
     bool read(qint64 position, int count, char* out)
     {
-        if (position < m_start || position + count > m_start + m_block.size()) {
-            if (!m_file.seek(position))
-                return false;
-            m_block = m_file.read(kBlockBytes);
+        if (position < m_start || position + count > m_start + m_filled) {
             m_start = position;
-            if (m_block.size() < count)
+            m_filled = m_file.seek(position) ? m_file.read(m_block.data(), kBlockBytes) : -1;
+            if (m_filled < count)
                 return false;
         }
-        std::memcpy(out, m_block.constData() + (position - m_start), size_t(count));
+        std::memcpy(out, m_block.data() + (position - m_start), size_t(count));
         return true;
     }
 
 private:
     QIODevice& m_file;
-    QByteArray m_block;
+    std::vector<char> m_block;
     qint64 m_start = 0;
+    qint64 m_filled = 0;
 };
 
 } // namespace
