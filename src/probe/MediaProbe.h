@@ -76,10 +76,11 @@ QStringList commonTagKeys();
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path, TagReading tags = TagReading::Skip);
 
-// probe() with what `depth` asks for besides.
+// probe() with what `depth` asks for besides, from one opening of the file.
 AudioFacts read(const QString& path, ReadingDepth depth);
 
-// Reads every packet of the file's first audio stream (no decoding) to find its CopyTiming.
+// Reads the packets of the file's first audio stream (no decoding) to find its CopyTiming; a plain MP3 file's
+// frames are counted from their headers.
 CopyTiming readCopyTiming(const QString& path);
 
 // The short name of the file format (muxer) FFmpeg picks for `outputPath` by its extension, such as "ipod"
