@@ -2,15 +2,11 @@
 
 #include "PcmChunkQueue.h"
 #include "SourceDecoder.h"
-
-#include <QCoreApplication>
+#include "Translation.h"
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DecodingThread", text);
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(DecodingThread)
 
 } // namespace
 

@@ -2,8 +2,8 @@
 
 #include "ChildProcess.h"
 #include "LibAv.h"
+#include "Translation.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
 #include <csignal>
@@ -26,10 +26,7 @@ constexpr qint64 kProgressIntervalMs = 100;
 constexpr int kReapPollMs = 2;
 constexpr int kIdlePollMs = 100;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("PcmRelay", text);
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(PcmRelay)
 
 void makeNonBlocking(int fd)
 {

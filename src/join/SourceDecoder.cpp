@@ -3,17 +3,14 @@
 #include "LibAv.h"
 #include "LibAvErrors.h"
 #include "PcmConverter.h"
+#include "Translation.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SourceDecoder", text);
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(SourceDecoder)
 
 // Lets a stop end the opening or reading of a file that takes long (a slow disk, a network share).
 int interrupted(void* stop)
@@ -44,15 +41,6 @@ struct Decoding
             av.avformat_close_input(&input);
     }
 };
-
-int firstAudioStream(const AVFormatContext& input)
-{
-    for (unsigned i = 0; i < input.nb_streams; ++i) {
-        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            return int(i);
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -97,7 +85,7 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     result = m_av.avformat_find_stream_info(d.input, nullptr);
     if (result < 0 || errors.any())
         return failed(result);
-    const int audio = firstAudioStream(*d.input);
+    const int audio = LibAv::firstAudioStream(*d.input);
     if (audio < 0) {
         m_error = tr("it holds no audio");
         return Ending::Failed;

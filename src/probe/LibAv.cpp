@@ -115,6 +115,15 @@ QString LibAv::errorText(int code) const
     return QString::fromUtf8(buffer);
 }
 
+int LibAv::firstAudioStream(const AVFormatContext& context)
+{
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return int(i);
+    }
+    return -1;
+}
+
 const LibAv* LibAv::get(QString* error)
 {
     static std::once_flag once;

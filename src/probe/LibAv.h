@@ -81,6 +81,9 @@ struct LibAv
 
     // The words for one of FFmpeg's error codes ("Invalid data found when processing input").
     QString errorText(int code) const;
+    // The index of the file's first audio stream (the one a join takes), or -1; av_find_best_stream may
+    // prefer another.
+    static int firstAudioStream(const AVFormatContext& context);
 
     // The loaded libraries, or nothing (with the reason in `error`) when they cannot be opened. Thread-safe;
     // the libraries are opened once and stay for the life of the process.

@@ -86,15 +86,6 @@ InputPointer openInput(const LibAv& av, const QString& path, QString& error)
     return context;
 }
 
-int firstAudioStream(const AVFormatContext& context)
-{
-    for (unsigned i = 0; i < context.nb_streams; ++i) {
-        if (context.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            return int(i);
-    }
-    return -1;
-}
-
 // Each common tag with the other names it goes by in files FFmpeg does not translate for us.
 struct TagNames
 {
@@ -277,7 +268,7 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
         }
     }
     // The first audio stream is the one a join copies first; av_find_best_stream may prefer another.
-    const int audio = firstAudioStream(*context);
+    const int audio = LibAv::firstAudioStream(*context);
     if (tags == TagReading::Read) {
         readTags(*av, *context, audio, facts.tags);
     }
@@ -339,7 +330,7 @@ std::optional<CountedFrames> countMp3Frames(const QString& path, qint64 firstFra
 CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& path)
 {
     CopyTiming timing;
-    const int audio = firstAudioStream(context);
+    const int audio = LibAv::firstAudioStream(context);
     if (audio < 0) {
         timing.error = QCoreApplication::translate("MediaProbe", "no audio stream");
         return timing;

@@ -158,18 +158,18 @@ private:
     {
         if (m_made.contains(family))
             return m_made.value(family);
-        const Family spec = kFamilies.value(family);
+        const Family kind = kFamilies.value(family);
         QStringList paths;
         for (int i = 0; i < kNames.size(); ++i) {
-            const QString path = m_sources + QLatin1Char('/') + kNames[i] + QLatin1Char('.') + spec.extension;
+            const QString path = m_sources + QLatin1Char('/') + kNames[i] + QLatin1Char('.') + kind.extension;
             QStringList tags;
             for (const QString& tag : kTags[i]) {
                 const QString key = tag.section(QLatin1Char('='), 0, 0);
-                if (spec.storedTags.isEmpty() || spec.storedTags.contains(key))
+                if (kind.storedTags.isEmpty() || kind.storedTags.contains(key))
                     tags << tag;
             }
-            const Run made = makeSource(path, kSeconds[i], 440 + 110 * i, spec.codecArgs, spec.rate, tags,
-                                        spec.cover && i == kCoverSource ? cover() : QString());
+            const Run made = makeSource(path, kSeconds[i], 440 + 110 * i, kind.codecArgs, kind.rate, tags,
+                                        kind.cover && i == kCoverSource ? cover() : QString());
             if (!made.ok)
                 qFatal("cannot make %s: %s", qPrintable(path), qPrintable(made.errors));
             paths << path;
