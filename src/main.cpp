@@ -48,9 +48,9 @@ void print(std::FILE* to, const QString& text)
 // The window's saved choices, as a join without the window uses them.
 JoinOptions savedOptions(const SettingsStore& settings)
 {
-    const QString format = RestoredChoices::outputFormat(settings, OutputFormats::names());
-    return {RestoredChoices::reencode(settings),
-            format.isEmpty() ? OutputFormats::fallback().displayName() : format,
+    const OutputFormat* format =
+        OutputFormats::find(RestoredChoices::outputFormat(settings, OutputFormats::names()));
+    return {RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
             RestoredChoices::chapters(settings)};
 }
 
@@ -143,8 +143,7 @@ int main(int argc, char* argv[])
     QtPrompts prompts;
     DesktopShell shell;
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), prompts, shell);
-    context.arguments = arguments;
-    MainWindow window(context);
+    MainWindow window(context, line);
     prompts.setMainWindow(&window);
     TerminationSignals terminations;
     QObject::connect(&terminations, &TerminationSignals::received, &window, [&window](int signal) {

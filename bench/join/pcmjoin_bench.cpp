@@ -9,6 +9,7 @@
 #include "LibAv.h"
 #include "MediaProbe.h"
 #include "PcmJoin.h"
+#include "ReencodeSetup.h"
 #include "PcmSink.h"
 #include "SourceDecoder.h"
 
@@ -86,7 +87,10 @@ Timing timeEngine(const QStringList& sources, const QList<AudioFacts>& facts, co
     const double own = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
-    engine.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources, facts, format, output);
+    const OutputFormat& outputFormat = *OutputFormats::find(format);
+    const ReencodeSetup setup = reencodeSetup(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources,
+                                              facts, outputFormat, output, {}, QLatin1String(outputFormat.muxer));
+    engine.start(setup.encoder, setup.pcm, setup.sources);
     if (!finished.wait(3600 * 1000))
         qFatal("the join did not end");
     const Timing timing{double(timer.nsecsElapsed()) / 1e9, childCpuSeconds() - cpu,

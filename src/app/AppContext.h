@@ -45,7 +45,6 @@ public:
     SettingsStore::OpenOutcome settingsOutcome = SettingsStore::OpenOutcome::Loaded;
     SettingsStore settings;
     BuildSettings build;
-    QStringList arguments; // the command line, without the program
     Prompts& prompts;
     Shell& shell;
 };

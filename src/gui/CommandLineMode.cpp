@@ -18,9 +18,8 @@ CommandLineMode::CommandLineMode(SourceListActions& actions, const SourceListMod
     connect(&m_paired, &PairedJoin::finished, this, &CommandLineMode::pairedFormFinished);
 }
 
-void CommandLineMode::run(const QStringList& arguments, const JoinOptions& options)
+void CommandLineMode::run(const CommandLine& line, const JoinOptions& options)
 {
-    const CommandLine line = CommandLine::parse(arguments);
     switch (line.form) {
     case CommandLine::Form::None:
     // The program answers these before any window is made.

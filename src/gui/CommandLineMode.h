@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "FfmpegCommand.h"
 #include "PairedJoin.h"
 
@@ -23,7 +24,7 @@ public:
                     const QString& programFolder, const QString& workFolder, QObject* parent = nullptr);
 
     // Runs the command line. `options` are the window's current re-encode switch and format.
-    void run(const QStringList& arguments, const JoinOptions& options);
+    void run(const CommandLine& line, const JoinOptions& options);
 
     // A join from the command line is under way: its files are being read or FFmpeg runs.
     bool isRunning() const { return m_paired.isRunning(); }

@@ -49,9 +49,10 @@ constexpr int kSizeColumnWidth = 100;
 constexpr int kDurationColumnWidth = 70;
 } // namespace
 
-MainWindow::MainWindow(AppContext& context, QWidget* parent)
+MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* parent)
     : QMainWindow(parent)
     , m_context(context)
+    , m_arguments(std::move(arguments))
 {
     m_ui.setupUi(this);
     m_sourceList = new SourceListModel(Pictures::icon(QStringLiteral("file-sound")), this);
@@ -193,12 +194,14 @@ void MainWindow::restoreChoices()
 
 JoinOptions MainWindow::joinOptions() const
 {
-    return {m_ui.reencodeBox->isChecked(), m_ui.formatBox->currentText(), m_ui.chaptersBox->isChecked()};
+    const OutputFormat* format = OutputFormats::find(m_ui.formatBox->currentText());
+    return {m_ui.reencodeBox->isChecked(), format ? *format : OutputFormats::fallback(),
+            m_ui.chaptersBox->isChecked()};
 }
 
 void MainWindow::runCommandLine()
 {
-    m_commandLine->run(m_context.arguments, joinOptions());
+    m_commandLine->run(m_arguments, joinOptions());
 }
 
 void MainWindow::onPairedFormFinished(int exitCode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "FfmpegCommand.h"
 #include "MainWindowUi.h"
 
@@ -27,7 +28,8 @@ class MainWindow final : public QMainWindow
     Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
-    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    // `arguments` is the program's command line, which the window takes up once it runs (runCommandLine).
+    explicit MainWindow(AppContext& context, CommandLine arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     const MainWindowUi& ui() const { return m_ui; }
@@ -85,6 +87,7 @@ private:
     ServiceEndpoint service() const;
 
     AppContext& m_context;
+    CommandLine m_arguments;
     MainWindowUi m_ui;
     SourceListModel* m_sourceList = nullptr;
     SourceListActions* m_listActions = nullptr;

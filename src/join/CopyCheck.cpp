@@ -82,15 +82,6 @@ QStringList differences(const AudioFacts& a, const AudioFacts& first)
 
 } // namespace
 
-bool alike(const QList<AudioFacts>& facts)
-{
-    for (const AudioFacts& f : facts) {
-        if (!f.readable || !f.hasAudio || !differences(f, facts.first()).isEmpty())
-            return false;
-    }
-    return true;
-}
-
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
                 const QString& muxer, Audience audience)
 {

@@ -25,7 +25,5 @@ enum class Audience
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
                 const QString& muxer, Audience audience = Audience::Window);
 
-// True when every source was read and all their first audio streams are alike, as a stream copy needs.
-bool alike(const QList<AudioFacts>& facts);
 
 } // namespace CopyCheck

@@ -1,6 +1,7 @@
 #include "CopyTimeline.h"
 
 #include "ConcatList.h"
+#include "OutputFormats.h"
 
 #include <QFileInfo>
 
@@ -28,7 +29,8 @@ QString durationText(qint64 microseconds)
 
 std::optional<CopyTimeline> CopyTimeline::fromTimings(const QList<CopyTiming>& timings, const QString& muxer)
 {
-    const bool paddingDropped = muxer == QLatin1String("webm") || muxer == QLatin1String("matroska");
+    const Container* container = OutputFormats::container(muxer);
+    const bool paddingDropped = container && container->copyDropsPadding;
     if (timings.isEmpty())
         return std::nullopt;
     const int rate = timings.first().sampleRate;

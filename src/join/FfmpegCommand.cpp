@@ -1,5 +1,6 @@
 #include "FfmpegCommand.h"
 
+#include "FfmpegUrl.h"
 #include "FileNames.h"
 #include "MediaProbe.h"
 
@@ -16,21 +17,16 @@ QStringList words(const char* text)
 
 QStringList outputPart(const QString& output, const QString& muxer)
 {
-    return {QStringLiteral("-f"), muxer, fileArgument(output)};
+    return {QStringLiteral("-f"), muxer, FfmpegUrl::forFile(output)};
 }
 
 } // namespace
-
-QString fileArgument(const QString& path)
-{
-    return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
-}
 
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
                           const OutputMetadata& metadata, const QStringList& listOptions)
 {
     QStringList args = words("-nostdin -y -f concat -safe 0 -i");
-    args << fileArgument(listFile);
+    args << FfmpegUrl::forFile(listFile);
     args += metadata.inputArguments();
     args += words("-c copy");
     args += metadata.outputArguments(true);
@@ -38,11 +34,25 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
     return args + outputPart(output, muxer);
 }
 
+QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, const QString& output,
+                             const QStringList& extra, const QString& muxer)
+{
+    // Every line of the encoder's log carries its level, which is how an error line is told from a warning.
+    QStringList args = words("-nostdin -hide_banner -nostats -loglevel level+warning -y -f");
+    args << pcm.rawFormat() << QStringLiteral("-ar") << QString::number(pcm.sampleRate)
+         << QStringLiteral("-ch_layout") << pcm.channelLayout() << QStringLiteral("-i") << QStringLiteral("pipe:0");
+    args += extra;
+    if (!extra.contains(QStringLiteral("-map")))
+        args << QStringLiteral("-map") << QStringLiteral("0:a");
+    args += format.codecArguments(pcm.kind);
+    return args + outputPart(output, muxer);
+}
+
 QStringList chapterPassArguments(const QString& encoded, const QString& output, const QString& muxer,
                                  const OutputMetadata& metadata, const QString& metadataFile)
 {
     QStringList args = words("-nostdin -y -i");
-    args << fileArgument(encoded);
+    args << FfmpegUrl::forFile(encoded);
     args += metadata.chapterPassArguments(metadataFile);
     return args + outputPart(output, muxer);
 }
@@ -53,10 +63,9 @@ QString muxerFor(const QString& output, const OutputFormat& format)
     return guessed.isEmpty() ? QLatin1String(format.muxer) : guessed;
 }
 
-QString outputFileName(const QString& chosen, const QString& format)
+QString outputFileName(const QString& chosen, const OutputFormat& format)
 {
-    const OutputFormat* known = OutputFormats::find(format);
-    return FileNames::withExtension(chosen, known ? known->extensions() : QStringList{format.toLower()});
+    return FileNames::withExtension(chosen, format.extensions());
 }
 
 QString locateFfmpeg(const QString& programFolder)

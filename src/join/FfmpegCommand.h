@@ -2,15 +2,17 @@
 
 #include "OutputFormats.h"
 #include "OutputMetadata.h"
+#include "PcmFormat.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // How a join is to be done: stream copy, or re-encoding into one of the fourteen output formats.
 struct JoinOptions
 {
     bool reencode = false;
-    QString format = OutputFormats::fallback().displayName(); // an OutputFormat's name
+    std::reference_wrapper<const OutputFormat> format = OutputFormats::fallback();
     bool chapters = true; // one chapter per source, where the output's format holds chapters
 };
 
@@ -23,6 +25,12 @@ namespace FfmpegCommand {
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
                           const OutputMetadata& metadata, const QStringList& listOptions = {});
 
+// FFmpeg's arguments for a re-encode's encoder: raw PCM of `pcm` from standard input, encoded as `format`
+// into `output`, a file of the kind `muxer` writes whatever the name's extension. `extra` comes after the
+// input (more inputs, metadata options); unless it maps streams itself, only the piped audio is mapped.
+QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, const QString& output,
+                             const QStringList& extra, const QString& muxer);
+
 // FFmpeg's arguments for the pass that gives an encoded file its chapters: `encoded` copied as it is into
 // `output`, with the tags and chapters of `metadataFile`.
 QStringList chapterPassArguments(const QString& encoded, const QString& output, const QString& muxer,
@@ -34,12 +42,9 @@ QString muxerFor(const QString& output, const OutputFormat& format);
 // The output's name for what the user chose: with the format's extension added unless it already has one of
 // the format's extensions (compared without regard to case): mix -> mix.mp3, mix.MP3 stays, mix.wav ->
 // mix.wav.mp3, book.m4b stays for M4A.
-QString outputFileName(const QString& chosen, const QString& format);
+QString outputFileName(const QString& chosen, const OutputFormat& format);
 
 // The ffmpeg program beside the executable, else the one on PATH; empty when there is none.
 QString locateFfmpeg(const QString& programFolder);
-
-// A path as an argument FFmpeg takes for a file, whatever its name looks like ("-x.mp3", "a:b.mp3").
-QString fileArgument(const QString& path);
 
 } // namespace FfmpegCommand

@@ -36,15 +36,14 @@ void JoinJob::start(const QStringList& sources, const JoinOptions& options)
         m_prompts.message(Prompts::Icon::Warning, tr("WARNING"), tr("Please add files!"));
         return;
     }
-    const OutputFormat* format = OutputFormats::find(options.format);
-    const QString extension = format ? format->suffix() : options.format.toLower();
-    const QString chosen = m_prompts.saveFileName(
-        {QLatin1String("output.") + extension, format ? format->extensions() : QStringList{extension}});
+    const OutputFormat& format = options.format;
+    const QString chosen =
+        m_prompts.saveFileName({QLatin1String("output.") + format.suffix(), format.extensions()});
     if (chosen.isEmpty())
         return;
     JoinRequest request;
     request.sources = sources;
-    request.output = FfmpegCommand::outputFileName(chosen, options.format);
+    request.output = FfmpegCommand::outputFileName(chosen, format);
     m_output = request.output;
     request.options = options;
     request.listFolder = m_dataFolder;

@@ -16,17 +16,16 @@ JoinPlan refuse(const QString& why)
 
 } // namespace
 
-bool JoinPlan::mayCopy(const OutputFormat& format, const JoinOptions& options,
-                       const ConcatList::Script& script)
+bool JoinPlan::mayCopy(const JoinOptions& options, const ConcatList::Script& script)
 {
-    return !options.reencode && !format.lossless && script.error.isEmpty();
+    return !options.reencode && !options.format.get().lossless && script.error.isEmpty();
 }
 
 JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
-                          const QString& muxer, const OutputFormat& format, const JoinOptions& options,
-                          const ConcatList::Script& script, CopyCheck::Audience audience)
+                          const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
+                          CopyCheck::Audience audience)
 {
-    if (!mayCopy(format, options, script)) {
+    if (!mayCopy(options, script)) {
         if (!script.onlyFiles()) {
             const ConcatList::Directive& first = script.directives.constFirst();
             return refuse(

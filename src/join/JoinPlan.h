@@ -26,10 +26,10 @@ struct JoinPlan
     // re-encode. A list whose directives only a copy can follow (cuts, options) is refused for a re-encode,
     // naming the directive.
     static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
-                           const QString& muxer, const OutputFormat& format, const JoinOptions& options,
-                           const ConcatList::Script& script, CopyCheck::Audience audience);
+                           const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
+                           CopyCheck::Audience audience);
 
-    // Whether a join may start copying before its sources are read: when nothing but a copy can come of it.
-    static bool mayCopy(const OutputFormat& format, const JoinOptions& options,
-                        const ConcatList::Script& script);
+    // Whether the join is a copy, once its sources agree: nothing asks for a re-encode (the box, a lossless
+    // output format) and the list file could be read.
+    static bool mayCopy(const JoinOptions& options, const ConcatList::Script& script);
 };

@@ -54,12 +54,6 @@ void JoinProgress::setDone(double seconds)
         m_done = seconds;
 }
 
-void JoinProgress::restartCount()
-{
-    m_done = 0;
-    m_tail.clear();
-}
-
 int JoinProgress::percent() const
 {
     if (!hasTotal())

@@ -17,9 +17,6 @@ public:
     void feed(const QByteArray& chunk);
     // How far the join is, told directly (never going back).
     void setDone(double seconds);
-    // Starts counting again from nothing, keeping the clock and the total: a run that was overruled does not
-    // count.
-    void restartCount();
 
     bool hasTotal() const { return m_total > 0; }
     // 0 to 100, never going back; -1 without a total.

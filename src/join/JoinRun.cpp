@@ -3,6 +3,7 @@
 #include "CopyCheck.h"
 #include "CopyTimeline.h"
 #include "FileSystem.h"
+#include "ReencodeSetup.h"
 #include "SourceCheck.h"
 
 #include <QDir>
@@ -89,11 +90,7 @@ void JoinRun::start(const JoinRequest& request)
     m_knownSeconds = -1;
     m_progress.start(-1);
 
-    m_format = OutputFormats::find(request.options.format);
-    if (!m_format) {
-        fail(tr("\"%1\" is not an output format.").arg(request.options.format));
-        return;
-    }
+    m_format = &request.options.format.get();
     m_muxer = FfmpegCommand::muxerFor(request.output, *m_format);
     m_ffmpeg = FfmpegCommand::locateFfmpeg(m_programFolder);
     if (m_ffmpeg.isEmpty()) {
@@ -118,7 +115,7 @@ void JoinRun::start(const JoinRequest& request)
     if (holds.tags || holds.chapters != OutputMetadata::ChapterStyle::None)
         depth.tags = MediaProbe::TagReading::Read;
     // Only a copy through a list of the program's own can place its files by their packets.
-    depth.copyTiming = JoinPlan::mayCopy(*m_format, m_request.options, m_request.script) && usesOwnList();
+    depth.copyTiming = JoinPlan::mayCopy(m_request.options, m_request.script) && usesOwnList();
     m_probe.setDepth(depth);
     m_probe.start(m_request.sources);
 }
@@ -200,8 +197,8 @@ void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
     if (m_stage != Stage::Reading || m_cancelling)
         return;
     m_facts = facts;
-    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, *m_format,
-                                           m_request.options, m_request.script, m_request.audience);
+    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, m_request.options,
+                                           m_request.script, m_request.audience);
     m_metadata.emplace(m_muxer, m_request.sources, facts);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
@@ -266,9 +263,11 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
+    const ReencodeSetup setup =
+        reencodeSetup(m_ffmpeg, m_request.sources, m_facts, *m_format, target,
+                      m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
     m_stage = Stage::Encoding;
-    m_reencode.start(m_ffmpeg, m_request.sources, m_facts, m_format->displayName(), target,
-                     m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
+    m_reencode.start(setup.encoder, setup.pcm, setup.sources);
 }
 
 void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog)

@@ -83,6 +83,31 @@ constexpr std::array<OutputFormat, 14> kFormats{{
       "-c:a wavpack -sample_fmt s32p", "-c:a wavpack -sample_fmt fltp"}},
 }};
 
+// Opus chapters are written as tags here rather than by FFmpeg: its Opus writer rounds each start to whole
+// seconds before adding the milliseconds (1.6 s comes out as 2.6 s). A picture mapped into WMA would become a
+// video track; WEBM, Ogg and Opus, WavPack and WAV refuse pictures. AIFF and ADTS AAC carry tags (and AIFF
+// pictures and chapters) only in an ID3v2 tag, which their muxers write when asked. Matroska and WebM drop
+// the padding of every copied source; the others keep it in the packets.
+constexpr std::array<Container, 17> kContainers{{
+    {"mp3", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", "", false},
+    {"wav", ChapterStyle::None, true, nullptr, "", false},
+    {"ipod", ChapterStyle::Native, true, "mjpeg png bmp", "", false},
+    {"mp4", ChapterStyle::Native, true, "mjpeg png bmp", "", false},
+    {"asf", ChapterStyle::None, true, nullptr, "", false},
+    {"flac", ChapterStyle::VorbisComment, true, "mjpeg png gif bmp tiff", "", false},
+    {"webm", ChapterStyle::Native, true, nullptr, "", true},
+    {"matroska", ChapterStyle::Native, true, nullptr, "", true},
+    {"aiff", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", "-write_id3v2 1", false},
+    {"adts", ChapterStyle::None, true, nullptr, "-write_id3v2 1", false},
+    {"ogg", ChapterStyle::VorbisComment, true, nullptr, "", false},
+    {"opus", ChapterStyle::VorbisComment, true, nullptr, "", false},
+    {"ac3", ChapterStyle::None, false, nullptr, "", false},
+    {"eac3", ChapterStyle::None, false, nullptr, "", false},
+    {"mp2", ChapterStyle::None, false, nullptr, "", false},
+    {"wv", ChapterStyle::None, true, nullptr, "", false},
+    {"spdif", ChapterStyle::None, false, nullptr, "", false},
+}};
+
 } // namespace
 
 QStringList OutputFormat::extensions() const
@@ -110,6 +135,14 @@ QStringList OutputFormat::codecArguments(SampleKind kind) const
     return QString::fromLatin1(codecs[std::size_t(kind)]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+const Container& OutputFormat::container() const
+{
+    // Every format's muxer is in the table (the formats' test holds them to it).
+    const Container* own = OutputFormats::container(QLatin1String(muxer));
+    Q_ASSERT(own);
+    return *own;
+}
+
 namespace OutputFormats {
 
 std::span<const OutputFormat> all()
@@ -130,6 +163,35 @@ const OutputFormat* find(const QString& name)
     for (const OutputFormat& format : kFormats) {
         if (name == QLatin1String(format.name))
             return &format;
+    }
+    return nullptr;
+}
+
+const OutputFormat* findIgnoringCase(const QString& name)
+{
+    for (const OutputFormat& format : kFormats) {
+        if (name.compare(QLatin1String(format.name), Qt::CaseInsensitive) == 0)
+            return &format;
+    }
+    return nullptr;
+}
+
+const OutputFormat* withExtension(const QString& extension)
+{
+    if (extension.isEmpty())
+        return nullptr;
+    for (const OutputFormat& format : kFormats) {
+        if (format.extensions().contains(extension, Qt::CaseInsensitive))
+            return &format;
+    }
+    return nullptr;
+}
+
+const Container* container(const QString& muxer)
+{
+    for (const Container& entry : kContainers) {
+        if (muxer == QLatin1String(entry.muxer))
+            return &entry;
     }
     return nullptr;
 }

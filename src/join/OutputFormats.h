@@ -1,22 +1,34 @@
 #pragma once
 
+#include "PcmFormat.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <span>
 
-// How samples travel to an encoder, and so what resolution a file gets.
-enum class SampleKind
+// How a container's chapters are written.
+enum class ChapterStyle
 {
-    S16, // signed 16-bit
-    S24, // signed 24-bit, carried in the upper bits of signed 32-bit words (the low byte is zero)
-    S32, // signed 32-bit
-    F32, // 32-bit float
+    None,          // the container has none (or FFmpeg cannot write them)
+    Native,        // FFmpeg writes them from the metadata input's chapters
+    VorbisComment, // as CHAPTER001=00:00:00.000 and CHAPTER001NAME=... tags, which FFmpeg reads back as chapters
+};
+
+// What FFmpeg 5.1 writes with one muxer a join uses, as read back by ffprobe and players.
+struct Container
+{
+    const char* muxer;
+    ChapterStyle chapters;
+    bool tags;
+    const char* coverCodecs;  // picture codecs it takes as they are, blank-separated; nullptr: no pictures
+    const char* muxerOptions; // what makes the muxer write tags, chapters and pictures
+    bool copyDropsPadding;    // a stream copy into it drops each source's end padding
 };
 
 // One of the fourteen formats a join can write: the one place that knows its name, its file extensions and
 // what FFmpeg 5.1 needs to write it (its muxer, and its encoder with the rates, channels and resolutions that
-// encoder takes).
+// encoder takes). What its file holds besides the audio is its muxer's Container.
 struct OutputFormat
 {
     const char* name;      // as the format box shows it and settings.ini stores it: "MP3", "WAV", ...
@@ -40,6 +52,10 @@ struct OutputFormat
     int supportedRate(int highest) const;
     // "-c:a ..." and its options for samples of `kind`, which the format must hold.
     QStringList codecArguments(SampleKind kind) const;
+    // What its own muxer's file holds.
+    const Container& container() const;
+
+    bool operator==(const OutputFormat& other) const { return this == &other; }
 };
 
 namespace OutputFormats {
@@ -48,6 +64,12 @@ std::span<const OutputFormat> all();
 QStringList names();
 // The format of that name (compared exactly), or nullptr.
 const OutputFormat* find(const QString& name);
+// The format of that name in any letter case, or nullptr.
+const OutputFormat* findIgnoringCase(const QString& name);
+// The format one of whose extensions `extension` is (without the dot, in any letter case), or nullptr.
+const OutputFormat* withExtension(const QString& extension);
+// What a file written by `muxer` holds; nullptr for a muxer this program does not know.
+const Container* container(const QString& muxer);
 // The format a join uses when nothing was chosen: MP3.
 const OutputFormat& fallback();
 

@@ -1,45 +1,11 @@
 #include "OutputMetadata.h"
 
+#include "FfmpegUrl.h"
+
 #include <QFileInfo>
 #include <array>
 
 namespace {
-
-using ChapterStyle = OutputMetadata::ChapterStyle;
-
-struct MuxerEntry
-{
-    const char* muxer;
-    ChapterStyle chapters;
-    bool tags;
-    const char* coverCodecs; // blank-separated; none when the format cannot hold a picture
-    const char* muxerOptions;
-};
-
-// What FFmpeg 5.1 writes with each muxer a join uses, as read back by ffprobe and players. Opus chapters are
-// written as tags here rather than by FFmpeg: its Opus writer rounds each start to whole seconds before
-// adding the milliseconds (1.6 s comes out as 2.6 s). A picture mapped into WMA would become a video track;
-// WEBM, Ogg and Opus, WavPack and WAV refuse pictures. AIFF and ADTS AAC carry tags (and AIFF pictures and
-// chapters) only in an ID3v2 tag, which their muxers write when asked.
-constexpr std::array<MuxerEntry, 17> kMuxers{{
-    {"mp3", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", ""},
-    {"wav", ChapterStyle::None, true, nullptr, ""},
-    {"ipod", ChapterStyle::Native, true, "mjpeg png bmp", ""},
-    {"mp4", ChapterStyle::Native, true, "mjpeg png bmp", ""},
-    {"asf", ChapterStyle::None, true, nullptr, ""},
-    {"flac", ChapterStyle::VorbisComment, true, "mjpeg png gif bmp tiff", ""},
-    {"webm", ChapterStyle::Native, true, nullptr, ""},
-    {"matroska", ChapterStyle::Native, true, nullptr, ""},
-    {"aiff", ChapterStyle::Native, true, "mjpeg png gif bmp tiff", "-write_id3v2 1"},
-    {"adts", ChapterStyle::None, true, nullptr, "-write_id3v2 1"},
-    {"ogg", ChapterStyle::VorbisComment, true, nullptr, ""},
-    {"opus", ChapterStyle::VorbisComment, true, nullptr, ""},
-    {"ac3", ChapterStyle::None, false, nullptr, ""},
-    {"eac3", ChapterStyle::None, false, nullptr, ""},
-    {"mp2", ChapterStyle::None, false, nullptr, ""},
-    {"wv", ChapterStyle::None, true, nullptr, ""},
-    {"spdif", ChapterStyle::None, false, nullptr, ""},
-}};
 
 // FFmpeg's Vorbis comment reader takes three-digit chapter numbers only.
 constexpr int kMostVorbisChapters = 999;
@@ -59,12 +25,6 @@ QString tagOf(const AudioFacts& facts, const char* key)
                                                                     : facts.tags.value(QLatin1String(key));
 }
 
-QString fileInput(const QString& path)
-{
-    // "file:" keeps any name a file name, whatever it looks like.
-    return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
-}
-
 } // namespace
 
 OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts)
@@ -76,15 +36,12 @@ OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, c
 OutputMetadata::Capabilities OutputMetadata::capabilities(const QString& muxer)
 {
     Capabilities result;
-    for (const MuxerEntry& entry : kMuxers) {
-        if (muxer != QLatin1String(entry.muxer))
-            continue;
-        result.chapters = entry.chapters;
-        result.tags = entry.tags;
-        result.cover = entry.coverCodecs != nullptr;
-        result.coverCodecs = words(entry.coverCodecs);
-        result.muxerOptions = words(entry.muxerOptions);
-        break;
+    if (const Container* entry = OutputFormats::container(muxer)) {
+        result.chapters = entry->chapters;
+        result.tags = entry->tags;
+        result.cover = entry->coverCodecs != nullptr;
+        result.coverCodecs = words(entry->coverCodecs);
+        result.muxerOptions = words(entry->muxerOptions);
     }
     return result;
 }
@@ -177,7 +134,7 @@ QByteArray OutputMetadata::metadataText() const
 QStringList OutputMetadata::inputArguments() const
 {
     const int cover = coverSource();
-    return cover >= 0 ? QStringList{QStringLiteral("-i"), fileInput(m_paths[cover])} : QStringList();
+    return cover >= 0 ? QStringList{QStringLiteral("-i"), FfmpegUrl::forFile(m_paths[cover])} : QStringList();
 }
 
 QStringList OutputMetadata::outputArguments(bool chaptersFromInput) const
@@ -235,18 +192,13 @@ QByteArray OutputMetadata::chapterLines() const
 QStringList OutputMetadata::chapterPassArguments(const QString& metadataFile) const
 {
     QStringList args{QStringLiteral("-f"), QStringLiteral("ffmetadata"), QStringLiteral("-i"),
-                     fileInput(metadataFile)};
+                     FfmpegUrl::forFile(metadataFile)};
     // Everything the joined file holds, as it is; the tags and chapters from the metadata file.
     args << QStringLiteral("-map") << QStringLiteral("0") << QStringLiteral("-c") << QStringLiteral("copy")
          << QStringLiteral("-map_metadata") << QStringLiteral("1") << QStringLiteral("-map_chapters")
          << (m_capabilities.chapters == ChapterStyle::Native ? QStringLiteral("1") : QStringLiteral("-1"));
     args += m_capabilities.muxerOptions;
     return args;
-}
-
-bool OutputMetadata::hasChapters() const
-{
-    return !chapters().isEmpty();
 }
 
 QString OutputMetadata::escapeValue(const QString& value)

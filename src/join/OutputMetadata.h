@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProbe.h"
+#include "OutputFormats.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,14 +21,7 @@
 class OutputMetadata final
 {
 public:
-    // How a format's chapters are written.
-    enum class ChapterStyle
-    {
-        None,          // the format has none (or FFmpeg cannot write them)
-        Native,        // FFmpeg writes them from the metadata input's chapters
-        VorbisComment, // as CHAPTER001=00:00:00.000 and CHAPTER001NAME=... tags, which FFmpeg reads back as
-                       // chapters
-    };
+    using ChapterStyle = ::ChapterStyle;
 
     struct Capabilities
     {
@@ -77,8 +71,6 @@ public:
     // chapters; empty otherwise.
     QByteArray chapterLines() const;
 
-    // Whether chapters were set and the format holds them.
-    bool hasChapters() const;
     // What follows `-i ENCODED_FILE` in the pass that adds the chapters: the metadata file (tags and
     // chapters, from metadataText()) as a second input, and every stream of the encoded file copied as it is.
     QStringList chapterPassArguments(const QString& metadataFile) const;

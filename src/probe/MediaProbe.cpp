@@ -1,6 +1,8 @@
 #include "MediaProbe.h"
 
+#include "FfmpegUrl.h"
 #include "LibAv.h"
+#include "LibAvPointers.h"
 #include "MpegAudioFrames.h"
 
 #include <QCoreApplication>
@@ -53,31 +55,22 @@ QByteArray decoderSetupOf(AVCodecID codec, const uint8_t* data, int size)
     }
 }
 
-struct CloseInput
-{
-    const LibAv* av;
-    void operator()(AVFormatContext* context) const { av->avformat_close_input(&context); }
-};
-
-using InputPointer = std::unique_ptr<AVFormatContext, CloseInput>;
-
 // Opens the file and reads its streams; nothing, with the reason in `error`, when that fails.
-InputPointer openInput(const LibAv& av, const QString& path, QString& error)
+InputContextPointer openInput(const LibAv& av, const QString& path, QString& error)
 {
     AVFormatContext* raw = av.avformat_alloc_context();
     if (!raw) {
         error = QCoreApplication::translate("MediaProbe", "out of memory");
-        return InputPointer(nullptr, CloseInput{&av});
+        return libAvOwn<InputContextPointer>(av, nullptr);
     }
     raw->max_analyze_duration = kAnalyzeMicroseconds;
-    // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
-    const QByteArray url = "file:" + QFile::encodeName(path);
+    const QByteArray url = FfmpegUrl::forFileEncoded(path);
     int result = av.avformat_open_input(&raw, url.constData(), nullptr, nullptr);
     if (result < 0) {
         error = av.errorText(result); // avformat_open_input frees the context on failure
-        return InputPointer(nullptr, CloseInput{&av});
+        return libAvOwn<InputContextPointer>(av, nullptr);
     }
-    InputPointer context(raw, CloseInput{&av});
+    auto context = libAvOwn<InputContextPointer>(av, raw);
     result = av.avformat_find_stream_info(context.get(), nullptr);
     if (result < 0) {
         error = av.errorText(result);
@@ -197,15 +190,11 @@ public:
     VorbisBlocks(const LibAv& f, const AVCodecParameters& parameters)
         : m_f(f)
         , m_blocks(vorbisBlockSizes(parameters))
-        , m_running(f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size))
-        , m_single(f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size))
+        , m_running(libAvOwn<VorbisParserPointer>(
+              f, f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size)))
+        , m_single(libAvOwn<VorbisParserPointer>(
+              f, f.av_vorbis_parse_init(parameters.extradata, parameters.extradata_size)))
     {}
-
-    ~VorbisBlocks()
-    {
-        m_f.av_vorbis_parse_free(&m_running);
-        m_f.av_vorbis_parse_free(&m_single);
-    }
 
     bool usable() const { return m_running && m_single && m_blocks.first > 0 && m_count > 0 && m_consistent; }
 
@@ -213,11 +202,11 @@ public:
     {
         if (!m_running || !m_single)
             return;
-        const int duration = m_f.av_vorbis_parse_frame(m_running, packet.data, packet.size);
+        const int duration = m_f.av_vorbis_parse_frame(m_running.get(), packet.data, packet.size);
         // Parsed on its own (after a short block, as a fresh parser assumes), a short block gives half its
         // size.
-        m_f.av_vorbis_parse_reset(m_single);
-        const int alone = m_f.av_vorbis_parse_frame(m_single, packet.data, packet.size);
+        m_f.av_vorbis_parse_reset(m_single.get());
+        const int alone = m_f.av_vorbis_parse_frame(m_single.get(), packet.data, packet.size);
         if (duration <= 0 || alone <= 0) {
             m_consistent = false;
             return;
@@ -235,19 +224,13 @@ public:
 private:
     const LibAv& m_f;
     std::pair<int, int> m_blocks; // short, long
-    AVVorbisParseContext* m_running;
-    AVVorbisParseContext* m_single;
+    VorbisParserPointer m_running;
+    VorbisParserPointer m_single;
     qint64 m_firstQuarter = 0;
     qint64 m_lastQuarter = 0;
     qint64 m_afterFirst = 0;
     qint64 m_count = 0;
     bool m_consistent = true;
-};
-
-struct FreePacket
-{
-    const LibAv* f;
-    void operator()(AVPacket* packet) const { f->av_packet_free(&packet); }
 };
 
 // The facts of an opened file.
@@ -352,7 +335,7 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
     if (parameters.codec_id == AV_CODEC_ID_VORBIS)
         vorbis.emplace(av, parameters);
 
-    const std::unique_ptr<AVPacket, FreePacket> packet(av.av_packet_alloc(), FreePacket{&av});
+    const PacketPointer packet = libAvOwn<PacketPointer>(av, av.av_packet_alloc());
     if (!packet) {
         timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
         return timing;
@@ -432,14 +415,6 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
 
 } // namespace
 
-QStringList commonTagKeys()
-{
-    QStringList keys;
-    for (const TagNames& tag : kCommonTags)
-        keys << QLatin1String(tag.key);
-    return keys;
-}
-
 AudioFacts probe(const QString& path, TagReading tags)
 {
     return read(path, ReadingDepth{tags, false});
@@ -449,7 +424,8 @@ AudioFacts read(const QString& path, ReadingDepth depth)
 {
     QString error;
     const LibAv* av = LibAv::get(&error);
-    const InputPointer context = av ? openInput(*av, path, error) : InputPointer(nullptr, CloseInput{av});
+    const InputContextPointer context =
+        av ? openInput(*av, path, error) : InputContextPointer(nullptr, LibAvRelease<AVFormatContext, &LibAv::avformat_close_input>{});
     if (!context) {
         AudioFacts facts;
         facts.error = error;
@@ -486,9 +462,11 @@ std::optional<bool> containerCanHold(const QString& muxer, const QString& codec,
 
     // Many simple formats cannot answer that question; setting up their writer for such a stream (into
     // memory, nothing is written) tells.
-    AVFormatContext* output = nullptr;
-    if (av->avformat_alloc_output_context2(&output, format, nullptr, nullptr) < 0 || !output)
+    AVFormatContext* allocated = nullptr;
+    if (av->avformat_alloc_output_context2(&allocated, format, nullptr, nullptr) < 0 || !allocated)
         return std::nullopt;
+    const OutputContextPointer owned = libAvOwn<OutputContextPointer>(*av, allocated);
+    AVFormatContext* output = owned.get();
     std::optional<bool> holds;
     if (AVStream* stream = av->avformat_new_stream(output, nullptr)) {
         stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -506,7 +484,6 @@ std::optional<bool> containerCanHold(const QString& muxer, const QString& codec,
             }
         }
     }
-    av->avformat_free_context(output);
     return holds;
 }
 
@@ -524,7 +501,7 @@ CopyTiming readCopyTiming(const QString& path)
     const LibAv* av = LibAv::get(&timing.error);
     if (!av)
         return timing;
-    const InputPointer context = openInput(*av, path, timing.error);
+    const InputContextPointer context = openInput(*av, path, timing.error);
     return context ? timingOf(*av, *context, path) : timing;
 }
 

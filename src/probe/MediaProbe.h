@@ -70,9 +70,6 @@ struct ReadingDepth
     bool copyTiming = false;
 };
 
-// The tags a joined file carries over, under FFmpeg's generic keys.
-QStringList commonTagKeys();
-
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path, TagReading tags = TagReading::Skip);
 

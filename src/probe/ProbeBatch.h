@@ -19,7 +19,6 @@ public:
     void start(const QStringList& paths);
     void cancel();
     bool isRunning() const { return m_outstanding > 0; }
-    void setMaxThreads(int count) { m_scheduler.setMaxThreads(count); }
     void setDepth(MediaProbe::ReadingDepth depth) { m_scheduler.setDepth(depth); }
 
 signals:

@@ -24,7 +24,6 @@ public:
     // Drops every request not yet started; results of the running ones are not delivered.
     void cancelAll();
     // How many files are read at once; one per processor unless set.
-    void setMaxThreads(int count) { m_pool.setMaxThreadCount(count); }
     // What is read of each file requested from now on; the facts alone unless set.
     void setDepth(MediaProbe::ReadingDepth depth) { m_depth = depth; }
 

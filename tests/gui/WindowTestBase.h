@@ -33,20 +33,17 @@ protected:
         m_shell.calls.clear();
     }
 
-    // A fresh context over the program folder, with `arguments` as its command line.
-    std::unique_ptr<AppContext> makeContext(const QStringList& arguments = {},
-                                            const QString& productName = QStringLiteral("Chainwave Studio"))
+    // A fresh context over the program folder.
+    std::unique_ptr<AppContext> makeContext(const QString& productName = QStringLiteral("Chainwave Studio"))
     {
-        auto context = TestAppContext::make(m_program.path(), m_prompts, m_shell, productName);
-        context->arguments = arguments;
-        return context;
+        return TestAppContext::make(m_program.path(), m_prompts, m_shell, productName);
     }
 
-    // Opens a fresh window over a fresh context.
+    // Opens a fresh window over a fresh context, with `arguments` as the program's command line.
     MainWindow& openWindow(const QStringList& arguments = {})
     {
-        m_context = makeContext(arguments);
-        m_form = std::make_unique<MainWindow>(*m_context);
+        m_context = makeContext();
+        m_form = std::make_unique<MainWindow>(*m_context, CommandLine::parse(arguments));
         return *m_form;
     }
 

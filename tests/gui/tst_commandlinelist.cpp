@@ -32,11 +32,11 @@ private slots:
         touch(QStringLiteral("list.txt"));
         touch(QStringLiteral("voice.opus"));
         touch(QStringLiteral("second folder/c.wav"));
-        const auto context =
-            makeContext({file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
+        const auto context = makeContext();
+        const QStringList arguments = QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
                          file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
-                         file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))});
-        MainWindow form(*context);
+                         file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))};
+        MainWindow form(*context, CommandLine::parse(arguments));
         QTRY_COMPARE(form.sourceList().rowCount(), 4);
         QCOMPARE(
             form.sourceList().paths(),
@@ -50,9 +50,9 @@ private slots:
     {
         for (const char* name : {"b.mp3", "A.mp3", "c.mp3"})
             touch(QString::fromLatin1(name));
-        const auto context = makeContext(
-            {file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))});
-        MainWindow form(*context);
+        const auto context = makeContext();
+        const QStringList arguments = QStringList{file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))};
+        MainWindow form(*context, CommandLine::parse(arguments));
         form.show();
         QTRY_COMPARE(form.sourceList().rowCount(), 3);
         auto* view = form.findChild<SourceListView*>(QStringLiteral("sourceView"));
@@ -73,8 +73,9 @@ private slots:
     void nothingAddedBeepsAndSaysSo()
     {
         touch(QStringLiteral("readme.txt"));
-        const auto context = makeContext({file(QStringLiteral("readme.txt")), QStringLiteral("-input")});
-        MainWindow form(*context);
+        const auto context = makeContext();
+        const QStringList arguments = QStringList{file(QStringLiteral("readme.txt")), QStringLiteral("-input")};
+        MainWindow form(*context, CommandLine::parse(arguments));
         QTRY_COMPARE(form.statusText(), QStringLiteral("Invalid Command Line Arguments!"));
         QCOMPARE(m_shell.beeps(), 1);
         QCOMPARE(form.sourceList().rowCount(), 0);
@@ -82,9 +83,10 @@ private slots:
 
     void pairedFormWithAMissingListStaysOpen()
     {
-        const auto context = makeContext({QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
-                                          QStringLiteral("-output"), file(QStringLiteral("out.mp3"))});
-        MainWindow form(*context);
+        const auto context = makeContext();
+        const QStringList arguments = QStringList{QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
+                                          QStringLiteral("-output"), file(QStringLiteral("out.mp3"))};
+        MainWindow form(*context, CommandLine::parse(arguments));
         form.show();
         QTRY_COMPARE(form.statusText(), QStringLiteral("File not found!"));
         QVERIFY(form.isVisible());
@@ -108,11 +110,11 @@ private slots:
             return std::any_of(parts.cbegin(), parts.cend(),
                                [](const QFileInfo& part) { return part.size() > 0; });
         };
-        const auto context = makeContext(
-            {QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output});
+        const auto context = makeContext();
+        const QStringList arguments = QStringList{QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output};
         context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
                                       QStringLiteral("ON"));
-        MainWindow form(*context);
+        MainWindow form(*context, CommandLine::parse(arguments));
         form.show();
         QTRY_VERIFY(writing());
         // A re-encode runs FFmpeg once, as the encoder; a.mp3 is decoded in the program.

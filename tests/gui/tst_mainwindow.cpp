@@ -26,7 +26,7 @@ private:
     struct Start
     {
         explicit Start(TestMainWindow& test, const QString& productName = QStringLiteral("Chainwave Studio"))
-            : context(test.makeContext({}, productName))
+            : context(test.makeContext(productName))
             , form(*context)
         {}
 

@@ -2,6 +2,7 @@
 
 #include "MediaProbe.h"
 #include "PcmJoin.h"
+#include "ReencodeSetup.h"
 
 #include <QFile>
 #include <QProcess>
@@ -141,7 +142,12 @@ inline JoinRun join(const QStringList& sources, const QString& format, const QSt
     });
     QSignalSpy finished(&engine, &PcmJoin::finished);
     const QList<AudioFacts> facts = givenFacts.isEmpty() ? factsOf(sources) : givenFacts;
-    if (!engine.start(program, sources, facts, format, output, extra))
+    const OutputFormat* outputFormat = OutputFormats::find(format);
+    if (!outputFormat)
+        qFatal("no such output format");
+    const ReencodeSetup setup =
+        reencodeSetup(program, sources, facts, *outputFormat, output, extra, QLatin1String(outputFormat->muxer));
+    if (!engine.start(setup.encoder, setup.pcm, setup.sources))
         qFatal("the join did not start");
     if (!finished.wait(timeoutMs))
         qFatal("the join did not end");

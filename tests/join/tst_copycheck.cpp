@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "OutputFormatByName.h"
 #include "CopyCheck.h"
 #include "JoinHarness.h"
 #include "JoinProgress.h"
@@ -157,7 +158,7 @@ private slots:
             JoinHarness h;
             h.installStubFfmpeg("exit 1\n");
             JoinOutcome::Kind result{};
-            QVERIFY(h.run(sources, {false, QStringLiteral("MP3")}, file(QStringLiteral("copied")), &result));
+            QVERIFY(h.run(sources, {false, outputFormat("MP3")}, file(QStringLiteral("copied")), &result));
             QCOMPARE(result, JoinOutcome::Kind::Refused);
             const auto warnings = h.prompts.ofKind(QStringLiteral("message"));
             QCOMPARE(warnings.size(), 1);
@@ -166,7 +167,7 @@ private slots:
                          QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
                                        "and sample rate (22050 Hz, 44100 Hz).")),
                      qPrintable(warnings[0].text));
-            // A copy may have started before the files were read; nothing of it is left.
+            // Nothing of the refused join is left.
             QVERIFY(!QFile::exists(file(QStringLiteral("copied.mp3"))));
             QVERIFY(QDir(m_dir.path())
                         .entryList({QStringLiteral(".copied*")}, QDir::Files | QDir::Hidden)
@@ -175,7 +176,7 @@ private slots:
         }
         JoinHarness h;
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(sources, {true, QStringLiteral("MP3")}, file(QStringLiteral("reencoded")), &result));
+        QVERIFY(h.run(sources, {true, outputFormat("MP3")}, file(QStringLiteral("reencoded")), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         QVERIFY(qAbs(AudioFixtures::probe(file(QStringLiteral("reencoded.mp3"))).duration - 6.0) < 0.1);
     }
@@ -185,7 +186,7 @@ private slots:
         JoinHarness h;
         const QStringList sources{file(QStringLiteral("a.mp3")), file(QStringLiteral("c.mp3"))};
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(sources, {false, QStringLiteral("WEBM")}, file(QStringLiteral("into")), &result));
+        QVERIFY(h.run(sources, {false, outputFormat("WEBM")}, file(QStringLiteral("into")), &result));
         QCOMPARE(result, JoinOutcome::Kind::Refused);
         QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
                     .constFirst()
@@ -203,7 +204,7 @@ private slots:
         f.close();
         JoinHarness h;
         JoinOutcome::Kind result{};
-        QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, QStringLiteral("MP3")},
+        QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, outputFormat("MP3")},
                       file(QStringLiteral("x")), &result));
         QCOMPARE(result, JoinOutcome::Kind::Refused);
         QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
@@ -218,7 +219,7 @@ private slots:
         connect(&h.job, &JoinJob::progressChanged, this, [&seen](int percent) { seen.append(percent); });
         JoinOutcome::Kind result{};
         QVERIFY(h.run({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
-                      {true, QStringLiteral("FLAC")}, file(QStringLiteral("progress")), &result));
+                      {true, outputFormat("FLAC")}, file(QStringLiteral("progress")), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         seen.removeAll(-1); // the moving bar while the files are read
         QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
@@ -234,7 +235,7 @@ private slots:
         QSignalSpy status(&h.job, &JoinJob::statusText);
         h.prompts.saveAnswers.enqueue(file(QStringLiteral("stopped")));
         h.job.start({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
-                    {true, QStringLiteral("MP3")});
+                    {true, outputFormat("MP3")});
         // Once FFmpeg has written part of the output (into a hidden file beside it), stop it.
         const auto written = [this] {
             const QFileInfoList parts =

@@ -1,4 +1,5 @@
 #include "ConcatList.h"
+#include "OutputFormatByName.h"
 #include "FfmpegCommand.h"
 #include "FileSystem.h"
 #include "ProcessRunner.h"
@@ -39,7 +40,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, format);
         QFETCH(QString, output);
-        QCOMPARE(FfmpegCommand::outputFileName(chosen, format), output);
+        QCOMPARE(FfmpegCommand::outputFileName(chosen, outputFormat(format)), output);
     }
 
     void copyArgumentsKeepEveryNameAFileName()

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "OutputFormatByName.h"
 #include "JoinHarness.h"
 
 // Real joins with the real FFmpeg, in folders whose names hold characters a shell would act on.
@@ -30,7 +31,7 @@ private slots:
     {
         JoinHarness h;
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_mp3Sources, {false, QStringLiteral("MP3")},
+        QVERIFY(h.run(m_mp3Sources, {false, outputFormat("MP3")},
                       m_folder + QLatin1String("/joined & copied"), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         const QString output = m_folder + QLatin1String("/joined & copied.mp3");
@@ -71,7 +72,7 @@ private slots:
         QFETCH(QString, codec);
         JoinHarness h;
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_wavSources, {true, format},
+        QVERIFY(h.run(m_wavSources, {true, outputFormat(format)},
                       m_folder + QLatin1String("/mix '") + format + QLatin1Char('\''), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         const QString output =
@@ -88,7 +89,7 @@ private slots:
     {
         JoinHarness h;
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_wavSources.mid(0, 1), {true, QStringLiteral("FLAC")},
+        QVERIFY(h.run(m_wavSources.mid(0, 1), {true, outputFormat("FLAC")},
                       m_folder + QLatin1String("/single"), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         QVERIFY(qAbs(AudioFixtures::probe(m_folder + QLatin1String("/single.flac")).duration - 1.0) < 0.05);

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "OutputFormatByName.h"
 #include "ConcatList.h"
 #include "JoinHarness.h"
 #include "TestEnvironment.h"
@@ -73,7 +74,7 @@ private slots:
         JoinHarness h;
         h.installStubFfmpeg("exit 0\n");
         QSignalSpy busy(&h.job, &JoinJob::busyChanged);
-        QVERIFY(!h.run(m_mp3, {false, QStringLiteral("WAV")}, QString()));
+        QVERIFY(!h.run(m_mp3, {false, outputFormat("WAV")}, QString()));
         QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(),
                  QStringLiteral("output.wav"));
         QVERIFY(busy.isEmpty());
@@ -129,7 +130,7 @@ private slots:
         h.installStubFfmpeg("exit 0\n");
         QSignalSpy status(&h.job, &JoinJob::statusText);
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(sources, {false, QStringLiteral("MP3")}, saveAs, &result));
+        QVERIFY(h.run(sources, {false, outputFormat("MP3")}, saveAs, &result));
         QCOMPARE(result, JoinOutcome::Kind::Refused);
 
         const auto messages = h.prompts.ofKind(QStringLiteral("message"));
@@ -148,7 +149,7 @@ private slots:
         JoinHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
         JoinOutcome::Kind result{};
-        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, QStringLiteral("MP3")},
+        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, outputFormat("MP3")},
                       source(QStringLiteral("a")), &result));
         // The source does not exist, so the pre-flight stops it, but not as the same file.
         QVERIFY(
@@ -163,7 +164,7 @@ private slots:
         AudioFixtures::makeTone(lowRate, 1.0, {}, 8000);
         const QString output = source(QStringLiteral("failed.mp2"));
         JoinOutcome::Kind result{};
-        QVERIFY(h.run({lowRate}, {true, QStringLiteral("MP2")}, output, &result));
+        QVERIFY(h.run({lowRate}, {true, outputFormat("MP2")}, output, &result));
         QCOMPARE(result, JoinOutcome::Kind::Failed);
         const auto errors = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(errors.size(), 1);
@@ -190,7 +191,7 @@ private slots:
         h.installStubFfmpeg(stub);
         const QString output = source(QStringLiteral("stubbed.mp3"));
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QVERIFY(h.run(m_mp3, {false, outputFormat("MP3")}, output, &result));
         QCOMPARE(result, JoinOutcome::Kind::Failed);
         QCOMPARE(h.stubCalls(), 1);
         QVERIFY(!QFile::exists(output));
@@ -205,7 +206,7 @@ private slots:
         const QString output = source(QStringLiteral("keep.mp3"));
         writeAll(output, "the user's own file");
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QVERIFY(h.run(m_mp3, {false, outputFormat("MP3")}, output, &result));
         QCOMPARE(result, JoinOutcome::Kind::Failed);
         QCOMPARE(readAll(output), QByteArray("the user's own file"));
         QVERIFY(h.prompts.ofKind(QStringLiteral("details"))
@@ -220,7 +221,7 @@ private slots:
         ScopedPath path(emptyPath.path().toUtf8());
         const QString output = source(QStringLiteral("nothing.mp3"));
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, output, &result));
+        QVERIFY(h.run(m_mp3, {false, outputFormat("MP3")}, output, &result));
         QCOMPARE(result, JoinOutcome::Kind::Failed);
         const auto errors = h.prompts.ofKind(QStringLiteral("details"));
         QCOMPARE(errors.size(), 1);
@@ -242,7 +243,7 @@ private slots:
         bool ran = false;
         {
             TestEnvironment::Unprivileged asUser;
-            ran = h.run(m_mp3, {false, QStringLiteral("MP3")},
+            ran = h.run(m_mp3, {false, outputFormat("MP3")},
                         m_open.filePath(QStringLiteral("never-written")), &result);
         }
         QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -261,7 +262,7 @@ private slots:
         JoinHarness h;
         h.installStubFfmpeg("printf 'bad \\351 byte\\n' >&2\nexit 1\n");
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(m_mp3, {false, QStringLiteral("MP3")}, source(QStringLiteral("x")), &result));
+        QVERIFY(h.run(m_mp3, {false, outputFormat("MP3")}, source(QStringLiteral("x")), &result));
         QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).constFirst().details,
                  QStringLiteral("bad \u00e9 byte\n"));
     }

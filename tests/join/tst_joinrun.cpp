@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "OutputFormatByName.h"
 #include "FfmpegStub.h"
 #include "JoinRun.h"
 #include "TestFiles.h"
@@ -77,7 +78,7 @@ private slots:
         for (const QString& source : sources)
             request.sources.append(file(source));
         request.output = work.filePath(QStringLiteral("out.mp3"));
-        request.options = {reencode, QStringLiteral("MP3")};
+        request.options = {reencode, outputFormat("MP3")};
         request.listFolder = work.path();
         if (outputThere)
             writeAll(request.output, "mine");
@@ -113,7 +114,7 @@ private slots:
             request.sources.append(path);
         }
         request.output = work.filePath(QStringLiteral("book.m4b"));
-        request.options = {false, QStringLiteral("M4A"), true};
+        request.options = {false, outputFormat("M4A"), true};
         request.listFolder = work.path();
         JoinRun join(work.path());
         QSignalSpy finished(&join, &JoinRun::finished);
@@ -177,7 +178,7 @@ private slots:
         if (!reencode)
             request.sources.last() = file(QStringLiteral("c.mp3"));
         request.output = work.filePath(QStringLiteral("out.mp3"));
-        request.options = {reencode, QStringLiteral("MP3"), true};
+        request.options = {reencode, outputFormat("MP3"), true};
         request.listFolder = work.path();
         writeAll(request.output, "mine");
         JoinRun join(work.path());

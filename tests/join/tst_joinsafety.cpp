@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "OutputFormatByName.h"
 #include "ConcatList.h"
 #include "FfmpegStub.h"
 #include "JoinHarness.h"
@@ -103,7 +104,7 @@ private slots:
         const QByteArray before = md5Of(file(QStringLiteral("b.mp3")));
         for (const bool reencode : {false, true}) {
             const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
-                                         file(spelling), {reencode, QStringLiteral("MP3")}),
+                                         file(spelling), {reencode, outputFormat("MP3")}),
                                  m_dir.path());
             QVERIFY(e.ok);
             QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
@@ -160,7 +161,7 @@ private slots:
         writeAll(output, "the user's earlier join");
         for (const bool reencode : {false, true}) {
             const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
-                                         output, {reencode, QStringLiteral("MP3")}),
+                                         output, {reencode, outputFormat("MP3")}),
                                  program.path());
             QVERIFY(e.ok);
             QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Failed);
@@ -179,7 +180,7 @@ private slots:
         writeAll(output, "old");
         QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
-                                     {false, QStringLiteral("MP3")}),
+                                     {false, outputFormat("MP3")}),
                              m_dir.path());
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
         QVERIFY(qAbs(AudioFixtures::probe(output).duration - 5.0) < 0.1);
@@ -204,7 +205,7 @@ private slots:
         const QByteArray before = md5Of(output);
         // Re-encoded to WAV, 5 s take 880 kB: more than is free.
         const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
-                                     {true, QStringLiteral("WAV")}),
+                                     {true, outputFormat("WAV")}),
                              m_dir.path());
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Failed);
         QVERIFY2(e.outcome.message.contains(QLatin1String("disk is full")),
@@ -223,7 +224,7 @@ private slots:
                            QFile::encodeName(file(QStringLiteral("c.ogg"))) + "'\nfile '" +
                            QFile::encodeName(file(QStringLiteral("d.wav"))) + "'\n");
         JoinRequest r =
-            request({}, work.filePath(QStringLiteral("whole.mp3")), {true, QStringLiteral("MP3")});
+            request({}, work.filePath(QStringLiteral("whole.mp3")), {true, outputFormat("MP3")});
         r.userList = list;
         r.script = ConcatList::parse(readAll(list));
         r.sources = r.script.files;
@@ -254,7 +255,7 @@ private slots:
         writeAll(list, "file '" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\nfile '" +
                            QFile::encodeName(file(QStringLiteral("b.mp3"))) + "'\ninpoint 2\n");
         JoinRequest r =
-            request({}, work.filePath(QStringLiteral("cut.mp3")), {reencode, QStringLiteral("MP3")});
+            request({}, work.filePath(QStringLiteral("cut.mp3")), {reencode, outputFormat("MP3")});
         r.userList = list;
         r.script = ConcatList::parse(readAll(list));
         r.sources = r.script.files;
@@ -309,7 +310,7 @@ private slots:
         AudioFixtures::makeTone(one, 2.0, first, 44100, 2);
         AudioFixtures::makeTone(two, 2.0, second, 44100, 2);
         const Ended e =
-            join(request({one, two}, work.filePath(QStringLiteral("joined")), {false, format}), m_dir.path());
+            join(request({one, two}, work.filePath(QStringLiteral("joined")), {false, outputFormat(format)}), m_dir.path());
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
         QVERIFY2(e.outcome.message.contains(differs), qPrintable(e.outcome.message));
         QVERIFY(e.outcome.message.startsWith(QLatin1String("two.") + extension));
@@ -327,7 +328,7 @@ private slots:
             QFile::link(victim, h.data.filePath(QStringLiteral("join-%1.txt").arg(i)));
         JoinOutcome::Kind result{};
         QVERIFY(h.run({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
-                      {false, QStringLiteral("MP3")}, file(QStringLiteral("planted")), &result));
+                      {false, outputFormat("MP3")}, file(QStringLiteral("planted")), &result));
         QCOMPARE(result, JoinOutcome::Kind::Joined);
         QCOMPARE(readAll(victim), QByteArray("precious"));
     }

@@ -1,4 +1,5 @@
 #include "CopyTimeline.h"
+#include "OutputFormatByName.h"
 #include "JoinedFileHarness.h"
 #include "MediaProbe.h"
 #include "OutputMetadata.h"
@@ -269,7 +270,7 @@ private slots:
             }
         }
         const JoinOutcome joined =
-            JoinedFileHarness::join(paths, output, {!copy, format, withChapters}, m_dir.path());
+            JoinedFileHarness::join(paths, output, {!copy, outputFormat(format), withChapters}, m_dir.path());
         QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
         QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).isEmpty());
         const Run decoded = ffmpeg({QStringLiteral("-i"), output, QStringLiteral("-f"),
@@ -366,7 +367,7 @@ private slots:
         QCOMPARE(facts.pictureCodec, QStringLiteral("gif"));
         const QString output = m_dir.filePath(QStringLiteral("joined gif cover.") + format.toLower());
         const JoinOutcome joined =
-            JoinedFileHarness::join({source}, output, {true, format, false}, m_dir.path());
+            JoinedFileHarness::join({source}, output, {true, outputFormat(format), false}, m_dir.path());
         QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
         const QJsonArray streams = probe(output).value(QStringLiteral("streams")).toArray();
         QCOMPARE(streams.size(), 2);

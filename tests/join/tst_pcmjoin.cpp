@@ -1,4 +1,5 @@
 #include "OutputFormats.h"
+#include "OutputFormatByName.h"
 #include "PcmFormat.h"
 #include "PcmJoin.h"
 #include "PcmJoinHarness.h"
@@ -243,7 +244,7 @@ void TestPcmJoin::outputPcm()
     QList<AudioFacts> list;
     for (const QString& source : sources)
         list.append(facts(source));
-    const PcmFormat pcm = chooseOutputPcm(list, format);
+    const PcmFormat pcm = chooseOutputPcm(list, outputFormat(format));
     QCOMPARE(pcm.sampleRate, rate);
     QCOMPARE(pcm.channels, channels);
     QCOMPARE(pcm.kind, kind);
@@ -904,8 +905,10 @@ void TestPcmJoin::cancelEndsEveryProcess()
         reports.append({done, total});
     });
     QSignalSpy finished(engine.get(), &PcmJoin::finished);
-    QVERIFY(
-        engine->start(ffmpeg(), sources, facts, QStringLiteral("MP3"), path(QStringLiteral("cancel.mp3"))));
+    const QString output = path(QStringLiteral("cancel.mp3"));
+    const ReencodeSetup setup = reencodeSetup(ffmpeg(), sources, facts, outputFormat("MP3"), output, {},
+                                              QStringLiteral("mp3"));
+    QVERIFY(engine->start(setup.encoder, setup.pcm, setup.sources));
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.constLast().first > 0, 30000);
     // One process: the encoder. The sources are decoded on a thread of this one.
     const QList<pid_t> children = childProcesses();

@@ -1,12 +1,9 @@
 #include "PcmJoin.h"
 
-#include "OutputFormats.h"
-#include "PcmCommands.h"
 #include "PcmRelay.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -32,9 +29,7 @@ PcmJoin::~PcmJoin()
     stopWorker();
 }
 
-bool PcmJoin::start(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
-                    const QString& format, const QString& outputPath, const QStringList& extraEncoderArgs,
-                    const QString& muxer)
+bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList<Source>& sources)
 {
     if (m_running)
         return false;
@@ -44,35 +39,24 @@ bool PcmJoin::start(const QString& ffmpeg, const QStringList& sources, const QLi
     m_starts.clear();
     m_frames = 0;
     m_cancelRequested = false;
-    m_format = chooseOutputPcm(facts, format);
+    m_format = format;
 
-    const OutputFormat* encoder = OutputFormats::find(format);
-    const QFileInfo program(ffmpeg);
-    if (ffmpeg.isEmpty() || !program.isFile() || !program.isExecutable()) {
+    const QFileInfo program(encoder.program);
+    if (encoder.program.isEmpty() || !program.isFile() || !program.isExecutable()) {
         failLater(tr("FFmpeg was not found."));
         return true;
     }
-    if (!encoder || sources.isEmpty() || sources.size() != facts.size()) {
-        failLater(tr("There is nothing to join into %1.").arg(format));
+    if (!format.isValid() || sources.isEmpty()) {
+        failLater(tr("There is nothing to join."));
         return true;
     }
 
     PcmRelay::Job job;
     job.program = QFile::encodeName(program.absoluteFilePath());
-    job.outputPath = outputPath;
-    job.format = m_format;
-    job.encoderArguments =
-        encoded(PcmCommands::encoderArguments(*encoder, m_format, outputPath, extraEncoderArgs,
-                                              muxer.isEmpty() ? QString::fromLatin1(encoder->muxer) : muxer));
-    job.sources.reserve(sources.size());
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        PcmRelay::Source source;
-        source.path = sources[i];
-        source.name = QFileInfo(sources[i]).fileName();
-        if (facts[i].durationSeconds > 0)
-            source.expectedFrames = std::llround(facts[i].durationSeconds * m_format.sampleRate);
-        job.sources.append(std::move(source));
-    }
+    job.outputPath = encoder.outputPath;
+    job.format = format;
+    job.encoderArguments = encoded(encoder.arguments);
+    job.sources = sources;
 
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const quint64 generation = m_generation;

@@ -42,8 +42,8 @@ public:
     void cancel() { m_run.cancel(); }
 
     // The output format for the line: --format, else the output's extension (.m4b counts as M4A), else the
-    // saved one. Empty, with `error` set, when --format names no format.
-    static QString formatFor(const CommandLine& line, const QString& saved, QString* error);
+    // saved one. Null, with `error` set, when --format names no format.
+    static const OutputFormat* formatFor(const CommandLine& line, const OutputFormat& saved, QString* error);
     // The sources: each file as it is, each folder as its media files. Empty, with `error` set, when a source
     // does not exist.
     static QStringList sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error);

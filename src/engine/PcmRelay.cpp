@@ -1,6 +1,7 @@
 #include "PcmRelay.h"
 
 #include "ChildProcess.h"
+#include "FfmpegUrl.h"
 #include "LibAv.h"
 #include "Translation.h"
 
@@ -253,8 +254,7 @@ QString PcmRelay::judgeEncoder() const
     if (!exitedWell || m_encoder.log.hasErrors()) {
         reason = m_encoder.log.firstError();
         // "file:/path/x.mp3: No such file or directory" would name the file twice.
-        const QString prefix =
-            QLatin1String("file:") + QFileInfo(m_job.outputPath).absoluteFilePath() + QLatin1String(": ");
+        const QString prefix = FfmpegUrl::forFile(m_job.outputPath) + QLatin1String(": ");
         if (reason.startsWith(prefix))
             reason = reason.mid(prefix.size());
         if (reason.isEmpty() && WIFSIGNALED(m_encoder.status))

@@ -1,6 +1,7 @@
 #include "PcmConverter.h"
 
 #include "LibAv.h"
+#include "LibAvPointers.h"
 #include "PcmSink.h"
 
 #include <algorithm>
@@ -45,12 +46,10 @@ PcmConverter::PcmConverter(const LibAv& av, const PcmFormat& output)
     : m_av(av)
     , m_output(output)
     , m_outputFormat(sampleFormatOf(output.kind))
+    , m_resampler(libAvOwn<ResamplerPointer>(av, nullptr))
 {}
 
-PcmConverter::~PcmConverter()
-{
-    m_av.swr_free(&m_resampler);
-}
+PcmConverter::~PcmConverter() = default;
 
 int PcmConverter::convert(const AVFrame& frame, PcmSink& sink)
 {
@@ -82,13 +81,13 @@ int PcmConverter::flush(PcmSink& sink)
         return 0;
     // A null input drains the resampler's delay for good; the context is made anew for what follows.
     const int result = resample(nullptr, 0, sink);
-    m_av.swr_free(&m_resampler);
+    m_resampler.reset();
     return result;
 }
 
 int PcmConverter::setUp(const AVFrame& frame)
 {
-    m_av.swr_free(&m_resampler);
+    m_resampler.reset();
     if (frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0)
         return AVERROR_INVALIDDATA;
     AVChannelLayout in{};
@@ -99,18 +98,19 @@ int PcmConverter::setUp(const AVFrame& frame)
                     m_av.av_channel_layout_compare(&in, &out) == 0;
     int result = 0;
     if (!m_passThrough) {
-        result =
-            m_av.swr_alloc_set_opts2(&m_resampler, &out, AVSampleFormat(m_outputFormat), m_output.sampleRate,
-                                     &in, AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+        SwrContext* made = nullptr;
+        result = m_av.swr_alloc_set_opts2(&made, &out, AVSampleFormat(m_outputFormat), m_output.sampleRate, &in,
+                                          AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+        m_resampler.reset(made);
         if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2) {
             // Both channels carry the mono signal at its own level (the resampler's own mix lowers it 3 dB).
             const double both[2] = {1.0, 1.0};
-            result = m_av.swr_set_matrix(m_resampler, both, 1);
+            result = m_av.swr_set_matrix(m_resampler.get(), both, 1);
         }
         if (result >= 0)
-            result = m_av.swr_init(m_resampler);
+            result = m_av.swr_init(m_resampler.get());
         if (result < 0)
-            m_av.swr_free(&m_resampler);
+            m_resampler.reset();
     }
     m_av.av_channel_layout_uninit(&in);
     m_av.av_channel_layout_uninit(&out);
@@ -149,7 +149,7 @@ int PcmConverter::resample(const unsigned char* const* input, int inputFrames, P
         if (!into)
             return AVERROR_EXIT;
         uint8_t* out = reinterpret_cast<uint8_t*>(into);
-        const int got = m_av.swr_convert(m_resampler, &out, room, in, inputFrames);
+        const int got = m_av.swr_convert(m_resampler.get(), &out, room, in, inputFrames);
         if (got < 0)
             return got;
         sink.commit(got);

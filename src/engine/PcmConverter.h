@@ -1,12 +1,10 @@
 #pragma once
 
+#include "LibAvPointers.h"
 #include "PcmFormat.h"
 
 #include <QString>
 
-struct AVFrame;
-struct LibAv;
-struct SwrContext;
 class PcmSink;
 
 // Turns a decoder's frames into the join's raw PCM with FFmpeg's resampler, as FFmpeg's own program does for
@@ -49,7 +47,7 @@ private:
     const LibAv& m_av;
     PcmFormat m_output;
     int m_outputFormat;
-    SwrContext* m_resampler = nullptr;
+    ResamplerPointer m_resampler;
     bool m_passThrough = false;
     bool m_ready = false;
     InputForm m_input;

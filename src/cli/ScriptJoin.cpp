@@ -42,26 +42,19 @@ QString ScriptJoin::usage()
         .arg(OutputFormats::names().join(QStringLiteral(", ")));
 }
 
-QString ScriptJoin::formatFor(const CommandLine& line, const QString& saved, QString* error)
+const OutputFormat* ScriptJoin::formatFor(const CommandLine& line, const OutputFormat& saved, QString* error)
 {
     if (!line.format.isEmpty()) {
-        for (const QString& name : OutputFormats::names()) {
-            if (name.compare(line.format, Qt::CaseInsensitive) == 0)
-                return name;
-        }
+        if (const OutputFormat* named = OutputFormats::findIgnoringCase(line.format))
+            return named;
         if (error) {
             *error = tr("--format %1 is not a format this program writes; use one of %2.")
                          .arg(line.format, OutputFormats::names().join(QStringLiteral(", ")));
         }
-        return {};
+        return nullptr;
     }
-    const QString extension = QFileInfo(line.output).suffix();
-    for (const QString& name : OutputFormats::names()) {
-        const OutputFormat* format = OutputFormats::find(name);
-        if (!extension.isEmpty() && format->extensions().contains(extension, Qt::CaseInsensitive))
-            return name;
-    }
-    return saved;
+    const OutputFormat* byExtension = OutputFormats::withExtension(QFileInfo(line.output).suffix());
+    return byExtension ? byExtension : &saved;
 }
 
 QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
@@ -86,8 +79,8 @@ void ScriptJoin::start(const CommandLine& line)
 {
     Q_ASSERT(line.form == CommandLine::Form::Script);
     QString error;
-    const QString format = formatFor(line, m_setup.saved.format, &error);
-    if (format.isEmpty()) {
+    const OutputFormat* format = formatFor(line, m_setup.saved.format, &error);
+    if (!format) {
         QTimer::singleShot(0, this, [this, error] { end(2, error); });
         return;
     }
@@ -103,7 +96,7 @@ void ScriptJoin::start(const CommandLine& line)
     JoinRequest request;
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
-    request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
+    request.options = {line.reencode.value_or(m_setup.saved.reencode), *format,
                        line.chapters.value_or(m_setup.saved.chapters)};
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;

@@ -1,18 +1,14 @@
-#include "PcmFormat.h"
+#include "ReencodeSetup.h"
 
-#include "OutputFormats.h"
+#include "FfmpegCommand.h"
 
+#include <QFileInfo>
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr int kFallbackRate = 44100;
 constexpr int kFallbackChannels = 2;
-
-// One layout per channel count, chosen so that every multichannel encoder here takes it (libopus and
-// libvorbis want Vorbis's channel orders, AC-3 up to 5.1).
-constexpr std::array<const char*, 8> kLayouts{"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"};
 
 // The resolution a lossless format would need to hold this source unchanged.
 SampleKind sourceKind(const AudioFacts& facts)
@@ -44,37 +40,8 @@ SampleKind heldKind(const OutputFormat& encoder, SampleKind wanted)
 
 } // namespace
 
-QString PcmFormat::rawFormat() const
+PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& format)
 {
-    switch (kind) {
-    case SampleKind::S16:
-        return QStringLiteral("s16le");
-    case SampleKind::S24:
-    case SampleKind::S32:
-        return QStringLiteral("s32le");
-    case SampleKind::F32:
-        break;
-    }
-    return QStringLiteral("f32le");
-}
-
-QString PcmFormat::rawCodec() const
-{
-    return QLatin1String("pcm_") + rawFormat();
-}
-
-QString PcmFormat::channelLayout() const
-{
-    if (channels >= 1 && channels <= int(kLayouts.size()))
-        return QString::fromLatin1(kLayouts[std::size_t(channels - 1)]);
-    return QStringLiteral("%1c").arg(channels);
-}
-
-PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const QString& format)
-{
-    const OutputFormat* encoder = OutputFormats::find(format);
-    if (!encoder)
-        return {};
     int rate = 0;
     int channels = 0;
     SampleKind finest = SampleKind::S16;
@@ -86,8 +53,24 @@ PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const QString& forma
         finest = std::max(finest, sourceKind(source));
     }
     PcmFormat pcm;
-    pcm.sampleRate = encoder->supportedRate(rate > 0 ? rate : kFallbackRate);
-    pcm.channels = std::min(channels > 0 ? channels : kFallbackChannels, encoder->maxChannels);
-    pcm.kind = encoder->lossless ? heldKind(*encoder, finest) : SampleKind::F32;
+    pcm.sampleRate = format.supportedRate(rate > 0 ? rate : kFallbackRate);
+    pcm.channels = std::min(channels > 0 ? channels : kFallbackChannels, format.maxChannels);
+    pcm.kind = format.lossless ? heldKind(format, finest) : SampleKind::F32;
     return pcm;
+}
+
+ReencodeSetup reencodeSetup(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
+                            const OutputFormat& format, const QString& output, const QStringList& extra,
+                            const QString& muxer)
+{
+    ReencodeSetup setup;
+    setup.pcm = chooseOutputPcm(facts, format);
+    setup.encoder = {ffmpeg, FfmpegCommand::encoderArguments(format, setup.pcm, output, extra, muxer), output};
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        // The expected length only guides the progress; the decoding counts what each source really gives.
+        const double seconds = i < facts.size() ? facts[i].durationSeconds : 0;
+        setup.sources.append({sources[i], QFileInfo(sources[i]).fileName(),
+                              seconds > 0 ? qRound64(seconds * setup.pcm.sampleRate) : 0});
+    }
+    return setup;
 }

@@ -1,12 +1,12 @@
 #include "SourceDecoder.h"
 
+#include "FfmpegUrl.h"
 #include "LibAv.h"
+#include "LibAvPointers.h"
 #include "LibAvErrors.h"
 #include "PcmConverter.h"
 #include "Translation.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -18,29 +18,6 @@ int interrupted(void* stop)
     return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-// Everything one decoding holds, released whichever way it ends.
-struct Decoding
-{
-    const LibAv& av;
-    AVFormatContext* input = nullptr;
-    AVCodecContext* decoder = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-
-    explicit Decoding(const LibAv& libraries)
-        : av(libraries)
-    {}
-    Decoding(const Decoding&) = delete;
-    Decoding& operator=(const Decoding&) = delete;
-    ~Decoding()
-    {
-        av.av_frame_free(&frame);
-        av.av_packet_free(&packet);
-        av.avcodec_free_context(&decoder);
-        if (input)
-            av.avformat_close_input(&input);
-    }
-};
 
 } // namespace
 
@@ -55,7 +32,6 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     m_error.clear();
     m_frames = 0;
     LibAvErrors errors;
-    Decoding d(m_av);
     double position = -1; // seconds into the stream of the packet at hand
     const auto failed = [&](int code) {
         if (m_stop.load())
@@ -66,15 +42,15 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
         return Ending::Failed;
     };
 
-    d.input = m_av.avformat_alloc_context();
-    d.packet = m_av.av_packet_alloc();
-    d.frame = m_av.av_frame_alloc();
-    if (!d.input || !d.packet || !d.frame)
+    const auto packet = libAvOwn<PacketPointer>(m_av, m_av.av_packet_alloc());
+    const auto frame = libAvOwn<FramePointer>(m_av, m_av.av_frame_alloc());
+    auto input = libAvOwn<InputContextPointer>(m_av, m_av.avformat_alloc_context());
+    if (!input || !packet || !frame)
         return failed(AVERROR(ENOMEM));
-    d.input->interrupt_callback = {interrupted, const_cast<std::atomic<bool>*>(&m_stop)};
-    // "file:" keeps a name such as "a:b.mp3" from being taken for an address.
-    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    int result = m_av.avformat_open_input(&d.input, url.constData(), nullptr, nullptr);
+    input->interrupt_callback = {interrupted, const_cast<std::atomic<bool>*>(&m_stop)};
+    const QByteArray url = FfmpegUrl::forFileEncoded(path);
+    AVFormatContext* opening = input.release();
+    int result = m_av.avformat_open_input(&opening, url.constData(), nullptr, nullptr);
     if (result < 0) { // the context is freed on failure
         if (failed(result) == Ending::Stopped)
             return Ending::Stopped;
@@ -82,33 +58,34 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
             m_error = tr("it is not a media file FFmpeg can read (%1)").arg(m_error);
         return Ending::Failed;
     }
-    result = m_av.avformat_find_stream_info(d.input, nullptr);
+    input.reset(opening);
+    result = m_av.avformat_find_stream_info(input.get(), nullptr);
     if (result < 0 || errors.any())
         return failed(result);
-    const int audio = LibAv::firstAudioStream(*d.input);
+    const int audio = LibAv::firstAudioStream(*input);
     if (audio < 0) {
         m_error = tr("it holds no audio");
         return Ending::Failed;
     }
-    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
         if (int(i) != audio)
-            d.input->streams[i]->discard = AVDISCARD_ALL;
+            input->streams[i]->discard = AVDISCARD_ALL;
     }
-    const AVStream& stream = *d.input->streams[audio];
+    const AVStream& stream = *input->streams[audio];
     const AVCodec* codec = m_av.avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec) {
         m_error = tr("FFmpeg has no decoder for its audio (%1)")
                       .arg(QString::fromLatin1(m_av.avcodec_get_name(stream.codecpar->codec_id)));
         return Ending::Failed;
     }
-    d.decoder = m_av.avcodec_alloc_context3(codec);
-    if (!d.decoder)
+    const auto decoder = libAvOwn<CodecContextPointer>(m_av, m_av.avcodec_alloc_context3(codec));
+    if (!decoder)
         return failed(AVERROR(ENOMEM));
-    result = m_av.avcodec_parameters_to_context(d.decoder, stream.codecpar);
+    result = m_av.avcodec_parameters_to_context(decoder.get(), stream.codecpar);
     // The packets' time base, as FFmpeg's program sets it: what the decoder drops is measured in it.
-    d.decoder->pkt_timebase = stream.time_base;
+    decoder->pkt_timebase = stream.time_base;
     if (result >= 0)
-        result = m_av.avcodec_open2(d.decoder, codec, nullptr);
+        result = m_av.avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
         return failed(result);
 
@@ -116,13 +93,13 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     // Takes every frame the decoder has ready.
     const auto receive = [&]() {
         for (;;) {
-            int got = m_av.avcodec_receive_frame(d.decoder, d.frame);
+            int got = m_av.avcodec_receive_frame(decoder.get(), frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return 0;
             if (got < 0)
                 return got;
-            got = converter.convert(*d.frame, sink);
-            m_av.av_frame_unref(d.frame);
+            got = converter.convert(*frame, sink);
+            m_av.av_frame_unref(frame.get());
             if (got < 0)
                 return got;
         }
@@ -131,24 +108,24 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     for (;;) {
         if (m_stop.load())
             return Ending::Stopped;
-        result = m_av.av_read_frame(d.input, d.packet);
+        result = m_av.av_read_frame(input.get(), packet.get());
         if (result == AVERROR_EOF)
             break;
         if (result < 0)
             return failed(result);
-        if (d.packet->stream_index != audio) {
-            m_av.av_packet_unref(d.packet);
+        if (packet->stream_index != audio) {
+            m_av.av_packet_unref(packet.get());
             continue;
         }
-        if (d.packet->pts != AV_NOPTS_VALUE)
-            position = double(d.packet->pts - start) * av_q2d(stream.time_base);
-        result = m_av.avcodec_send_packet(d.decoder, d.packet);
+        if (packet->pts != AV_NOPTS_VALUE)
+            position = double(packet->pts - start) * av_q2d(stream.time_base);
+        result = m_av.avcodec_send_packet(decoder.get(), packet.get());
         if (result == AVERROR(EAGAIN)) {
             result = receive();
             if (result >= 0)
-                result = m_av.avcodec_send_packet(d.decoder, d.packet);
+                result = m_av.avcodec_send_packet(decoder.get(), packet.get());
         }
-        m_av.av_packet_unref(d.packet);
+        m_av.av_packet_unref(packet.get());
         if (result >= 0)
             result = receive();
         if (result == AVERROR_EXIT)
@@ -157,7 +134,7 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
             return failed(result);
     }
     // The end: what the decoder and the resampler still hold.
-    result = m_av.avcodec_send_packet(d.decoder, nullptr);
+    result = m_av.avcodec_send_packet(decoder.get(), nullptr);
     if (result >= 0)
         result = receive();
     if (result >= 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MediaProbe.h"
+#include "DecodingThread.h"
 #include "PcmFormat.h"
 
 #include <QByteArray>
@@ -12,8 +12,8 @@
 #include <thread>
 
 // Re-encodes a list of sources of any formats into one output file: every source is decoded in this process
-// with FFmpeg's libraries to the same raw PCM, chosen from all the sources (chooseOutputPcm), and one FFmpeg
-// encoder process writes the output from those samples in list order (PcmRelay). Each source gives exactly
+// with FFmpeg's libraries to the same raw PCM, and one FFmpeg encoder process writes the output from those
+// samples in list order (PcmRelay). Each source gives exactly
 // its decoded samples, so parts of one recording join without gaps, and the output's length is the sum of
 // theirs.
 //
@@ -32,19 +32,23 @@ public:
     };
     Q_ENUM(Outcome)
 
+    using Source = DecodingThread::Source;
+
+    // The encoder: a program that reads the raw PCM from its standard input and writes `outputPath`.
+    struct Encoder
+    {
+        QString program;
+        QStringList arguments;
+        QString outputPath;
+    };
+
     explicit PcmJoin(QObject* parent = nullptr);
     // Stops a running join, its decoding and its encoder, without a signal.
     ~PcmJoin() override;
 
-    // Starts joining `sources` (with what reading them told, in the same order) into `outputPath` in
-    // `format` ("MP3", ... as the format box names it); the file is written whatever its extension.
-    // `extraEncoderArgs` come after the encoder's piped input and before its codec options (more inputs,
-    // metadata options); unless they map streams themselves, only the piped audio is mapped. Every start
-    // ends in one `finished`, reported later; false only while a join is running.
-    // `muxer` names the kind of file FFmpeg writes; empty: the format's own.
-    bool start(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
-               const QString& format, const QString& outputPath, const QStringList& extraEncoderArgs = {},
-               const QString& muxer = {});
+    // Starts decoding `sources` to `format` and relaying their samples, in list order, to `encoder`. Every
+    // start ends in one `finished`, reported later; false only while a join is running.
+    bool start(const Encoder& encoder, const PcmFormat& format, const QList<Source>& sources);
     // Stops the decoding and the encoder and waits for them; emits finished(Cancelled) before it returns.
     // The output is left as it is, for the caller to remove.
     void cancel();
