@@ -7,6 +7,8 @@
 #                            of their own (build-sanitize) and run them, but for the load tests
 #   ./chainwave.sh bench     build and run the benchmarks (figures go to standard output)
 #   ./chainwave.sh package   build the Debian package (in build-package/)
+#   ./chainwave.sh lint      the quick hygiene check, before any build: no conflict markers, the layout
+#                            .clang-format asks for, no include of a missing file
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,7 +18,8 @@ build_dir=${CHAINWAVE_BUILD_DIR:-build}
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     libswresample-dev fonts-dejavu-core)
-test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file)
+test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file git clang-format)
+lint_packages=(git clang-format)
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth findutils)
 # Clang, whose UndefinedBehaviorSanitizer also sees arithmetic that GCC narrows before it checks it (an int
@@ -73,6 +76,10 @@ bench)
     configure_and_build -DCHAINWAVE_BUILD_BENCH=ON
     cmake --build "$build_dir" --target run-benchmarks
     ;;
+lint)
+    install_missing "${lint_packages[@]}"
+    exec tools/lint/lint.sh
+    ;;
 package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"
     build_dir=${CHAINWAVE_BUILD_DIR:-build-package}
@@ -81,7 +88,7 @@ package)
     ls "$build_dir"/*.deb
     ;;
 *)
-    echo "usage: $0 run|test|sanitize|bench|package" >&2
+    echo "usage: $0 run|test|sanitize|bench|package|lint" >&2
     exit 2
     ;;
 esac
