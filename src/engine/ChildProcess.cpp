@@ -50,19 +50,12 @@ bool makePipe(Pipe* pipe, int capacity, QString* error)
         *error = systemError(errno);
         return false;
     }
-    pipe->readEnd = fds[0];
-    pipe->writeEnd = fds[1];
+    pipe->readEnd.reset(fds[0]);
+    pipe->writeEnd.reset(fds[1]);
     // A larger pipe lets the writer run further ahead of the reader; refusal (a user's pipe quota) is fine.
     if (capacity > 0)
         fcntl(fds[0], F_SETPIPE_SZ, capacity);
     return true;
-}
-
-void closeFd(int* fd)
-{
-    if (*fd >= 0)
-        close(*fd);
-    *fd = -1;
 }
 
 pid_t start(const QByteArray& program, const QList<QByteArray>& arguments, int stdinFd, int stdoutFd,
@@ -78,16 +71,13 @@ pid_t start(const QByteArray& program, const QList<QByteArray>& arguments, int s
     const int lastFd = highestFd();
     const pid_t parent = getpid();
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        *error = systemError(errno);
+    Pipe report;
+    if (!makePipe(&report, 0, error))
         return -1;
-    }
+    const int reportEnd = report.writeEnd.get();
     const pid_t pid = fork();
     if (pid < 0) {
         *error = systemError(errno);
-        close(report[0]);
-        close(report[1]);
         return -1;
     }
     if (pid == 0) {
@@ -95,7 +85,7 @@ pid_t start(const QByteArray& program, const QList<QByteArray>& arguments, int s
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127); // the starting thread is already gone
-        int fds[4] = {stdinFd, stdoutFd, stderrFd, report[1]};
+        int fds[4] = {stdinFd, stdoutFd, stderrFd, reportEnd};
         const int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
         // Copies above the four targets first, so that no dup2 below overwrites a source still needed.
         for (int& fd : fds)
@@ -116,13 +106,12 @@ pid_t start(const QByteArray& program, const QList<QByteArray>& arguments, int s
         static_cast<void>(written);
         _exit(127);
     }
-    close(report[1]);
+    report.writeEnd.reset();
     int code = 0;
     ssize_t got;
     do
-        got = read(report[0], &code, sizeof code);
+        got = read(report.readEnd.get(), &code, sizeof code);
     while (got < 0 && errno == EINTR);
-    close(report[0]);
     if (got > 0) {
         killAndReap(pid);
         *error = QCoreApplication::translate("ChildProcess", "%1 cannot be started: %2")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,15 +15,12 @@ namespace ChildProcess {
 // A pipe whose both ends are closed on exec; the parent's end can be made non-blocking.
 struct Pipe
 {
-    int readEnd = -1;
-    int writeEnd = -1;
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
 };
 
 // Makes a pipe of about `capacity` bytes (as far as the system allows). False with `error` set on failure.
 bool makePipe(Pipe* pipe, int capacity, QString* error);
-
-// Closes the descriptor when it is open and sets it to -1.
-void closeFd(int* fd);
 
 // Starts `program` with `arguments`, its standard input, output and error on the given descriptors (-1:
 // /dev/null). Returns the process id, or -1 with `error` set when it could not be started.

@@ -1,5 +1,7 @@
 #include "DecodingThread.h"
 
+#include "EngineLog.h"
+
 #include "PcmChunkQueue.h"
 #include "SourceDecoder.h"
 #include "Translation.h"
@@ -49,6 +51,8 @@ void DecodingThread::run()
         QString reason = decoder.error();
         if (ending == SourceDecoder::Ending::Done && decoder.frames() == 0 && source.expectedFrames > 0)
             reason = tr("no audio could be decoded");
+        qCDebug(lcEngine).noquote() << "decoded" << source.path << decoder.frames() << "frames"
+                                    << (reason.isEmpty() ? QString() : QStringLiteral("; ") + reason);
         if (ending == SourceDecoder::Ending::Failed || !reason.isEmpty()) {
             m_queue.fail(tr("%1 cannot be decoded: %2").arg(source.name, reason));
             return;

@@ -17,11 +17,7 @@ PcmChunkQueue::PcmChunkQueue(int chunkCount, qsizetype chunkBytes, int frameByte
     }
 }
 
-PcmChunkQueue::~PcmChunkQueue()
-{
-    if (m_readyFd >= 0)
-        close(m_readyFd);
-}
+PcmChunkQueue::~PcmChunkQueue() = default;
 
 void PcmChunkQueue::beginSource(int source)
 {
@@ -109,7 +105,7 @@ std::optional<QString> PcmChunkQueue::failure() const
 void PcmChunkQueue::acknowledge()
 {
     quint64 count = 0;
-    ssize_t got = read(m_readyFd, &count, sizeof count);
+    ssize_t got = read(m_readyFd.get(), &count, sizeof count);
     static_cast<void>(got);
 }
 
@@ -147,6 +143,6 @@ void PcmChunkQueue::hand(std::unique_lock<std::mutex>& lock)
 void PcmChunkQueue::signal()
 {
     const quint64 one = 1;
-    ssize_t written = write(m_readyFd, &one, sizeof one);
+    ssize_t written = write(m_readyFd.get(), &one, sizeof one);
     static_cast<void>(written);
 }

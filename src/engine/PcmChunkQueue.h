@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PcmSink.h"
+#include "UniqueFd.h"
 
 #include <QString>
 #include <condition_variable>
@@ -30,8 +31,8 @@ public:
     PcmChunkQueue(const PcmChunkQueue&) = delete;
     PcmChunkQueue& operator=(const PcmChunkQueue&) = delete;
 
-    bool isValid() const { return m_readyFd >= 0; }
-    int readyFd() const { return m_readyFd; }
+    bool isValid() const { return m_readyFd.isOpen(); }
+    int readyFd() const { return m_readyFd.get(); }
 
     // The decoding side. Samples that follow belong to `source`.
     void beginSource(int source);
@@ -61,7 +62,7 @@ private:
     void signal();
 
     const int m_frameBytes;
-    int m_readyFd = -1;
+    UniqueFd m_readyFd;
     std::vector<Chunk> m_chunks;
 
     mutable std::mutex m_mutex;

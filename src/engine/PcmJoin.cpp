@@ -58,7 +58,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     job.encoderArguments = encoded(encoder.arguments);
     job.sources = sources;
 
-    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     const quint64 generation = m_generation;
     // The relay starts the encoder from this thread, which lives until it has ended: its parent-death
     // signal is bound to it. The sources are decoded on a thread of the relay's own.
@@ -72,7 +72,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
                 },
                 Qt::QueuedConnection);
         };
-        PcmRelay relay(std::move(job), m_wakeFd, m_cancelRequested, report);
+        PcmRelay relay(std::move(job), m_wakeFd.get(), m_cancelRequested, report);
         PcmRelay::Result result = relay.run();
         QMetaObject::invokeMethod(
             this,
@@ -123,15 +123,12 @@ void PcmJoin::stopWorker()
 {
     if (m_worker.joinable()) {
         m_cancelRequested = true;
-        if (m_wakeFd >= 0) {
+        if (m_wakeFd) {
             const quint64 one = 1;
-            ssize_t written = write(m_wakeFd, &one, sizeof one);
+            ssize_t written = write(m_wakeFd.get(), &one, sizeof one);
             static_cast<void>(written);
         }
         m_worker.join();
     }
-    if (m_wakeFd >= 0) {
-        close(m_wakeFd);
-        m_wakeFd = -1;
-    }
+    m_wakeFd.reset();
 }

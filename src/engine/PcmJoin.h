@@ -2,6 +2,7 @@
 
 #include "DecodingThread.h"
 #include "PcmFormat.h"
+#include "UniqueFd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -73,7 +74,7 @@ private:
 
     std::thread m_worker;
     std::atomic<bool> m_cancelRequested{false};
-    int m_wakeFd = -1;
+    UniqueFd m_wakeFd;
     bool m_running = false;
     quint64 m_generation = 0; // reports of an earlier join are dropped
     PcmFormat m_format;

@@ -1,6 +1,8 @@
 #include "PcmRelay.h"
 
 #include "ChildProcess.h"
+#include "CommandText.h"
+#include "EngineLog.h"
 #include "FfmpegUrl.h"
 #include "LibAv.h"
 #include "Translation.h"
@@ -104,8 +106,8 @@ PcmRelay::Result PcmRelay::run()
             return finish(Ending::Failed, *failure);
         writeChunks();
         const bool allWritten = !m_chunk && m_queue->isFinished();
-        if (allWritten && m_encoder.input >= 0)
-            ChildProcess::closeFd(&m_encoder.input); // the encoder finishes the file on end of input
+        if (allWritten && m_encoder.input)
+            m_encoder.input.reset(); // the encoder finishes the file on end of input
         if (m_encoder.ended()) {
             const QString failure = judgeEncoder();
             if (!allWritten || m_encoderGone)
@@ -128,23 +130,27 @@ bool PcmRelay::startEncoder(QString* error)
     ChildProcess::Pipe errors;
     if (!ChildProcess::makePipe(&input, kPipeBytes, error))
         return false;
-    if (!ChildProcess::makePipe(&errors, 0, error)) {
-        ChildProcess::closeFd(&input.readEnd);
-        ChildProcess::closeFd(&input.writeEnd);
+    if (!ChildProcess::makePipe(&errors, 0, error))
         return false;
+    if (lcEngine().isDebugEnabled()) {
+        QStringList arguments;
+        for (const QByteArray& argument : std::as_const(m_job.encoderArguments))
+            arguments.append(QFile::decodeName(argument));
+        qCDebug(lcEngine).noquote() << "encoding" << m_job.sources.size() << "sources," << m_job.format.sampleRate
+                                    << "Hz," << m_job.format.channels << "channels, with"
+                                    << commandText(QFile::decodeName(m_job.program), arguments);
     }
     m_encoder.pid =
-        ChildProcess::start(m_job.program, m_job.encoderArguments, input.readEnd, -1, errors.writeEnd, error);
-    ChildProcess::closeFd(&input.readEnd);
-    ChildProcess::closeFd(&errors.writeEnd);
-    m_encoder.input = input.writeEnd;
-    m_encoder.errors = errors.readEnd;
+        ChildProcess::start(m_job.program, m_job.encoderArguments, input.readEnd.get(), -1,
+                            errors.writeEnd.get(), error);
+    m_encoder.input = std::move(input.writeEnd);
+    m_encoder.errors = std::move(errors.readEnd);
     if (m_encoder.pid < 0) {
         m_encoder.reaped = true;
         return false;
     }
-    makeNonBlocking(m_encoder.input);
-    makeNonBlocking(m_encoder.errors);
+    makeNonBlocking(m_encoder.input.get());
+    makeNonBlocking(m_encoder.errors.get());
     return true;
 }
 
@@ -158,12 +164,12 @@ bool PcmRelay::pollOnce()
         return fd >= 0 ? &fds[count - 1] : nullptr;
     };
     pollfd* wake = add(m_wakeFd, POLLIN);
-    pollfd* errors = add(m_encoder.errors, POLLIN);
+    pollfd* errors = add(m_encoder.errors.get(), POLLIN);
     // Room in the encoder's pipe matters while a chunk waits; otherwise the next chunk does.
     if (m_chunk)
-        add(m_encoder.input, POLLOUT);
+        add(m_encoder.input.get(), POLLOUT);
     pollfd* ready = m_chunk ? nullptr : add(m_queue->readyFd(), POLLIN);
-    const bool reaping = !m_encoder.reaped && m_encoder.errors < 0;
+    const bool reaping = !m_encoder.reaped && !m_encoder.errors;
     if (poll(fds, count, reaping ? kReapPollMs : kIdlePollMs) < 0)
         return errno == EINTR;
     if (wake && wake->revents) {
@@ -182,7 +188,7 @@ void PcmRelay::readErrors()
 {
     char chunk[16384];
     for (;;) {
-        const ssize_t got = read(m_encoder.errors, chunk, sizeof chunk);
+        const ssize_t got = read(m_encoder.errors.get(), chunk, sizeof chunk);
         if (got > 0) {
             m_encoder.log.append(chunk, got);
             continue;
@@ -191,7 +197,7 @@ void PcmRelay::readErrors()
             continue;
         if (got == 0 || errno != EAGAIN) {
             m_encoder.log.finish();
-            ChildProcess::closeFd(&m_encoder.errors);
+            m_encoder.errors.reset();
         }
         return;
     }
@@ -199,7 +205,7 @@ void PcmRelay::readErrors()
 
 void PcmRelay::writeChunks()
 {
-    while (m_encoder.input >= 0) {
+    while (m_encoder.input) {
         if (!m_chunk) {
             m_chunk = m_queue->take();
             m_chunkDone = 0;
@@ -211,7 +217,7 @@ void PcmRelay::writeChunks()
             m_currentBytes = 0;
         }
         while (m_chunkDone < m_chunk->size) {
-            const ssize_t written = write(m_encoder.input, m_chunk->data.data() + m_chunkDone,
+            const ssize_t written = write(m_encoder.input.get(), m_chunk->data.data() + m_chunkDone,
                                           std::size_t(m_chunk->size - m_chunkDone));
             if (written > 0) {
                 m_chunkDone += written;
@@ -226,7 +232,7 @@ void PcmRelay::writeChunks()
             // The encoder is gone; what it said tells why.
             discardBrokenPipeSignal();
             m_encoderGone = true;
-            ChildProcess::closeFd(&m_encoder.input);
+            m_encoder.input.reset();
             return;
         }
         if (m_chunk->sourceEnds)
@@ -301,8 +307,8 @@ void PcmRelay::stopAll()
     if (m_chunk && m_queue)
         m_queue->giveBack(m_chunk);
     m_chunk = nullptr;
-    ChildProcess::closeFd(&m_encoder.input);
-    ChildProcess::closeFd(&m_encoder.errors);
+    m_encoder.input.reset();
+    m_encoder.errors.reset();
     if (!m_encoder.reaped)
         ChildProcess::killAndReap(m_encoder.pid);
     m_encoder.reaped = true;
@@ -311,6 +317,10 @@ void PcmRelay::stopAll()
 PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
 {
     stopAll();
+    qCDebug(lcEngine).noquote() << "the re-encode ended:"
+                                << (ending == Ending::Done     ? QStringLiteral("done")
+                                    : ending == Ending::Failed ? QStringLiteral("failed: ") + message
+                                                               : QStringLiteral("cancelled"));
     Result result;
     result.ending = ending;
     result.message = message;

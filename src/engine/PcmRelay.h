@@ -4,6 +4,7 @@
 #include "PcmChunkQueue.h"
 #include "PcmFormat.h"
 #include "ProcessLog.h"
+#include "UniqueFd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -63,13 +64,13 @@ private:
     struct Encoder
     {
         pid_t pid = -1;
-        int input = -1;  // its standard input
-        int errors = -1; // its standard error
+        UniqueFd input;  // its standard input
+        UniqueFd errors; // its standard error
         ProcessLog log;
         bool reaped = false;
         int status = 0;
 
-        bool ended() const { return reaped && errors < 0; }
+        bool ended() const { return reaped && !errors; }
     };
 
     bool startEncoder(QString* error);

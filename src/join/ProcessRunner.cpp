@@ -1,5 +1,8 @@
 #include "ProcessRunner.h"
 
+#include "CommandText.h"
+#include "JoinLog.h"
+
 #include <QStringDecoder>
 #include <csignal>
 #include <sys/prctl.h>
@@ -23,6 +26,8 @@ ProcessRunner::ProcessRunner(QObject* parent)
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         m_killTimer.stop();
         readOutput();
+        qCDebug(lcJoin) << "FFmpeg ended" << (status == QProcess::NormalExit ? "with exit code" : "by signal")
+                        << exitCode;
         emit finished(true, status == QProcess::NormalExit, exitCode, m_process.errorString());
     });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -45,6 +50,7 @@ void ProcessRunner::start(const QString& program, const QStringList& arguments, 
     m_started = false;
     m_killTimer.stop();
     m_process.setWorkingDirectory(workDir);
+    qCDebug(lcJoin).noquote() << "running" << commandText(program, arguments);
     m_process.start(program, arguments, QIODevice::ReadOnly);
 }
 

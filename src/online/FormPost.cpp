@@ -1,5 +1,7 @@
 #include "FormPost.h"
 
+#include "OnlineLog.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -74,6 +76,8 @@ void FormPost::start(const QString& address, const QStringList& fields, int dead
         // HTTP/2 has no Connection header; stay with HTTP/1.1 so that the header means what it says.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
+    // The fields are not logged: they may hold the user's message and address.
+    qCDebug(lcOnline).noquote() << "posting a form of" << fields.size() << "fields to" << address;
     m_reply = m_client->post(request, formBody(fields));
     // The client holds no more of the answer than is read here; what it holds counts against the limit.
     m_reply->setReadBufferSize(kMaxAnswerBytes + 1);
@@ -173,6 +177,7 @@ void FormPost::onReplyFinished()
 
 void FormPost::finish(ServiceFailure failure, const QString& answer, const QString& error)
 {
+    qCDebug(lcOnline).noquote() << "the exchange ended:" << describeServiceFailure(failure) << error;
     m_finished = true;
     m_failure = failure;
     m_answer = answer;

@@ -4,6 +4,7 @@
 #include "LibAv.h"
 #include "LibAvPointers.h"
 #include "MpegAudioFrames.h"
+#include "ProbeLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -427,6 +428,7 @@ AudioFacts read(const QString& path, ReadingDepth depth)
     const InputContextPointer context =
         av ? openInput(*av, path, error) : InputContextPointer(nullptr, LibAvRelease<AVFormatContext, &LibAv::avformat_close_input>{});
     if (!context) {
+        qCDebug(lcProbe).noquote() << "cannot read" << path << "-" << error;
         AudioFacts facts;
         facts.error = error;
         return facts;

@@ -2,15 +2,24 @@
 
 namespace MediaFiles {
 
+namespace {
+
+// The one list of what the program takes as media, in the order the Add Files dialog offers them: the audio
+// formats first, then the video containers whose sound can be joined.
+constexpr const char* kExtensions[] = {".mp3", ".wav", ".m4a", ".wma",  ".flac", ".webm", ".aiff", ".aac",
+                                       ".ogg", ".opus", ".ac3", ".eac3", ".mp2",  ".wv",   ".mp4",  ".mkv",
+                                       ".avi", ".mpg", ".mpeg", ".mov", ".wmv",  ".flv",  ".f4v"};
+
+} // namespace
+
 const QStringList& mediaExtensions()
 {
-    static const QStringList extensions{
-        QStringLiteral(".mp4"),  QStringLiteral(".mkv"),  QStringLiteral(".avi"),  QStringLiteral(".mpg"),
-        QStringLiteral(".mpeg"), QStringLiteral(".mov"),  QStringLiteral(".wmv"),  QStringLiteral(".flv"),
-        QStringLiteral(".f4v"),  QStringLiteral(".mp3"),  QStringLiteral(".wma"),  QStringLiteral(".wav"),
-        QStringLiteral(".m4a"),  QStringLiteral(".ogg"),  QStringLiteral(".aiff"), QStringLiteral(".aac"),
-        QStringLiteral(".ac3"),  QStringLiteral(".eac3"), QStringLiteral(".mp2"),  QStringLiteral(".wv"),
-        QStringLiteral(".webm"), QStringLiteral(".flac")};
+    static const QStringList extensions = [] {
+        QStringList list;
+        for (const char* extension : kExtensions)
+            list.append(QLatin1String(extension));
+        return list;
+    }();
     return extensions;
 }
 
@@ -37,13 +46,9 @@ QString formatSize(qint64 size, const QLocale& locale)
 
 QStringList addFilesFilters()
 {
-    static const char* const patterns[] = {"*.mp3",  "*.wav", "*.m4a", "*.wma",  "*.flac", "*.webm",
-                                           "*.aiff", "*.aac", "*.ogg", "*.opus", "*.ac3",  "*.eac3",
-                                           "*.mp2",  "*.wv",  "*.mp4", "*.mkv",  "*.avi",  "*.mpg",
-                                           "*.mpeg", "*.mov", "*.wmv", "*.flv",  "*.f4v"};
     QStringList supported;
-    for (const char* p : patterns)
-        supported.append(QLatin1String(p));
+    for (const QString& extension : mediaExtensions())
+        supported.append(QLatin1Char('*') + extension);
     return {QStringLiteral("Supported Files (%1)").arg(supported.join(QLatin1Char(' '))),
             QStringLiteral("All Files (*)")};
 }

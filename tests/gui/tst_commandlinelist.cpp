@@ -37,11 +37,11 @@ private slots:
                          file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
                          file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))};
         MainWindow form(*context, CommandLine::parse(arguments));
-        QTRY_COMPARE(form.sourceList().rowCount(), 4);
-        QCOMPARE(
-            form.sourceList().paths(),
-            (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
-                         file(QStringLiteral("missing.MP3")), file(QStringLiteral("second folder/c.wav"))}));
+        QTRY_COMPARE(form.sourceList().rowCount(), 5);
+        QCOMPARE(form.sourceList().paths(),
+                 (QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album/b.flac")),
+                              file(QStringLiteral("missing.MP3")), file(QStringLiteral("voice.opus")),
+                              file(QStringLiteral("second folder/c.wav"))}));
         QCOMPARE(form.sourceList().row(2).sizeText, QStringLiteral("-1"));
         QCOMPARE(m_shell.beeps(), 0);
     }

@@ -31,7 +31,7 @@ private slots:
         QStringList expected;
         for (const char* name :
              {".hidden.wav", "disc 1/z.wav", "Disc 2/a.mp3", "Disc 2/A2.mp3", "Disc 2/a10.mp3",
-              "Disc 2/b.mp3", "Disc 10/x.flac", "Track 1.mp3", "track 2.mp3", "Track 10.mp3"})
+              "Disc 2/b.mp3", "Disc 10/x.flac", "Track 1.mp3", "track 2.mp3", "Track 10.mp3", "x.opus"})
             expected.append(a + QLatin1Char('/') + QLatin1String(name));
         QCOMPARE(found, expected);
     }

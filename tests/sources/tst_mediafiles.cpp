@@ -20,7 +20,7 @@ private slots:
         QTest::newRow("mixed case flac") << QStringLiteral("x.FlAc") << true;
         QTest::newRow("video mkv") << QStringLiteral("/v/clip.mkv") << true;
         QTest::newRow("eac3") << QStringLiteral("a.eac3") << true;
-        QTest::newRow("opus is not") << QStringLiteral("/music/a.opus") << false;
+        QTest::newRow("opus") << QStringLiteral("/music/a.opus") << true;
         QTest::newRow("txt") << QStringLiteral("/music/notes.txt") << false;
         QTest::newRow("mp3x") << QStringLiteral("/music/a.mp3x") << false;
         QTest::newRow("trailing blank") << QStringLiteral("/music/a.mp3 ") << false;
