@@ -71,8 +71,8 @@ int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), console, shell);
     if (context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly) {
         console.message(Prompts::Icon::Warning, QCoreApplication::translate("main", "WARNING"),
-                        QCoreApplication::translate("main", "The settings file %1 can neither be read nor "
-                                                            "replaced; the defaults are used.")
+                        QCoreApplication::translate(
+                            "main", "The settings file %1 can neither be read nor replaced; the defaults are used.")
                             .arg(context.settings.fileName()));
     }
     if (line.form == CommandLine::Form::Script) {

@@ -225,8 +225,8 @@ void MainWindow::warnAboutUnsavedSettings()
 {
     m_context.prompts.message(
         Prompts::Icon::Warning, tr("WARNING"),
-        tr("The settings file %1 can neither be read nor replaced, so settings cannot be saved in this "
-           "session. The program uses its defaults.")
+        tr("The settings file %1 can neither be read nor replaced, so settings cannot be saved in this session. "
+           "The program uses its defaults.")
             .arg(m_context.settings.fileName()));
 }
 

@@ -103,8 +103,8 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
         }
     }
     if (MediaProbe::containerCanHold(muxer, first.codec, first.sampleRate, first.channels) == false) {
-        return tr("%1 (%2) cannot hold %3 audio without re-encoding, so joining without re-encoding would "
-                  "fail. %4")
+        return tr("%1 (%2) cannot hold %3 audio without re-encoding, "
+                  "so joining without re-encoding would fail. %4")
             .arg(name(output), MediaProbe::containerName(muxer), first.codec, reencodeAdvice(audience));
     }
     return {};

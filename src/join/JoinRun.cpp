@@ -94,9 +94,9 @@ void JoinRun::start(const JoinRequest& request)
     m_muxer = FfmpegCommand::muxerFor(request.output, *m_format);
     m_ffmpeg = FfmpegCommand::locateFfmpeg(m_programFolder);
     if (m_ffmpeg.isEmpty()) {
-        fail(tr("FFmpeg was not found, so the files cannot be joined.\n\nInstall FFmpeg (on Debian and "
-                "Ubuntu: "
-                "sudo apt install ffmpeg), or put the ffmpeg program in the folder of chainwave-studio (%1).")
+        fail(tr("FFmpeg was not found, so the files cannot be joined.\n\n"
+                "Install FFmpeg (on Debian and Ubuntu: sudo apt install ffmpeg), "
+                "or put the ffmpeg program in the folder of chainwave-studio (%1).")
                  .arg(m_programFolder));
         return;
     }
@@ -140,17 +140,15 @@ QString JoinRun::checkSources() const
     if (m_request.userList.isEmpty()) {
         const QStringList broken = SourceCheck::withLineBreaks(sources);
         if (!broken.isEmpty()) {
-            return tr("These files cannot be joined because their names contain a line break. Rename them "
-                      "and "
-                      "add them again:\n\n%1")
+            return tr("These files cannot be joined because their names contain a line break. "
+                      "Rename them and add them again:\n\n%1")
                 .arg(SourceCheck::listForMessage(broken));
         }
     }
     const QStringList missing = SourceCheck::unreadable(sources);
     if (!missing.isEmpty()) {
-        return tr("These files cannot be read. They may have been moved, renamed or deleted. Remove them "
-                  "from the "
-                  "list or add them again:\n\n%1")
+        return tr("These files cannot be read. They may have been moved, renamed or deleted. "
+                  "Remove them from the list or add them again:\n\n%1")
             .arg(SourceCheck::listForMessage(missing));
     }
     return {};

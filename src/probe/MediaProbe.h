@@ -17,8 +17,8 @@ struct CopyTiming
     int sampleRate = 0;      // Hz; every figure below counts samples at this rate
     qint64 codedSamples = 0; // what a decoder makes of all the packets, priming and padding included
     qint64 leadSamples = 0;  // of those, the ones before the file's own start: its priming
-    qint64 paddingSamples =
-        0; // of those, the ones the last packet says to drop (Matroska drops them, Ogg not)
+    // Of those, the ones the last packet says to drop (Matroska drops them, Ogg not).
+    qint64 paddingSamples = 0;
     qint64 anchorOffsetUs = 0; // where the concat demuxer anchors the file (its start time) after that start
 };
 
