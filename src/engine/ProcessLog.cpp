@@ -30,7 +30,7 @@ void ProcessLog::append(const char* data, qsizetype size)
 
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != '\n')
+        if (data[i] != '\n' && data[i] != '\r')
             continue;
         m_partial.append(data + start, std::min(i - start, kLineBytes));
         takeLine(std::exchange(m_partial, {}));
@@ -51,16 +51,31 @@ QByteArray ProcessLog::tail() const
     return m_tail.size() > kTailBytes ? m_tail.right(kTailBytes) : m_tail;
 }
 
+ProcessLog ProcessLog::parse(const QByteArray& log)
+{
+    ProcessLog result;
+    result.append(log.constData(), log.size());
+    result.finish();
+    return result;
+}
+
+bool ProcessLog::errorMentions(QLatin1StringView text) const
+{
+    for (const QString& line : m_errors) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
 void ProcessLog::takeLine(QByteArray line)
 {
-    if (line.endsWith('\r'))
-        line.chop(1);
     const QByteArray text = withoutContext(line);
     for (const char* tag : {"[error] ", "[fatal] ", "[panic] "}) {
         if (!text.startsWith(tag))
             continue;
-        if (m_errorLines++ == 0)
-            m_firstError = QString::fromUtf8(text.mid(qsizetype(qstrlen(tag)))).trimmed();
+        if (m_errorLines++ < kErrorLines)
+            m_errors.append(QString::fromUtf8(text.mid(qsizetype(qstrlen(tag)))).trimmed());
         return;
     }
 }

@@ -25,7 +25,8 @@ QStringList outputPart(const QString& output, const QString& muxer)
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
                           const OutputMetadata& metadata, const QStringList& listOptions)
 {
-    QStringList args = words("-nostdin -y -f concat -safe 0 -i");
+    // Every line of the log carries its level (ProcessLog); the progress reports stay, at info level.
+    QStringList args = words("-nostdin -loglevel level+info -y -f concat -safe 0 -i");
     args << FfmpegUrl::forFile(listFile);
     args += metadata.inputArguments();
     args += words("-c copy");
@@ -51,7 +52,7 @@ QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, c
 QStringList chapterPassArguments(const QString& encoded, const QString& output, const QString& muxer,
                                  const OutputMetadata& metadata, const QString& metadataFile)
 {
-    QStringList args = words("-nostdin -y -i");
+    QStringList args = words("-nostdin -loglevel level+info -y -i");
     args << FfmpegUrl::forFile(encoded);
     args += metadata.chapterPassArguments(metadataFile);
     return args + outputPart(output, muxer);

@@ -1,6 +1,7 @@
 #include "OutputJudge.h"
 
 #include "MediaProbe.h"
+#include "ProcessLog.h"
 #include "TimeText.h"
 #include "Translation.h"
 
@@ -13,18 +14,26 @@ CHAINWAVE_DECLARE_TR_FUNCTIONS(OutputJudge)
 
 namespace {
 
-// What FFmpeg prints when the disk (or the user's quota) is full.
-constexpr std::array<const char*, 2> kDiskFull{"No space left on device", "Disk quota exceeded"};
+// What FFmpeg logs at error level when the disk (or the user's quota) is full.
+constexpr std::array<QLatin1StringView, 2> kDiskFull{QLatin1StringView("No space left on device"),
+                                                     QLatin1StringView("Disk quota exceeded")};
 
-// What it prints when writing or muxing failed, though it may still exit with 0.
-constexpr std::array<const char*, 6> kWriteErrors{
-    "Error writing trailer",        "Error muxing",
-    "av_interleaved_write_frame()", "Error submitting a packet to the muxer",
-    "Input/output error",           "Impossible to open '"};
+// What it logs at error level when writing or muxing failed, though it may still exit with 0.
+constexpr std::array<QLatin1StringView, 5> kWriteErrors{
+    QLatin1StringView("Error writing trailer"), QLatin1StringView("Error muxing"),
+    QLatin1StringView("av_interleaved_write_frame()"), QLatin1StringView("Error submitting a packet to the muxer"),
+    QLatin1StringView("Input/output error")};
 
-bool mentions(const QByteArray& log, const char* text)
+// What the concat demuxer logs at error level for a listed file it cannot open; FFmpeg goes on without it.
+constexpr QLatin1StringView kSourceNotOpened("Impossible to open '");
+
+QString diskFullReason(const ProcessLog& log)
 {
-    return log.contains(text);
+    for (QLatin1StringView text : kDiskFull) {
+        if (log.errorMentions(text))
+            return tr("The disk is full, so the joined file could not be written.");
+    }
+    return {};
 }
 
 // Short lengths to the tenth of a second, so that a difference shows; long ones as h:mm:ss.
@@ -42,26 +51,23 @@ double toleranceFor(double expectedSeconds)
 
 QString reasonIn(const QByteArray& log)
 {
-    for (const char* text : kDiskFull) {
-        if (mentions(log, text))
-            return tr("The disk is full, so the joined file could not be written.");
-    }
-    return {};
+    return diskFullReason(ProcessLog::parse(log));
 }
 
 Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds)
 {
     if (!run.started)
         return {false, tr("FFmpeg could not be started: %1").arg(run.startError)};
-    if (const QString reason = reasonIn(run.log); !reason.isEmpty())
+    const ProcessLog log = ProcessLog::parse(run.log);
+    if (const QString reason = diskFullReason(log); !reason.isEmpty())
         return {false, reason};
     if (!run.normalExit)
         return {false, tr("FFmpeg stopped unexpectedly.")};
-    if (mentions(run.log, "Impossible to open '"))
+    if (log.errorMentions(kSourceNotOpened))
         return {false,
                 tr("FFmpeg could not open one of the files to join, so the output would be incomplete.")};
-    for (const char* text : kWriteErrors) {
-        if (mentions(run.log, text))
+    for (QLatin1StringView text : kWriteErrors) {
+        if (log.errorMentions(text))
             return {false, tr("FFmpeg could not write the joined file.")};
     }
     if (run.exitCode != 0)

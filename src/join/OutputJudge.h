@@ -5,8 +5,8 @@
 
 // Whether a finished FFmpeg run produced the file it should have. FFmpeg exits with 0 after some failures
 // (a full disk while writing the trailer, a source it could not open), so its exit status alone proves
-// nothing: the run must also be free of errors of writing, and the file must open, hold audio and last as
-// long as the sources together.
+// nothing: the run must also be free of errors of writing (read from the lines it logged at error level,
+// ProcessLog), and the file must open, hold audio and last as long as the sources together.
 namespace OutputJudge {
 
 struct Run
@@ -24,7 +24,7 @@ struct Verdict
     QString summary; // when not good: what went wrong, in plain words, as the first line of the report
 };
 
-// What went wrong in plain words, when FFmpeg's output tells (a full disk); empty otherwise.
+// What went wrong in plain words, when FFmpeg's log tells (a full disk); empty otherwise.
 QString reasonIn(const QByteArray& log);
 
 // `expectedSeconds` at or below zero skips the length test (a source's duration unknown, or a list that

@@ -135,13 +135,13 @@ private slots:
             << QStringLiteral("shorter than the sources");
         QTest::newRow("the disk fills while the trailer is written")
             << QByteArray("cp \"$SHORT\" \"$out\"\n"
-                          "echo 'Error writing trailer of x: No space left on device' >&2\nexit 0\n")
+                          "echo '[error] Error writing trailer of x: No space left on device' >&2\nexit 0\n")
             << QStringLiteral("disk is full") << QStringLiteral("disk is full");
         QTest::newRow("a source cannot be opened")
-            << QByteArray("cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] Impossible to open '/m/x.mp3'\" "
+            << QByteArray("cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] [error] Impossible to open '/m/x.mp3'\" "
                           ">&2\nexit 0\n")
             << QStringLiteral("could not open one of the files")
-            << QStringLiteral("could not open one of the files");
+            << QStringLiteral("FFmpeg cannot encode the output: Impossible to open '/m/x.mp3'");
     }
 
     void anEarlierOutputSurvivesEveryFailure()
@@ -376,10 +376,20 @@ private slots:
         QTest::newRow("crashed") << good << false << 0 << QByteArray() << 2.0
                                  << QStringLiteral("stopped unexpectedly");
         QTest::newRow("quota") << good << true << 0
-                               << QByteArray("av_interleaved_write_frame(): Disk quota exceeded") << 2.0
+                               << QByteArray("[error] av_interleaved_write_frame(): Disk quota exceeded\n") << 2.0
                                << QStringLiteral("disk is full");
-        QTest::newRow("muxing") << good << true << 0 << QByteArray("Error muxing a packet") << 2.0
-                                << QStringLiteral("could not write");
+        QTest::newRow("muxing") << good << true << 0 << QByteArray("[mp3 @ 0x5f] [error] Error muxing a packet\n")
+                                << 2.0 << QStringLiteral("could not write");
+        // FFmpeg ends a progress report with a carriage return, and the next message follows on the same line.
+        QTest::newRow("an error after a progress report")
+            << good << true << 0
+            << QByteArray("[info] size=  8kB time=00:00:01.04 bitrate=65.9kbits/s    \r"
+                          "[concat @ 0x56] [error] Impossible to open 'file:/m/x.mp3'\n")
+            << 2.0 << QStringLiteral("could not open one of the files");
+        // Only what FFmpeg logs as an error fails a run: a warning that mentions a failure does not.
+        QTest::newRow("a warning is no failure")
+            << good << true << 0 << QByteArray("[mp3 @ 0x5f] [warning] Input/output error while probing\n") << 2.0
+            << QString();
         QTest::newRow("no file") << QStringLiteral("none.mp3") << true << 0 << QByteArray() << 2.0
                                  << QStringLiteral("cannot be read");
         QTest::newRow("no audio") << QStringLiteral("picture.png") << true << 0 << QByteArray() << 2.0
