@@ -94,13 +94,34 @@ inline QByteArray decode(const QString& path, const QString& rawFormat, const QS
                      options + QStringList{QStringLiteral("-f"), rawFormat, QStringLiteral("-")});
 }
 
-// How many samples per channel a full decode of the file gives.
-inline qint64 decodedFrames(const QString& path)
+// How many samples per channel a full decode of the file gives (of `channels` channels; read from the file
+// when 0). The samples are counted as FFmpeg writes them and dropped, so that a long file is never held in
+// memory.
+inline qint64 decodedFrames(const QString& path, int channels = 0)
 {
-    const Stream stream = probe(path);
-    if (stream.channels <= 0)
+    if (channels <= 0)
+        channels = probe(path).channels;
+    if (channels <= 0)
         return -1;
-    return decode(path, QStringLiteral("s32le")).size() / (4 * stream.channels);
+    const QStringList args{
+        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-nostdin"),     QStringLiteral("-i"),        QStringLiteral("file:") + path,
+        QStringLiteral("-map"),         QStringLiteral("0:a:0"),     QStringLiteral("-f"),
+        QStringLiteral("s32le"),        QStringLiteral("-")};
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), args);
+    qint64 bytes = 0;
+    while (process.waitForReadyRead(300000))
+        bytes += process.readAllStandardOutput().size();
+    // Ended, or stuck: neither reading nor ending for minutes.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(0))
+        process.kill();
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("ffmpeg %s failed: %s", qPrintable(args.join(QLatin1Char(' '))),
+               process.readAllStandardError().constData());
+    bytes += process.readAllStandardOutput().size();
+    return bytes / (4 * channels);
 }
 
 inline QList<qint16> samples16(const QByteArray& raw)
@@ -145,8 +166,8 @@ inline JoinRun join(const QStringList& sources, const QString& format, const QSt
     const OutputFormat* outputFormat = OutputFormats::find(format);
     if (!outputFormat)
         qFatal("no such output format");
-    const ReencodeSetup setup =
-        reencodeSetup(program, sources, facts, *outputFormat, output, extra, QLatin1String(outputFormat->muxer));
+    const ReencodeSetup setup = reencodeSetup(program, sources, facts, *outputFormat, output, extra,
+                                              QLatin1String(outputFormat->muxer));
     if (!engine.start(setup.encoder, setup.pcm, setup.sources))
         qFatal("the join did not start");
     if (!finished.wait(timeoutMs))

@@ -1,8 +1,8 @@
 #include "AudioFixtures.h"
-#include "OutputFormatByName.h"
 #include "CopyCheck.h"
 #include "JoinHarness.h"
 #include "JoinProgress.h"
+#include "OutputFormatByName.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ AudioFacts facts(const char* codec, int rate, int channels, int bits, int profil
 
 } // namespace
 
-// The join knows its sources: a stream copy of sources that do not match is refused before FFmpeg runs, the
-// progress follows FFmpeg's reports, and a join can be stopped.
+// The join knows its sources: a stream copy of sources that do not match is refused before FFmpeg runs, and
+// the progress follows FFmpeg's reports. (Cancelling, in each stage of a join, is tst_joinrun's.)
 class TestCopyCheck final : public QObject
 {
     Q_OBJECT
@@ -225,38 +225,6 @@ private slots:
         QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
         QCOMPARE(seen.last(), 100);
-    }
-
-    void cancelInTheMiddleLeavesNothing()
-    {
-        JoinHarness h;
-        const QString output = file(QStringLiteral("stopped.mp3"));
-        QSignalSpy finished(&h.job, &JoinJob::finished);
-        QSignalSpy status(&h.job, &JoinJob::statusText);
-        h.prompts.saveAnswers.enqueue(file(QStringLiteral("stopped")));
-        h.job.start({file(QStringLiteral("long.flac")), file(QStringLiteral("long.flac"))},
-                    {true, outputFormat("MP3")});
-        // Once FFmpeg has written part of the output (into a hidden file beside it), stop it.
-        const auto written = [this] {
-            const QFileInfoList parts =
-                QDir(m_dir.path())
-                    .entryInfoList({QStringLiteral(".stopped.mp3.*")}, QDir::Files | QDir::Hidden);
-            return std::any_of(parts.cbegin(), parts.cend(),
-                               [](const QFileInfo& part) { return part.size() > 0; });
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 60000);
-        QVERIFY(!QFile::exists(output));
-        h.job.cancel();
-        QVERIFY(finished.wait(30000));
-        QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome::Kind>(), JoinOutcome::Kind::Cancelled);
-        QCOMPARE(status.constLast().constFirst().toString(), QStringLiteral("Cancelled"));
-        QVERIFY(!QFile::exists(output));
-        QVERIFY(QDir(m_dir.path())
-                    .entryList({QStringLiteral(".stopped.mp3.*")}, QDir::Files | QDir::Hidden)
-                    .isEmpty());
-        QVERIFY(h.leftInData().isEmpty());
-        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
-        QCOMPARE(h.shell.beeps(), 0);
     }
 };
 

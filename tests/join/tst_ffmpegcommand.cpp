@@ -1,15 +1,33 @@
 #include "ConcatList.h"
-#include "OutputFormatByName.h"
 #include "FfmpegCommand.h"
 #include "FileSystem.h"
+#include "OutputFormatByName.h"
+#include "OutputFormats.h"
+#include "PcmFormat.h"
 #include "ProcessRunner.h"
 #include "SourceCheck.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
+
+namespace {
+
+// The values given to `option` (each argument after one that is exactly `option`), in order.
+QStringList valuesOf(const QStringList& args, const QString& option)
+{
+    QStringList result;
+    for (qsizetype at = 0; at + 1 < args.size(); ++at) {
+        if (args[at] == option)
+            result.append(args[at + 1]);
+    }
+    return result;
+}
+
+} // namespace
 
 class TestFfmpegCommand final : public QObject
 {
@@ -43,23 +61,142 @@ private slots:
         QCOMPARE(FfmpegCommand::outputFileName(chosen, outputFormat(format)), output);
     }
 
-    void copyArgumentsKeepEveryNameAFileName()
+    // FFmpeg's arguments as FFmpeg reads them, whatever the files are called: every file is named by an
+    // absolute "file:" URL (never bare, where a name like "-vn" would be an option and "concat:a|b" a
+    // protocol), each input's format option is the one just before its "-i", the output is the last argument
+    // with its muxer named by the last "-f" after every input, and what is mapped and copied is only what
+    // the join means to write.
+    void argumentsNameEveryFileAsAFile_data()
     {
-        // Whatever the format, a copy maps the audio and names the muxer: the output is a temporary file
-        // whose name tells FFmpeg nothing. A format that holds no tags gets none of the sources'.
-        const QString output = QStringLiteral("/o/-it's a \"mix\".flac");
-        const OutputMetadata none(QStringLiteral("ac3"), {}, {});
-        const QStringList args = FfmpegCommand::copyArguments(QStringLiteral("/d/list.txt"), output,
-                                                              QStringLiteral("ogg"), none, {});
-        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-map_metadata")), 2),
-                 (QStringList{QStringLiteral("-map_metadata"), QStringLiteral("-1")}));
-        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-map")), 2),
-                 (QStringList{QStringLiteral("-map"), QStringLiteral("0:a")}));
-        QCOMPARE(args.mid(args.indexOf(QStringLiteral("-i")), 2),
-                 (QStringList{QStringLiteral("-i"), QStringLiteral("file:/d/list.txt")}));
-        QCOMPARE(args.last(), QLatin1String("file:") + output);
-        QCOMPARE(args.mid(args.size() - 3, 2), (QStringList{QStringLiteral("-f"), QStringLiteral("ogg")}));
-        QVERIFY(args.contains(QStringLiteral("copy")));
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("muxer");
+        QTest::addColumn<QStringList>("inputFormats"); // per input, in order: what "-f" says, or empty
+        QTest::addColumn<QStringList>("maps");         // the "-map" values
+        QTest::addColumn<bool>("tags");                // whether the sources' tags are set
+        QTest::addColumn<QString>("mapMetadata");      // the "-map_metadata" value
+
+        QTest::newRow("copy into MP3")
+            << "copy"
+            << "mp3" << QStringList{QStringLiteral("concat"), QString()}
+            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << true << "-1";
+        QTest::newRow("copy into AC3, which holds no tags")
+            << "copy"
+            << "ac3" << QStringList{QStringLiteral("concat")} << QStringList{QStringLiteral("0:a")} << false
+            << "-1";
+        QTest::newRow("encoder into M4A")
+            << "encoder"
+            << "ipod" << QStringList{QStringLiteral("f32le"), QString()}
+            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << true << "-1";
+        QTest::newRow("encoder into WAV") << "encoder"
+                                          << "wav" << QStringList{QStringLiteral("f32le")}
+                                          << QStringList{QStringLiteral("0:a")} << true << "-1";
+        QTest::newRow("chapter pass into FLAC")
+            << "chapter pass"
+            << "flac" << QStringList{QString(), QStringLiteral("ffmetadata")}
+            << QStringList{QStringLiteral("0")} << false << "1";
+        QTest::newRow("chapter pass into MP3")
+            << "chapter pass"
+            << "mp3" << QStringList{QString(), QStringLiteral("ffmetadata")}
+            << QStringList{QStringLiteral("0")} << false << "1";
+    }
+
+    void argumentsNameEveryFileAsAFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, muxer);
+        QFETCH(QStringList, inputFormats);
+        QFETCH(QStringList, maps);
+        QFETCH(bool, tags);
+        QFETCH(QString, mapMetadata);
+
+        // Names FFmpeg would take for options or protocols, two of them relative to the working folder.
+        const QString output = QStringLiteral("-vn");
+        const QString input = QStringLiteral("/d/concat:a.mp3|b.mp3");
+        const QString metadataFile = QStringLiteral("/d/-f ffmetadata.txt");
+        const QString cover = QStringLiteral("pipe:1");
+        const QString other = QStringLiteral("/m/http://example.com/-i.mp3");
+        // The first source has the cover (its second stream) and tags, one of them a name-like value.
+        QList<AudioFacts> facts(2);
+        facts[0].tags.insert(QStringLiteral("title"), QStringLiteral("-y"));
+        facts[0].tags.insert(QStringLiteral("artist"), QStringLiteral("file:x"));
+        facts[0].pictureStream = 1;
+        facts[0].pictureCodec = QStringLiteral("png");
+        const OutputMetadata metadata(muxer, {cover, other}, facts);
+
+        QStringList args;
+        QStringList files; // every file the command names, in the order FFmpeg opens them
+        if (command == QLatin1String("copy")) {
+            args = FfmpegCommand::copyArguments(input, output, muxer, metadata, {});
+            files = {input};
+        } else if (command == QLatin1String("encoder")) {
+            PcmFormat pcm;
+            pcm.sampleRate = 44100;
+            pcm.channels = 2;
+            pcm.kind = SampleKind::F32;
+            const OutputFormat& format = *OutputFormats::find(
+                muxer == QLatin1String("ipod") ? QStringLiteral("M4A") : QStringLiteral("WAV"));
+            args = FfmpegCommand::encoderArguments(
+                format, pcm, output, metadata.inputArguments() + metadata.outputArguments(false), muxer);
+        } else {
+            args = FfmpegCommand::chapterPassArguments(input, output, muxer, metadata, metadataFile);
+            files = {input, metadataFile};
+        }
+        if (maps.size() > 1)
+            files.append(cover);
+        files.append(output);
+        const auto url = [](const QString& path) -> QString {
+            return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
+        };
+
+        // No name stands bare, and every file is an absolute "file:" URL.
+        for (const QString& name : {output, input, metadataFile, cover, other})
+            QVERIFY2(!args.contains(name), qPrintable(name));
+        QStringList named;
+        for (const QString& arg : std::as_const(args)) {
+            if (arg.startsWith(QLatin1String("file:"))) {
+                QVERIFY2(arg.mid(5).startsWith(QLatin1Char('/')), qPrintable(arg));
+                named.append(arg);
+            }
+        }
+        QStringList expectedUrls;
+        for (const QString& path : std::as_const(files))
+            expectedUrls.append(url(path));
+        QCOMPARE(named, expectedUrls);
+        QCOMPARE(args.last(), url(output));
+
+        // The inputs: each "-i" names one, with its format (if any) named between it and the one before.
+        QStringList inputs;
+        QStringList formats;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at + 1 < args.size(); ++at) {
+            if (args[at] != QLatin1String("-i"))
+                continue;
+            inputs.append(args[at + 1]);
+            const qsizetype f = args.mid(from, at - from).lastIndexOf(QStringLiteral("-f"));
+            formats.append(f >= 0 ? args[from + f + 1] : QString());
+            from = at + 2;
+        }
+        QStringList expectedInputs = expectedUrls.mid(0, expectedUrls.size() - 1);
+        if (command == QLatin1String("encoder"))
+            expectedInputs.prepend(QStringLiteral("pipe:0"));
+        QCOMPARE(inputs, expectedInputs);
+        QCOMPARE(formats, inputFormats);
+        // The muxer is named after the last input, for the output.
+        const qsizetype lastF = args.lastIndexOf(QStringLiteral("-f"));
+        QVERIFY(lastF >= from);
+        QCOMPARE(args.value(lastF + 1), muxer);
+        QVERIFY(args.contains(QStringLiteral("-nostdin")));
+
+        // What goes in: the audio (and the cover where the format takes one), nothing of the sources' tags
+        // but those the join sets, and a stream copy where nothing is encoded.
+        QCOMPARE(valuesOf(args, QStringLiteral("-map")), maps);
+        QCOMPARE(valuesOf(args, QStringLiteral("-map_metadata")), QStringList{mapMetadata});
+        QStringList setTags = valuesOf(args, QStringLiteral("-metadata"));
+        setTags.sort();
+        const QStringList sourceTags{QStringLiteral("artist=file:x"), QStringLiteral("title=-y")};
+        QCOMPARE(setTags, tags ? sourceTags : QStringList());
+        QCOMPARE(valuesOf(args, QStringLiteral("-c")).contains(QStringLiteral("copy")),
+                 command != QLatin1String("encoder"));
     }
 
     void concatListFormat()

@@ -1,16 +1,47 @@
 #include "AudioFixtures.h"
-#include "OutputFormatByName.h"
+#include "ChildProcesses.h"
 #include "FfmpegStub.h"
+#include "JoinHarness.h"
 #include "JoinRun.h"
+#include "OutputFormatByName.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace TestFiles;
+
+namespace {
+
+// Every entry of a folder, hidden ones too.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Links `original` under the name `link` (a second name for the same file, made in no time).
+void hardLink(const QString& original, const QString& link)
+{
+    if (::link(QFile::encodeName(original).constData(), QFile::encodeName(link).constData()) != 0)
+        qFatal("cannot link %s to %s", qPrintable(link), qPrintable(original));
+}
+
+QString realFfmpeg()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+} // namespace
 
 // One join from paths to a file: nothing is reported, kept or renamed into place before the join is judged,
 // and whatever ends it, nothing it wrote is left behind.
@@ -108,9 +139,12 @@ private slots:
     {
         QTemporaryDir work;
         JoinRequest request;
-        for (int i = 0; i < 40; ++i) {
+        const QString first = work.filePath(QStringLiteral("part 0.m4a"));
+        AudioFixtures::makeTone(first, 0.5, {QStringLiteral("-c:a"), QStringLiteral("aac")});
+        request.sources.append(first);
+        for (int i = 1; i < 40; ++i) {
             const QString path = work.filePath(QStringLiteral("part %1.m4a").arg(i));
-            AudioFixtures::makeTone(path, 0.5, {QStringLiteral("-c:a"), QStringLiteral("aac")});
+            hardLink(first, path);
             request.sources.append(path);
         }
         request.output = work.filePath(QStringLiteral("book.m4b"));
@@ -155,46 +189,110 @@ private slots:
         QVERIFY(!QFile::exists(request.output));
     }
 
-    // Cancelled while it reads, copies, encodes or adds the chapters: nothing of the join is left.
-    void cancelRemovesWhatWasWritten_data()
+    // Cancelled in each stage, as the window cancels it: the join ends as cancelled, the output is as it was,
+    // and nothing the join wrote (its hidden files beside the output, its list and tags files in the data
+    // folder) nor any process it started is left.
+    //
+    // Each stage is pinned before the cancel. The sources' reading ends only through the event loop, so a
+    // cancel right after the start finds the join reading them. In the other stages a stand-in FFmpeg
+    // writes part of its output and then waits on a FIFO that the test opens for writing only once the
+    // stand-in has opened it: the join is then in that stage, with FFmpeg running, until the test lets go.
+    void cancelInEachStage_data()
     {
         QTest::addColumn<bool>("reencode");
-        QTest::addColumn<int>("afterMs");
-        QTest::newRow("at once") << false << 0;
-        QTest::newRow("while copying") << false << 400;
-        QTest::newRow("while re-encoding") << true << 400;
-        QTest::newRow("later in a re-encode") << true << 1500;
+        QTest::addColumn<QByteArray>("stub");  // what FFmpeg does, after recording its run
+        QTest::addColumn<int>("runs");         // how many FFmpeg runs the stage has started
+        QTest::addColumn<qint64>("written");   // what the waiting FFmpeg has written to its output
+        QTest::addColumn<bool>("outputThere"); // an earlier output, which must stay as it was
+
+        const QByteArray wait = "read -r line < \"$(dirname \"$0\")/go\"\n";
+        // The encoder reads its standard input, the samples: 64 KiB of them, kept as its output.
+        const QByteArray encoderWaits = "head -c 65536 > \"$out\"\n" + wait;
+        const QByteArray copyWaits = "printf partial > \"$out\"\n" + wait;
+        // The real FFmpeg encodes; only the pass that adds the chapters waits.
+        const QByteArray chapterPassWaits = "case \" $* \" in *' pipe:0 '*) exec '" +
+                                            QFile::encodeName(realFfmpeg()) + "' \"$@\" ;; esac\n" +
+                                            copyWaits;
+
+        QTest::newRow("reading the sources") << false << QByteArray("exit 1\n") << 0 << qint64(0) << true;
+        QTest::newRow("copying") << false << copyWaits << 1 << qint64(7) << false;
+        QTest::newRow("re-encoding") << true << encoderWaits << 1 << qint64(65536) << false;
+        QTest::newRow("adding chapters") << true << chapterPassWaits << 2 << qint64(7) << true;
     }
 
-    void cancelRemovesWhatWasWritten()
+    void cancelInEachStage()
     {
         QFETCH(bool, reencode);
-        QFETCH(int, afterMs);
-        QTemporaryDir work;
-        // A slow FFmpeg: the real one, a little late to start every run.
-        FfmpegStub::install(work.path(), "sleep 0.3\nexec ffmpeg \"$@\"\n");
-        JoinRequest request;
-        request.sources = {file(QStringLiteral("a.mp3")), file(QStringLiteral("b.wav"))};
-        if (!reencode)
-            request.sources.last() = file(QStringLiteral("c.mp3"));
-        request.output = work.filePath(QStringLiteral("out.mp3"));
-        request.options = {reencode, outputFormat("MP3"), true};
-        request.listFolder = work.path();
-        writeAll(request.output, "mine");
-        JoinRun join(work.path());
-        QSignalSpy finished(&join, &JoinRun::finished);
-        join.start(request);
-        QTest::qWait(afterMs);
-        if (finished.isEmpty())
-            join.cancel();
-        QVERIFY(finished.wait(10000) || !finished.isEmpty());
-        const auto kind = finished.constFirst().constFirst().value<JoinOutcome>().kind;
-        QVERIFY(kind == JoinOutcome::Kind::Cancelled || kind == JoinOutcome::Kind::Joined);
-        if (kind == JoinOutcome::Kind::Cancelled)
-            QCOMPARE(readAll(request.output), QByteArray("mine"));
-        QVERIFY(partsIn(work.path()).isEmpty());
-        QCOMPARE(QDir(work.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).size(), 0);
-        QVERIFY(!join.isRunning());
+        QFETCH(QByteArray, stub);
+        QFETCH(int, runs);
+        QFETCH(qint64, written);
+        QFETCH(bool, outputThere);
+
+        JoinHarness h;
+        QTemporaryDir place;
+        const QString fifo = h.program.filePath(QStringLiteral("go"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        h.installStubFfmpeg(stub);
+        const QString output = place.filePath(QStringLiteral("out.mp3"));
+        if (outputThere)
+            writeAll(output, "mine");
+        const QStringList before = entriesOf(place.path());
+
+        QSignalSpy finished(&h.job, &JoinJob::finished);
+        QSignalSpy status(&h.job, &JoinJob::statusText);
+        h.prompts.saveAnswers.enqueue(output);
+        // Two MP3 files are copied; an MP3 and a WAV file are re-encoded.
+        const QStringList sources{file(QStringLiteral("a.mp3")),
+                                  file(reencode ? QStringLiteral("b.wav") : QStringLiteral("c.mp3"))};
+        h.job.start(sources, {reencode, outputFormat("MP3"), true});
+        QVERIFY(h.job.isRunning());
+        // Opening the FIFO for writing without waiting succeeds only once the stand-in has it open.
+        int held = -1;
+        const auto release = qScopeGuard([&held] {
+            if (held >= 0)
+                ::close(held);
+        });
+        const auto ffmpegWaits = [&held, &fifo] {
+            if (held < 0)
+                held = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return held >= 0;
+        };
+        if (runs > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(ffmpegWaits(), 60000);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(h.stubCalls(), runs);
+        // What the join writes is in a hidden file beside the output, not yet in its place.
+        const QStringList parts = partsIn(place.path());
+        QVERIFY(!parts.isEmpty());
+        QList<qint64> sizes;
+        for (const QString& part : parts)
+            sizes.append(QFileInfo(place.filePath(part)).size());
+        QVERIFY2(sizes.contains(written), qPrintable(parts.join(QLatin1Char(' '))));
+        if (outputThere)
+            QCOMPARE(readAll(output), QByteArray("mine"));
+        else
+            QVERIFY(!QFile::exists(output));
+
+        h.job.cancel();
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        // Checked while the FIFO is still held, so that a stand-in left running would still be waiting.
+        const QList<pid_t> left = childProcesses();
+        if (held >= 0)
+            ::close(std::exchange(held, -1));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome::Kind>(), JoinOutcome::Kind::Cancelled);
+        QCOMPARE(status.constLast().constFirst().toString(), QStringLiteral("Cancelled"));
+        QVERIFY(!h.job.isRunning());
+        QCOMPARE(left, QList<pid_t>());
+        QCOMPARE(entriesOf(place.path()), before);
+        if (outputThere)
+            QCOMPARE(readAll(output), QByteArray("mine"));
+        QVERIFY2(h.leftInData().isEmpty(), qPrintable(h.leftInData().join(QLatin1Char(' '))));
+        QCOMPARE(h.stubCalls(), runs); // nothing ran after the cancel
+        // A cancel is no error and no success: no box, no beep.
+        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
+        QVERIFY(h.prompts.ofKind(QStringLiteral("message")).isEmpty());
+        QCOMPARE(h.shell.beeps(), 0);
     }
 };
 

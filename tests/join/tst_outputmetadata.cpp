@@ -1,8 +1,9 @@
 #include "CopyTimeline.h"
-#include "OutputFormatByName.h"
 #include "JoinedFileHarness.h"
 #include "MediaProbe.h"
+#include "OutputFormatByName.h"
 #include "OutputMetadata.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,24 +92,56 @@ const QHash<QString, Family> kFamilies{
        QStringLiteral("date"), QStringLiteral("comment")}}},
 };
 
-// What each output format keeps of the common tags, when not all of them.
-QStringList storedTags(const QString& format)
+enum class Chapters
 {
-    if (format == QLatin1String("WAV"))
-        return kFamilies.value(QStringLiteral("wav")).storedTags;
-    if (!OutputMetadata::capabilities(QLatin1String(OutputFormats::find(format)->muxer)).tags)
-        return {QStringLiteral("-")};
-    return {};
-}
+    None,
+    Native,        // the container's own: ID3v2 CHAP frames, MP4 chapter text, Matroska chapters, ASF markers
+    VorbisComment, // CHAPTER001=00:00:01.300 and CHAPTER001NAME=... comments, read back as chapters
+};
+
+struct Holds
+{
+    QStringList tags; // the common tags it keeps
+    Chapters chapters = Chapters::None;
+    bool cover = false; // an attached picture
+};
+
+const QStringList kAllTags = kJoinedTags.keys();
+// A WAV file's RIFF INFO list has no place for the composer and the album artist.
+const QStringList kRiffInfoTags{QStringLiteral("title"), QStringLiteral("album"), QStringLiteral("artist"),
+                                QStringLiteral("genre"), QStringLiteral("date"),  QStringLiteral("comment")};
+
+// What a file of each output format holds once FFmpeg 5.1 has written it, as ffprobe reads it back: found by
+// writing each format from a tone with all the common tags, chapters from an FFMETADATA1 file, a PNG picture
+// as an attached picture, and (AIFF and AAC) "-write_id3v2 1". FLAC, Ogg and Opus keep no chapters of
+// FFmpeg's own (Opus rounds their starts), but CHAPTERnnn comments come back as chapters. A picture is
+// refused by WAV, WebM, Ogg, Opus, AC-3, E-AC-3, MP2 and WavPack, dropped by ADTS, and becomes a plain video
+// track in ASF.
+const QHash<QString, Holds> kHolds{
+    {QStringLiteral("MP3"), {kAllTags, Chapters::Native, true}},
+    {QStringLiteral("WAV"), {kRiffInfoTags, Chapters::None, false}},
+    {QStringLiteral("M4A"), {kAllTags, Chapters::Native, true}},
+    // FFmpeg could write chapters into WMA (ASF markers) and AAC (ID3v2 CHAP frames); the program does not.
+    {QStringLiteral("WMA"), {kAllTags, Chapters::None, false}},
+    {QStringLiteral("FLAC"), {kAllTags, Chapters::VorbisComment, true}},
+    {QStringLiteral("WEBM"), {kAllTags, Chapters::Native, false}},
+    {QStringLiteral("AIFF"), {kAllTags, Chapters::Native, true}},
+    {QStringLiteral("AAC"), {kAllTags, Chapters::None, false}},
+    {QStringLiteral("OGG"), {kAllTags, Chapters::VorbisComment, false}},
+    {QStringLiteral("OPUS"), {kAllTags, Chapters::VorbisComment, false}},
+    {QStringLiteral("AC3"), {{}, Chapters::None, false}},
+    {QStringLiteral("EAC3"), {{}, Chapters::None, false}},
+    {QStringLiteral("MP2"), {{}, Chapters::None, false}},
+    {QStringLiteral("WV"), {kAllTags, Chapters::None, false}},
+};
 
 QMap<QString, QString> expectedTags(const QString& format, const QString& family)
 {
     QMap<QString, QString> result;
-    const QStringList stored = storedTags(format);
+    const QStringList stored = kHolds.value(format).tags;
     const QStringList sourceStored = kFamilies.value(family).storedTags;
     for (auto it = kJoinedTags.cbegin(); it != kJoinedTags.cend(); ++it) {
-        if ((stored.isEmpty() || stored.contains(it.key())) &&
-            (sourceStored.isEmpty() || sourceStored.contains(it.key())))
+        if (stored.contains(it.key()) && (sourceStored.isEmpty() || sourceStored.contains(it.key())))
             result.insert(it.key(), it.value());
     }
     return result;
@@ -150,6 +183,9 @@ private:
     QTemporaryDir m_dir;
     QString m_sources; // a folder whose name needs quoting in a concat list
     QHash<QString, QStringList> m_made;
+    // Per family: where each source begins in a re-encoded join (seconds), and its cover's digest.
+    QHash<QString, QList<double>> m_decodedStarts;
+    QHash<QString, QByteArray> m_coverDigests;
     static constexpr int kRate = 44100; // at which the sources are decoded to find where each begins
 
     QString cover() const { return m_dir.filePath(QStringLiteral("cover.png")); }
@@ -179,6 +215,28 @@ private:
         return paths;
     }
 
+    // Where each of the family's sources begins once they are decoded one after another, at kRate.
+    QList<double> decodedStarts(const QString& family)
+    {
+        if (!m_decodedStarts.contains(family)) {
+            QList<double> starts;
+            qint64 decoded = 0;
+            for (const QString& path : sources(family)) {
+                starts << double(decoded) / kRate;
+                decoded += decode(path, kRate, 2).size() / 4;
+            }
+            m_decodedStarts.insert(family, starts);
+        }
+        return m_decodedStarts.value(family);
+    }
+
+    QByteArray coverDigest(const QString& family)
+    {
+        if (!m_coverDigests.contains(family))
+            m_coverDigests.insert(family, pictureDigest(sources(family).at(kCoverSource)));
+        return m_coverDigests.value(family);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -189,6 +247,9 @@ private slots:
                                  QStringLiteral("testsrc=size=48x32"), QStringLiteral("-frames:v"),
                                  QStringLiteral("1"), cover()});
         QVERIFY2(made.ok, qPrintable(made.errors));
+        // Every format the program writes has its line in the table above.
+        for (const OutputFormat& format : OutputFormats::all())
+            QVERIFY2(kHolds.contains(format.displayName()), format.name);
     }
 
     void join_data()
@@ -198,13 +259,8 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<bool>("copy");
         QTest::addColumn<bool>("withChapters");
-        const QStringList formats{QStringLiteral("MP3"),  QStringLiteral("WAV"),  QStringLiteral("M4A"),
-                                  QStringLiteral("WMA"),  QStringLiteral("FLAC"), QStringLiteral("WEBM"),
-                                  QStringLiteral("AIFF"), QStringLiteral("AAC"),  QStringLiteral("OGG"),
-                                  QStringLiteral("OPUS"), QStringLiteral("AC3"),  QStringLiteral("EAC3"),
-                                  QStringLiteral("MP2"),  QStringLiteral("WV")};
         // Re-encoding sources that carry covers into every format.
-        for (const QString& format : formats) {
+        for (const QString& format : OutputFormats::names()) {
             QTest::addRow("%s re-encoded", qPrintable(format))
                 << format << format.toLower() << QStringLiteral("mp3") << false << true;
         }
@@ -246,11 +302,10 @@ private slots:
         QFETCH(QString, family);
         QFETCH(bool, copy);
         QFETCH(bool, withChapters);
+        const Holds holds = kHolds.value(format);
         const QStringList paths = sources(family);
         const QString output = m_dir.filePath(
             QStringLiteral("%1.%2").arg(QString::fromLatin1(QTest::currentDataTag()), extension));
-        const QString muxer = MediaProbe::muxerFor(output);
-        const OutputMetadata::Capabilities capabilities = OutputMetadata::capabilities(muxer);
         // Where each source's audio should begin (seconds): after the packets of the ones before it for a
         // copy, after their decoded samples for a re-encode.
         QList<double> expectedStarts;
@@ -258,56 +313,57 @@ private slots:
             QList<CopyTiming> timings;
             for (const QString& path : paths)
                 timings << MediaProbe::readCopyTiming(path);
-            const std::optional<CopyTimeline> timeline = CopyTimeline::fromTimings(timings, muxer);
+            const std::optional<CopyTimeline> timeline =
+                CopyTimeline::fromTimings(timings, MediaProbe::muxerFor(output));
             QVERIFY(timeline.has_value());
             for (const qint64 start : timeline->starts())
                 expectedStarts << double(start) / timeline->sampleRate();
         } else {
-            qint64 decoded = 0;
-            for (const QString& path : paths) {
-                expectedStarts << double(decoded) / kRate;
-                decoded += decode(path, kRate, 2).size() / 4;
-            }
+            expectedStarts = decodedStarts(family);
         }
         const JoinOutcome joined =
             JoinedFileHarness::join(paths, output, {!copy, outputFormat(format), withChapters}, m_dir.path());
         QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
         QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*-*.txt")}, QDir::Files).isEmpty());
-        const Run decoded = ffmpeg({QStringLiteral("-i"), output, QStringLiteral("-f"),
-                                    QStringLiteral("null"), QStringLiteral("-")});
+        // The whole file decodes without an error (its cover too); its audio, in mono, is where the chapters
+        // are heard.
+        const Run decoded = ffmpeg(
+            {QStringLiteral("-i"), output, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QString::number(kRate),
+             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-"), QStringLiteral("-map"),
+             QStringLiteral("0:v?"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
         QVERIFY2(decoded.ok && decoded.errors.isEmpty(), qPrintable(decoded.errors));
+        const QByteArray& mono = decoded.output;
         const QJsonObject probed = probe(output);
 
-        // Chapters: one per source, named by its title tag or its file name, starting where its audio does.
+        // Chapters: one per source, named by its title tag or its file name, starting where its audio does,
+        // in the form the format keeps them.
         const QList<ChapterRead> chapters = chaptersOf(probed);
-        if (!withChapters || capabilities.chapters == OutputMetadata::ChapterStyle::None) {
-            QCOMPARE(chapters.size(), 0);
-        } else {
-            QCOMPARE(chapters.size(), paths.size());
-            const QByteArray mono = decode(output, kRate, 1);
-            for (int i = 0; i < chapters.size(); ++i) {
-                const QString title = kTags[i].first().startsWith(QLatin1String("title="))
-                                          ? kTags[i].first().mid(6)
-                                          : kNames[i];
-                QCOMPARE(chapters[i].title, title);
-                const double start = chapters[i].start;
-                QVERIFY2(qAbs(start - expectedStarts[i]) < 0.02,
-                         qPrintable(QStringLiteral("chapter %1 starts at %2, expected %3")
-                                        .arg(i)
-                                        .arg(start)
-                                        .arg(expectedStarts[i])));
-                if (i == 0)
-                    continue;
-                // The previous source ends in silence; the tone of this one is where its chapter says.
-                const qint64 sound = firstSound(mono, qint64((start - 0.25) * kRate));
-                QVERIFY(sound >= 0);
-                const double heard = double(sound) / kRate;
-                QVERIFY2(qAbs(heard - start) < 0.02,
-                         qPrintable(QStringLiteral("chapter %1 starts at %2, its audio at %3")
-                                        .arg(i)
-                                        .arg(start)
-                                        .arg(heard)));
-            }
+        const bool chaptersExpected = withChapters && holds.chapters != Chapters::None;
+        QCOMPARE(chapters.size(), chaptersExpected ? paths.size() : 0);
+        const bool asComments = TestFiles::readAll(output).toLower().contains("chapter001=");
+        if (chaptersExpected)
+            QCOMPARE(asComments, holds.chapters == Chapters::VorbisComment);
+        for (int i = 0; i < chapters.size(); ++i) {
+            const QString title =
+                kTags[i].first().startsWith(QLatin1String("title=")) ? kTags[i].first().mid(6) : kNames[i];
+            QCOMPARE(chapters[i].title, title);
+            const double start = chapters[i].start;
+            QVERIFY2(qAbs(start - expectedStarts[i]) < 0.02,
+                     qPrintable(QStringLiteral("chapter %1 starts at %2, expected %3")
+                                    .arg(i)
+                                    .arg(start)
+                                    .arg(expectedStarts[i])));
+            if (i == 0)
+                continue;
+            // The previous source ends in silence; the tone of this one is where its chapter says.
+            const qint64 sound = firstSound(mono, qint64((start - 0.25) * kRate));
+            QVERIFY(sound >= 0);
+            const double heard = double(sound) / kRate;
+            QVERIFY2(
+                qAbs(heard - start) < 0.02,
+                qPrintable(
+                    QStringLiteral("chapter %1 starts at %2, its audio at %3").arg(i).arg(start).arg(heard)));
         }
 
         // Tags: the rules' values where the format holds them, nothing else (no track number, no stray
@@ -337,10 +393,10 @@ private slots:
                      1);
             ++pictures;
         }
-        const bool coverExpected = capabilities.cover && kFamilies.value(family).cover;
+        const bool coverExpected = holds.cover && kFamilies.value(family).cover;
         QCOMPARE(pictures, coverExpected ? 1 : 0);
         if (coverExpected)
-            QCOMPARE(pictureDigest(output), pictureDigest(paths[kCoverSource]));
+            QCOMPARE(pictureDigest(output), coverDigest(family));
     }
 
     // A picture a format cannot take as it is becomes a PNG; one it can stays as it was.

@@ -1,5 +1,6 @@
-#include "OutputFormats.h"
+#include "ChildProcesses.h"
 #include "OutputFormatByName.h"
+#include "OutputFormats.h"
 #include "PcmFormat.h"
 #include "PcmJoin.h"
 #include "PcmJoinHarness.h"
@@ -7,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,28 +36,6 @@ AudioFacts facts(const QString& text)
     result.channels = parts.value(2).toInt();
     result.bitsPerSample = parts.value(3).toInt();
     result.sampleFormat = parts.value(4, QStringLiteral("s16"));
-    return result;
-}
-
-// The processes whose parent is this one.
-QList<pid_t> childProcesses()
-{
-    QList<pid_t> result;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // pid (comm) state ppid ...: the name may hold blanks and parentheses, so read after the last ')'.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == getpid())
-            result.append(pid);
-    }
     return result;
 }
 
@@ -146,7 +126,78 @@ private slots:
 private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/pcm join 'q' $x `y` %z &-XXXXXX")};
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Sources that several rows share are made once and read once: what FFmpeg says of each (its stream,
+    // its decoded length, a decoding) is kept by path, and by how it was decoded. Only for files that no test
+    // changes once made.
+    QHash<QString, Stream> m_probes;
+    QHash<QString, qint64> m_frames;
+    QHash<QString, QByteArray> m_decodings;
+    QHash<QString, QByteArray> m_pristine;
+
+    QString makeOnce(const QString& name, const QString& lavfi, const QStringList& options);
+    Stream probeOnce(const QString& file);
+    // How many samples per channel a full decode of the file gives.
+    qint64 framesOnce(const QString& file);
+    // That many, carried to `rate` as a resampler would.
+    qint64 framesAt(const QString& file, int rate);
+    QByteArray decodeOnce(const QString& file, const QString& rawFormat, const QStringList& options = {});
+    // The bytes of a 20 s noise file made with `codec` under the extension, before any damage.
+    QByteArray pristine(const QString& codec, const QString& extension);
 };
+
+QString TestPcmJoin::makeOnce(const QString& name, const QString& lavfi, const QStringList& options)
+{
+    const QString file = path(name);
+    if (!QFileInfo::exists(file))
+        make(file, lavfi, options);
+    return file;
+}
+
+Stream TestPcmJoin::probeOnce(const QString& file)
+{
+    if (!m_probes.contains(file))
+        m_probes.insert(file, probe(file));
+    return m_probes.value(file);
+}
+
+qint64 TestPcmJoin::framesOnce(const QString& file)
+{
+    if (!m_frames.contains(file)) {
+        m_frames.insert(file, decodedFrames(file, probeOnce(file).channels));
+    }
+    return m_frames.value(file);
+}
+
+qint64 TestPcmJoin::framesAt(const QString& file, int rate)
+{
+    return std::llround(double(framesOnce(file)) * rate / probeOnce(file).sampleRate);
+}
+
+QByteArray TestPcmJoin::decodeOnce(const QString& file, const QString& rawFormat, const QStringList& options)
+{
+    const QString key = QStringList{file, rawFormat, options.join(QLatin1Char(' '))}.join(QLatin1Char('|'));
+    if (!m_decodings.contains(key))
+        m_decodings.insert(key, decode(file, rawFormat, options));
+    return m_decodings.value(key);
+}
+
+QByteArray TestPcmJoin::pristine(const QString& codec, const QString& extension)
+{
+    const QString key = codec + QLatin1Char('.') + extension;
+    if (!m_pristine.contains(key)) {
+        const QString file = path(QStringLiteral("pristine ") + key);
+        if (codec == QLatin1String("png"))
+            make(file, QStringLiteral("testsrc=duration=1"),
+                 {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
+                  QStringLiteral("png"), QStringLiteral("-f"), QStringLiteral("image2")});
+        else
+            make(file, QStringLiteral("anoisesrc=duration=20:seed=3"),
+                 {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), codec});
+        m_pristine.insert(key, TestFiles::readAll(file));
+    }
+    return m_pristine.value(key);
+}
 
 void TestPcmJoin::initTestCase()
 {
@@ -275,21 +326,21 @@ void TestPcmJoin::mixedSourcesTakeTheHighestRateAndChannels()
     QFETCH(int, frameSamples);
 
     // A name no shell and no FFmpeg option parser would leave alone.
-    const QStringList sources{path(QStringLiteral("-a 'b' \"c\" $d `e` %f &g.mp3")),
-                              path(QStringLiteral("two.ogg")), path(QStringLiteral("three.wav")),
-                              path(QStringLiteral("four.flac"))};
-    if (!QFileInfo::exists(sources[0])) {
-        make(sources[0], QStringLiteral("sine=frequency=440:sample_rate=8000:duration=2"),
-             {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
-        make(sources[1], QStringLiteral("sine=frequency=660:sample_rate=44100:duration=1.5"),
-             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-              QStringLiteral("libvorbis")});
-        make(sources[2], QStringLiteral("anoisesrc=sample_rate=44100:duration=1:amplitude=0.3"),
-             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-              QStringLiteral("pcm_s16le")});
-        make(sources[3], QStringLiteral("sine=frequency=880:sample_rate=44100:duration=1.2"),
-             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("flac")});
-    }
+    const QStringList sources{makeOnce(QStringLiteral("-a 'b' \"c\" $d `e` %f &g.mp3"),
+                                       QStringLiteral("sine=frequency=440:sample_rate=8000:duration=2"),
+                                       {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}),
+                              makeOnce(QStringLiteral("two.ogg"),
+                                       QStringLiteral("sine=frequency=660:sample_rate=44100:duration=1.5"),
+                                       {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                        QStringLiteral("libvorbis")}),
+                              makeOnce(QStringLiteral("three.wav"),
+                                       QStringLiteral("anoisesrc=sample_rate=44100:duration=1:amplitude=0.3"),
+                                       {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                        QStringLiteral("pcm_s16le")}),
+                              makeOnce(QStringLiteral("four.flac"),
+                                       QStringLiteral("sine=frequency=880:sample_rate=44100:duration=1.2"),
+                                       {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                        QStringLiteral("flac")})};
     const QString output = path(QStringLiteral("mixed output.") + format.toLower());
     const JoinRun run = join(sources, format, output);
     QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
@@ -304,9 +355,10 @@ void TestPcmJoin::mixedSourcesTakeTheHighestRateAndChannels()
     qint64 expected = 0;
     for (const QString& source : sources) {
         expectedStarts.append(expected);
-        expected += std::llround(double(decodedFrames(source)) * 44100 / probe(source).sampleRate);
+        expected += framesAt(source, 44100);
     }
-    const qint64 decoded = decodedFrames(output);
+    const QList<qint16> joined = samples16(decode(output, QStringLiteral("s16le")));
+    const qint64 decoded = joined.size() / 2;
     const qint64 slack = frameSamples + 2 * sources.size(); // and a sample of rounding per resampled source
     QVERIFY2(std::abs(decoded - expected) <= slack,
              qPrintable(QStringLiteral("%1 vs %2").arg(decoded).arg(expected)));
@@ -319,8 +371,7 @@ void TestPcmJoin::mixedSourcesTakeTheHighestRateAndChannels()
 
     // The mono source fills both channels at its own level, not 3 dB lower.
     const QList<qint16> source = samples16(
-        decode(sources[0], QStringLiteral("s16le"), {QStringLiteral("-ar"), QStringLiteral("44100")}));
-    const QList<qint16> joined = samples16(decode(output, QStringLiteral("s16le")));
+        decodeOnce(sources[0], QStringLiteral("s16le"), {QStringLiteral("-ar"), QStringLiteral("44100")}));
     const int sourcePeak = peak(source, 0, source.size(), 1, 0);
     const qint64 firstEnd =
         run.starts[1] - frameSamples; // clear of the next source, wherever the codec smears
@@ -376,14 +427,13 @@ void TestPcmJoin::everyFormatIsWrittenWhateverTheName()
     QFETCH(int, rate);
     QFETCH(int, frameSamples);
 
-    const QStringList sources{path(QStringLiteral("every a.wav")), path(QStringLiteral("every b.ogg"))};
-    if (!QFileInfo::exists(sources[0])) {
-        make(sources[0], QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1.3"),
-             {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
-        make(sources[1], QStringLiteral("sine=frequency=550:sample_rate=44100:duration=0.9"),
-             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-              QStringLiteral("libvorbis")});
-    }
+    const QStringList sources{makeOnce(QStringLiteral("every a.wav"),
+                                       QStringLiteral("sine=frequency=440:sample_rate=22050:duration=1.3"),
+                                       {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}),
+                              makeOnce(QStringLiteral("every b.ogg"),
+                                       QStringLiteral("sine=frequency=550:sample_rate=44100:duration=0.9"),
+                                       {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                        QStringLiteral("libvorbis")})};
     // A hidden temporary name with another extension: the format alone decides what is written.
     const QString output = path(QStringLiteral(".every-") + format + QStringLiteral(".part.mp3"));
     const JoinRun run = join(sources, format, output);
@@ -394,9 +444,9 @@ void TestPcmJoin::everyFormatIsWrittenWhateverTheName()
     QCOMPARE(stream.channels, 2);
     qint64 expected = 0;
     for (const QString& source : sources)
-        expected += std::llround(double(decodedFrames(source)) * rate / probe(source).sampleRate);
+        expected += framesAt(source, rate);
     const double expectedSeconds = double(expected) / rate;
-    const qint64 decoded = decodedFrames(output);
+    const qint64 decoded = decodedFrames(output, stream.channels);
     QVERIFY2(std::abs(decoded - expected) <= frameSamples + 4,
              qPrintable(QStringLiteral("%1 samples, expected %2").arg(decoded).arg(expected)));
     if (stream.duration >= 0) // raw AAC, AC-3 and MP2 streams have only an estimate
@@ -430,8 +480,8 @@ void TestPcmJoin::realRecordingsInEveryFormat()
     QCOMPARE(stream.channels, 2);
     qint64 expected = 0;
     for (const QString& source : sources)
-        expected += std::llround(double(decodedFrames(source)) * 48000 / probe(source).sampleRate);
-    const qint64 decoded = decodedFrames(output);
+        expected += framesAt(source, 48000);
+    const qint64 decoded = decodedFrames(output, stream.channels);
     QVERIFY2(std::abs(decoded - expected) <= frameSamples + 8,
              qPrintable(QStringLiteral("%1 samples, expected %2").arg(decoded).arg(expected)));
     const bool rawStream = QStringList{QStringLiteral("AAC"), QStringLiteral("AC3"), QStringLiteral("EAC3"),
@@ -536,20 +586,23 @@ void TestPcmJoin::losslessJoinsAreBitExact()
     QFETCH(int, bits);
 
     QStringList files;
+    QList<Stream> streams;
     int rate = 0;
     for (const QString& source : sources) {
         const QStringList parts = source.split(QLatin1Char('|'));
         const QString file = path(parts[0]);
         make(file, parts[1], parts[2].split(QLatin1Char(' ')));
         files.append(file);
-        rate = std::max(rate, probe(file).sampleRate);
+        streams.append(probe(file));
+        rate = std::max(rate, streams.constLast().sampleRate);
     }
     QByteArray expected;
     QList<qint64> expectedStarts;
     qint64 frames = 0;
-    for (const QString& file : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& file = files[i];
         // A mono source is expected in both channels, unchanged; one of a lower rate as FFmpeg resamples it.
-        const Stream stream = probe(file);
+        const Stream& stream = streams[i];
         QStringList options;
         if (stream.channels == 1)
             options << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0|c1=c0");
@@ -642,12 +695,12 @@ void TestPcmJoin::vbrMp3WithoutHeaderGivesTheRightDuration()
     const JoinRun run = join(sources, QStringLiteral("M4A"), output);
     QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.message));
     const Stream stream = probe(output);
-    const double decoded = double(decodedFrames(output)) / stream.sampleRate;
+    const double decoded = double(decodedFrames(output, stream.channels)) / stream.sampleRate;
     QVERIFY2(std::abs(stream.duration - decoded) < 0.1,
              qPrintable(QStringLiteral("container %1 s, decoded %2 s").arg(stream.duration).arg(decoded)));
     double sourcesSeconds = 0;
     for (const QString& source : sources)
-        sourcesSeconds += double(decodedFrames(source)) / probe(source).sampleRate;
+        sourcesSeconds += double(framesOnce(source)) / probeOnce(source).sampleRate;
     QVERIFY2(std::abs(decoded - sourcesSeconds) < 0.05,
              qPrintable(QStringLiteral("%1 s, sources %2 s").arg(decoded).arg(sourcesSeconds)));
 }
@@ -702,10 +755,11 @@ void TestPcmJoin::aFileWhoseFormChangesIsConvertedThroughout()
     QCOMPARE(run.starts.size(), 2);
     QVERIFY2(run.starts[1] >= chainedFrames && run.starts[1] <= chainedFrames + 64,
              qPrintable(QStringLiteral("%1 vs %2").arg(run.starts[1]).arg(chainedFrames)));
-    const qint64 firstFrames = decodedFrames(first) * 2; // at twice the rate
     // The mono part is in both channels at its own level, and the stereo part follows unchanged.
-    const QList<qint16> joined = samples16(decode(output, QStringLiteral("s16le")));
+    const QByteArray output16 = decode(output, QStringLiteral("s16le"));
+    const QList<qint16> joined = samples16(output16);
     const QList<qint16> tone = samples16(decode(first, QStringLiteral("s16le")));
+    const qint64 firstFrames = tone.size() * 2; // mono, at twice the rate
     const int tonePeak = peak(tone, 0, tone.size(), 1, 0);
     for (int channel = 0; channel < 2; ++channel) {
         const int joinedPeak = peak(joined, 1000, firstFrames - 1000, 2, channel);
@@ -713,7 +767,7 @@ void TestPcmJoin::aFileWhoseFormChangesIsConvertedThroughout()
                  qPrintable(QStringLiteral("%1 vs %2").arg(joinedPeak).arg(tonePeak)));
     }
     const QByteArray secondSamples = decode(second, QStringLiteral("s16le"));
-    QCOMPARE(decode(output, QStringLiteral("s16le")).mid(run.starts[1] * 4), secondSamples);
+    QCOMPARE(output16.mid(run.starts[1] * 4), secondSamples);
 }
 
 void TestPcmJoin::failingSourceStopsTheJoin_data()
@@ -768,21 +822,14 @@ void TestPcmJoin::failingSourceStopsTheJoin()
     QFETCH(QString, damage);
     QFETCH(QString, reason);
 
-    const QString good = path(QStringLiteral("good.flac"));
-    make(good, QStringLiteral("sine=frequency=440:duration=3"),
-         {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString good =
+        makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
+                 {QStringLiteral("-c:a"), QStringLiteral("flac")});
     const QString bad = path(broken);
-    if (codec == QLatin1String("png"))
-        make(bad, QStringLiteral("testsrc=duration=1"),
-             {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("png"),
-              QStringLiteral("-f"), QStringLiteral("image2")});
-    else
-        make(bad, QStringLiteral("anoisesrc=duration=20:seed=3"),
-             {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), codec});
-    QByteArray bytes = TestFiles::readAll(bad);
-    if (damage == QLatin1String("garbage")) {
-        bytes = QByteArray(4000, 'x');
-    } else if (damage == QLatin1String("scramble")) {
+    // Every row that damages a file of one kind damages its own copy of the same one.
+    QByteArray bytes = damage == QLatin1String("garbage") ? QByteArray(4000, 'x')
+                                                          : pristine(codec, QFileInfo(broken).suffix());
+    if (damage == QLatin1String("scramble")) {
         QRandomGenerator random(7);
         for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
             bytes[i] = char(random.bounded(256));
@@ -826,9 +873,9 @@ void TestPcmJoin::cutShortFilesJoinWithWhatTheyHold()
     QFETCH(QString, codec);
     QFETCH(QString, extension);
 
-    const QString before = path(QStringLiteral("before.wav"));
-    make(before, QStringLiteral("sine=frequency=440:duration=1.5"),
-         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const QString before = makeOnce(
+        QStringLiteral("before.wav"), QStringLiteral("sine=frequency=440:duration=1.5"),
+        {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
     const QString cut = path(QStringLiteral("cut short.") + extension);
     make(cut, QStringLiteral("anoisesrc=sample_rate=44100:duration=8:amplitude=0.3:seed=5"),
          {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), codec});
@@ -839,7 +886,7 @@ void TestPcmJoin::cutShortFilesJoinWithWhatTheyHold()
     TestFiles::writeAll(cut, bytes);
 
     const QByteArray expected =
-        decode(before, QStringLiteral("s16le")) + decode(cut, QStringLiteral("s16le"));
+        decodeOnce(before, QStringLiteral("s16le")) + decode(cut, QStringLiteral("s16le"));
     const QString output = path(QStringLiteral("cut.wav"));
     const JoinRun run = join({before, cut}, QStringLiteral("WAV"), output);
     QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
@@ -850,8 +897,8 @@ void TestPcmJoin::cutShortFilesJoinWithWhatTheyHold()
 
 void TestPcmJoin::failingEncoderIsReported()
 {
-    const QString source = path(QStringLiteral("enc.wav"));
-    make(source, QStringLiteral("sine=duration=2"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const QString source = makeOnce(QStringLiteral("enc.wav"), QStringLiteral("sine=duration=2"),
+                                    {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
     // A folder that does not exist: the encoder cannot open its output.
     const JoinRun run = join({source}, QStringLiteral("MP3"), path(QStringLiteral("no such folder/out.mp3")));
     QCOMPARE(run.outcome, PcmJoin::Outcome::Failed);
@@ -868,8 +915,8 @@ void TestPcmJoin::failingEncoderIsReported()
 
 void TestPcmJoin::missingFfmpegIsReported()
 {
-    const QString source = path(QStringLiteral("enc.wav"));
-    make(source, QStringLiteral("sine=duration=1"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const QString source = makeOnce(QStringLiteral("enc.wav"), QStringLiteral("sine=duration=2"),
+                                    {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
     for (const QString& program : {QString(), path(QStringLiteral("nowhere/ffmpeg"))}) {
         const JoinRun run =
             join({source}, QStringLiteral("MP3"), path(QStringLiteral("none.mp3")), {}, program);
@@ -888,13 +935,15 @@ void TestPcmJoin::cancelEndsEveryProcess_data()
 void TestPcmJoin::cancelEndsEveryProcess()
 {
     QFETCH(bool, destroy);
-    QStringList sources;
-    for (int i = 0; i < 3; ++i) {
+    // Six minutes of noise: one file under three names.
+    const QString first = makeOnce(
+        QStringLiteral("cancel 0.wav"), QStringLiteral("anoisesrc=duration=120:seed=1"),
+        {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    QStringList sources{first};
+    for (int i = 1; i < 3; ++i) {
         const QString source = path(QStringLiteral("cancel %1.wav").arg(i));
         if (!QFileInfo::exists(source))
-            make(source, QStringLiteral("anoisesrc=duration=120:seed=%1").arg(i + 1),
-                 {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                  QStringLiteral("pcm_s16le")});
+            QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(source).constData()), 0);
         sources.append(source);
     }
     const QList<AudioFacts> facts = factsOf(sources);
@@ -906,8 +955,8 @@ void TestPcmJoin::cancelEndsEveryProcess()
     });
     QSignalSpy finished(engine.get(), &PcmJoin::finished);
     const QString output = path(QStringLiteral("cancel.mp3"));
-    const ReencodeSetup setup = reencodeSetup(ffmpeg(), sources, facts, outputFormat("MP3"), output, {},
-                                              QStringLiteral("mp3"));
+    const ReencodeSetup setup =
+        reencodeSetup(ffmpeg(), sources, facts, outputFormat("MP3"), output, {}, QStringLiteral("mp3"));
     QVERIFY(engine->start(setup.encoder, setup.pcm, setup.sources));
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.constLast().first > 0, 30000);
     // One process: the encoder. The sources are decoded on a thread of this one.

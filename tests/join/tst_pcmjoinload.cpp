@@ -19,6 +19,8 @@ namespace {
 constexpr int kSources = 2000;
 constexpr int kMaxOpenFiles = 32;
 constexpr qint64 kMaxResidentBytes = 200LL * 1000 * 1000;
+// The test itself, the join and the reading back of its output included.
+constexpr qint64 kMaxTestBytes = 250LL * 1000 * 1000;
 
 int countEntries(const QByteArray& folder)
 {
@@ -34,15 +36,16 @@ int countEntries(const QByteArray& folder)
     return count;
 }
 
-qint64 residentBytes(const QByteArray& statusFile)
+// A size from a /proc/PID/status file: "VmRSS:" (resident now) or "VmHWM:" (the most it has been).
+qint64 statusBytes(const QByteArray& statusFile, const QByteArray& key = "VmRSS:")
 {
     QFile file(QString::fromLatin1(statusFile));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
 }
@@ -94,11 +97,11 @@ void watch(Peak* peak, const std::atomic<bool>* stop)
     while (!stop->load()) {
         // The listing of /proc/self/fd holds one descriptor of its own while it counts.
         int files = countEntries("/proc/self/fd") - 1;
-        qint64 resident = residentBytes("/proc/self/status");
+        qint64 resident = statusBytes("/proc/self/status");
         const QList<int> pids = children();
         for (int pid : pids) {
             files += countEntries(QByteArray("/proc/") + QByteArray::number(pid) + "/fd");
-            resident += residentBytes(QByteArray("/proc/") + QByteArray::number(pid) + "/status");
+            resident += statusBytes(QByteArray("/proc/") + QByteArray::number(pid) + "/status");
         }
         peak->files = std::max(peak->files.load(), files);
         peak->resident = std::max(peak->resident.load(), resident);
@@ -190,9 +193,13 @@ void TestPcmJoinLoad::thousandsOfSourcesStayWithinBounds()
     QVERIFY2(peak.resident <= kMaxResidentBytes, qPrintable(QString::number(peak.resident)));
     QCOMPARE(peak.processes.load(), 1); // the encoder: the sources are decoded in this process
     QCOMPARE(run.starts.size(), kSources);
+    // Forty minutes of samples, counted as FFmpeg decodes them.
     const qint64 decoded = decodedFrames(output);
     QVERIFY2(std::abs(decoded - expected) <= 1152,
              qPrintable(QStringLiteral("%1 vs %2").arg(decoded).arg(expected)));
+    const qint64 testPeak = statusBytes("/proc/self/status", "VmHWM:");
+    qInfo("this process at most %.1f MB resident", double(testPeak) / 1e6);
+    QVERIFY2(testPeak > 0 && testPeak <= kMaxTestBytes, qPrintable(QString::number(testPeak)));
 }
 
 QTEST_GUILESS_MAIN(TestPcmJoinLoad)
