@@ -70,10 +70,11 @@ int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
     ConsoleShell shell;
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), console, shell);
     if (context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly) {
-        console.message(Prompts::Icon::Warning, QCoreApplication::translate("main", "WARNING"),
-                        QCoreApplication::translate(
-                            "main", "The settings file %1 can neither be read nor replaced; the defaults are used.")
-                            .arg(context.settings.fileName()));
+        console.message(
+            Prompts::Icon::Warning, QCoreApplication::translate("main", "WARNING"),
+            QCoreApplication::translate(
+                "main", "The settings file %1 can neither be read nor replaced; the defaults are used.")
+                .arg(context.settings.fileName()));
     }
     if (line.form == CommandLine::Form::Script) {
         ScriptJoin::Setup setup;

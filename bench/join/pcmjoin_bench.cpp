@@ -9,8 +9,8 @@
 #include "LibAv.h"
 #include "MediaProbe.h"
 #include "PcmJoin.h"
-#include "ReencodeSetup.h"
 #include "PcmSink.h"
+#include "ReencodeSetup.h"
 #include "SourceDecoder.h"
 
 #include <QCoreApplication>
@@ -88,8 +88,9 @@ Timing timeEngine(const QStringList& sources, const QList<AudioFacts>& facts, co
     QElapsedTimer timer;
     timer.start();
     const OutputFormat& outputFormat = *OutputFormats::find(format);
-    const ReencodeSetup setup = reencodeSetup(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources,
-                                              facts, outputFormat, output, {}, QLatin1String(outputFormat.muxer));
+    const ReencodeSetup setup =
+        reencodeSetup(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")), sources, facts, outputFormat,
+                      output, {}, QLatin1String(outputFormat.muxer));
     engine.start(setup.encoder, setup.pcm, setup.sources);
     if (!finished.wait(3600 * 1000))
         qFatal("the join did not end");

@@ -1,7 +1,6 @@
 #include "DecodingThread.h"
 
 #include "EngineLog.h"
-
 #include "PcmChunkQueue.h"
 #include "SourceDecoder.h"
 #include "Translation.h"

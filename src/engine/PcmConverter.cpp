@@ -99,8 +99,8 @@ int PcmConverter::setUp(const AVFrame& frame)
     int result = 0;
     if (!m_passThrough) {
         SwrContext* made = nullptr;
-        result = m_av.swr_alloc_set_opts2(&made, &out, AVSampleFormat(m_outputFormat), m_output.sampleRate, &in,
-                                          AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+        result = m_av.swr_alloc_set_opts2(&made, &out, AVSampleFormat(m_outputFormat), m_output.sampleRate,
+                                          &in, AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
         m_resampler.reset(made);
         if (result >= 0 && in.nb_channels == 1 && out.nb_channels == 2) {
             // Both channels carry the mono signal at its own level (the resampler's own mix lowers it 3 dB).

@@ -136,13 +136,13 @@ bool PcmRelay::startEncoder(QString* error)
         QStringList arguments;
         for (const QByteArray& argument : std::as_const(m_job.encoderArguments))
             arguments.append(QFile::decodeName(argument));
-        qCDebug(lcEngine).noquote() << "encoding" << m_job.sources.size() << "sources," << m_job.format.sampleRate
-                                    << "Hz," << m_job.format.channels << "channels, with"
+        qCDebug(lcEngine).noquote() << "encoding" << m_job.sources.size() << "sources,"
+                                    << m_job.format.sampleRate << "Hz," << m_job.format.channels
+                                    << "channels, with"
                                     << commandText(QFile::decodeName(m_job.program), arguments);
     }
-    m_encoder.pid =
-        ChildProcess::start(m_job.program, m_job.encoderArguments, input.readEnd.get(), -1,
-                            errors.writeEnd.get(), error);
+    m_encoder.pid = ChildProcess::start(m_job.program, m_job.encoderArguments, input.readEnd.get(), -1,
+                                        errors.writeEnd.get(), error);
     m_encoder.input = std::move(input.writeEnd);
     m_encoder.errors = std::move(errors.readEnd);
     if (m_encoder.pid < 0) {

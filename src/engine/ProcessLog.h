@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// What a child FFmpeg writes, bounded: the last 64 KiB, and the first lines it logged at error level or worse.
-// FFmpeg runs with "-loglevel level+...", so every line carries its level; a line ends with a line feed or,
-// as FFmpeg's progress reports do, a carriage return. This is the one reader of FFmpeg's log: the engine
-// reads its encoder's as it comes, the judgement of a finished run reads it whole (parse()).
+// What a child FFmpeg writes, bounded: the last 64 KiB, and the first lines it logged at error level or
+// worse. FFmpeg runs with "-loglevel level+...", so every line carries its level; a line ends with a line
+// feed or, as FFmpeg's progress reports do, a carriage return. This is the one reader of FFmpeg's log: the
+// engine reads its encoder's as it comes, the judgement of a finished run reads it whole (parse()).
 class ProcessLog final
 {
 public:

@@ -2,11 +2,10 @@
 
 #include "FfmpegUrl.h"
 #include "LibAv.h"
-#include "LibAvPointers.h"
 #include "LibAvErrors.h"
+#include "LibAvPointers.h"
 #include "PcmConverter.h"
 #include "Translation.h"
-
 
 namespace {
 
@@ -17,7 +16,6 @@ int interrupted(void* stop)
 {
     return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
 }
-
 
 } // namespace
 

@@ -25,5 +25,4 @@ enum class Audience
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
                 const QString& muxer, Audience audience = Audience::Window);
 
-
 } // namespace CopyCheck

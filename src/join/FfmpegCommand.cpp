@@ -41,7 +41,8 @@ QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, c
     // Every line of the encoder's log carries its level, which is how an error line is told from a warning.
     QStringList args = words("-nostdin -hide_banner -nostats -loglevel level+warning -y -f");
     args << pcm.rawFormat() << QStringLiteral("-ar") << QString::number(pcm.sampleRate)
-         << QStringLiteral("-ch_layout") << pcm.channelLayout() << QStringLiteral("-i") << QStringLiteral("pipe:0");
+         << QStringLiteral("-ch_layout") << pcm.channelLayout() << QStringLiteral("-i")
+         << QStringLiteral("pipe:0");
     args += extra;
     if (!extra.contains(QStringLiteral("-map")))
         args << QStringLiteral("-map") << QStringLiteral("0:a");

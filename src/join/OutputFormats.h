@@ -12,7 +12,8 @@ enum class ChapterStyle
 {
     None,          // the container has none (or FFmpeg cannot write them)
     Native,        // FFmpeg writes them from the metadata input's chapters
-    VorbisComment, // as CHAPTER001=00:00:00.000 and CHAPTER001NAME=... tags, which FFmpeg reads back as chapters
+    VorbisComment, // as CHAPTER001=00:00:00.000 and CHAPTER001NAME=... tags, which FFmpeg reads back as
+                   // chapters
 };
 
 // What FFmpeg 5.1 writes with one muxer a join uses, as read back by ffprobe and players.

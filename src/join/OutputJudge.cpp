@@ -21,8 +21,8 @@ constexpr std::array<QLatin1StringView, 2> kDiskFull{QLatin1StringView("No space
 // What it logs at error level when writing or muxing failed, though it may still exit with 0.
 constexpr std::array<QLatin1StringView, 5> kWriteErrors{
     QLatin1StringView("Error writing trailer"), QLatin1StringView("Error muxing"),
-    QLatin1StringView("av_interleaved_write_frame()"), QLatin1StringView("Error submitting a packet to the muxer"),
-    QLatin1StringView("Input/output error")};
+    QLatin1StringView("av_interleaved_write_frame()"),
+    QLatin1StringView("Error submitting a packet to the muxer"), QLatin1StringView("Input/output error")};
 
 // What the concat demuxer logs at error level for a listed file it cannot open; FFmpeg goes on without it.
 constexpr QLatin1StringView kSourceNotOpened("Impossible to open '");

@@ -65,7 +65,8 @@ ReencodeSetup reencodeSetup(const QString& ffmpeg, const QStringList& sources, c
 {
     ReencodeSetup setup;
     setup.pcm = chooseOutputPcm(facts, format);
-    setup.encoder = {ffmpeg, FfmpegCommand::encoderArguments(format, setup.pcm, output, extra, muxer), output};
+    setup.encoder = {ffmpeg, FfmpegCommand::encoderArguments(format, setup.pcm, output, extra, muxer),
+                     output};
     for (qsizetype i = 0; i < sources.size(); ++i) {
         // The expected length only guides the progress; the decoding counts what each source really gives.
         const double seconds = i < facts.size() ? facts[i].durationSeconds : 0;

@@ -7,8 +7,7 @@
 
 // Owning pointers to the FFmpeg objects the program holds, each released through the opened library table
 // by the function FFmpeg gives for it, whichever way the holder ends.
-template <typename T, auto Release>
-struct LibAvRelease
+template<typename T, auto Release> struct LibAvRelease
 {
     const LibAv* av = nullptr;
 
@@ -22,8 +21,7 @@ struct LibAvRelease
     }
 };
 
-template <typename T, auto Release>
-using LibAvPointer = std::unique_ptr<T, LibAvRelease<T, Release>>;
+template<typename T, auto Release> using LibAvPointer = std::unique_ptr<T, LibAvRelease<T, Release>>;
 
 // A file opened for reading (avformat_open_input).
 using InputContextPointer = LibAvPointer<AVFormatContext, &LibAv::avformat_close_input>;
@@ -36,8 +34,7 @@ using ResamplerPointer = LibAvPointer<SwrContext, &LibAv::swr_free>;
 using VorbisParserPointer = LibAvPointer<AVVorbisParseContext, &LibAv::av_vorbis_parse_free>;
 
 // Takes ownership of `object` (which may be null), to be released through `av`.
-template <typename Pointer>
-Pointer libAvOwn(const LibAv& av, typename Pointer::pointer object)
+template<typename Pointer> Pointer libAvOwn(const LibAv& av, typename Pointer::pointer object)
 {
     return Pointer(object, {&av});
 }

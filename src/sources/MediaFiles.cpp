@@ -6,9 +6,9 @@ namespace {
 
 // The one list of what the program takes as media, in the order the Add Files dialog offers them: the audio
 // formats first, then the video containers whose sound can be joined.
-constexpr const char* kExtensions[] = {".mp3", ".wav", ".m4a", ".wma",  ".flac", ".webm", ".aiff", ".aac",
-                                       ".ogg", ".opus", ".ac3", ".eac3", ".mp2",  ".wv",   ".mp4",  ".mkv",
-                                       ".avi", ".mpg", ".mpeg", ".mov", ".wmv",  ".flv",  ".f4v"};
+constexpr const char* kExtensions[] = {".mp3", ".wav",  ".m4a",  ".wma",  ".flac", ".webm", ".aiff", ".aac",
+                                       ".ogg", ".opus", ".ac3",  ".eac3", ".mp2",  ".wv",   ".mp4",  ".mkv",
+                                       ".avi", ".mpg",  ".mpeg", ".mov",  ".wmv",  ".flv",  ".f4v"};
 
 } // namespace
 

@@ -33,9 +33,10 @@ private slots:
         touch(QStringLiteral("voice.opus"));
         touch(QStringLiteral("second folder/c.wav"));
         const auto context = makeContext();
-        const QStringList arguments = QStringList{file(QStringLiteral("first.mp3")), file(QStringLiteral("album")),
-                         file(QStringLiteral("list.txt")), file(QStringLiteral("missing.MP3")),
-                         file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))};
+        const QStringList arguments =
+            QStringList{file(QStringLiteral("first.mp3")),  file(QStringLiteral("album")),
+                        file(QStringLiteral("list.txt")),   file(QStringLiteral("missing.MP3")),
+                        file(QStringLiteral("voice.opus")), file(QStringLiteral("second folder"))};
         MainWindow form(*context, CommandLine::parse(arguments));
         QTRY_COMPARE(form.sourceList().rowCount(), 5);
         QCOMPARE(form.sourceList().paths(),
@@ -51,7 +52,8 @@ private slots:
         for (const char* name : {"b.mp3", "A.mp3", "c.mp3"})
             touch(QString::fromLatin1(name));
         const auto context = makeContext();
-        const QStringList arguments = QStringList{file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))};
+        const QStringList arguments = QStringList{
+            file(QStringLiteral("b.mp3")), file(QStringLiteral("A.mp3")), file(QStringLiteral("c.mp3"))};
         MainWindow form(*context, CommandLine::parse(arguments));
         form.show();
         QTRY_COMPARE(form.sourceList().rowCount(), 3);
@@ -74,7 +76,8 @@ private slots:
     {
         touch(QStringLiteral("readme.txt"));
         const auto context = makeContext();
-        const QStringList arguments = QStringList{file(QStringLiteral("readme.txt")), QStringLiteral("-input")};
+        const QStringList arguments =
+            QStringList{file(QStringLiteral("readme.txt")), QStringLiteral("-input")};
         MainWindow form(*context, CommandLine::parse(arguments));
         QTRY_COMPARE(form.statusText(), QStringLiteral("Invalid Command Line Arguments!"));
         QCOMPARE(m_shell.beeps(), 1);
@@ -85,7 +88,7 @@ private slots:
     {
         const auto context = makeContext();
         const QStringList arguments = QStringList{QStringLiteral("-input"), file(QStringLiteral("gone.txt")),
-                                          QStringLiteral("-output"), file(QStringLiteral("out.mp3"))};
+                                                  QStringLiteral("-output"), file(QStringLiteral("out.mp3"))};
         MainWindow form(*context, CommandLine::parse(arguments));
         form.show();
         QTRY_COMPARE(form.statusText(), QStringLiteral("File not found!"));
@@ -111,7 +114,8 @@ private slots:
                                [](const QFileInfo& part) { return part.size() > 0; });
         };
         const auto context = makeContext();
-        const QStringList arguments = QStringList{QStringLiteral("-input"), file(QStringLiteral("list.txt")), QStringLiteral("-output"), output};
+        const QStringList arguments = QStringList{QStringLiteral("-input"), file(QStringLiteral("list.txt")),
+                                                  QStringLiteral("-output"), output};
         context->settings.writeString(QStringLiteral("Settings"), QStringLiteral("Reencode"),
                                       QStringLiteral("ON"));
         MainWindow form(*context, CommandLine::parse(arguments));

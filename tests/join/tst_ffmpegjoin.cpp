@@ -1,6 +1,6 @@
 #include "AudioFixtures.h"
-#include "OutputFormatByName.h"
 #include "JoinHarness.h"
+#include "OutputFormatByName.h"
 
 // Real joins with the real FFmpeg, in folders whose names hold characters a shell would act on.
 class TestFfmpegJoin final : public QObject

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
-#include "OutputFormatByName.h"
 #include "ConcatList.h"
 #include "JoinHarness.h"
+#include "OutputFormatByName.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
@@ -243,8 +243,8 @@ private slots:
         bool ran = false;
         {
             TestEnvironment::Unprivileged asUser;
-            ran = h.run(m_mp3, {false, outputFormat("MP3")},
-                        m_open.filePath(QStringLiteral("never-written")), &result);
+            ran = h.run(m_mp3, {false, outputFormat("MP3")}, m_open.filePath(QStringLiteral("never-written")),
+                        &result);
         }
         QVERIFY(QFile::setPermissions(h.data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(ran);

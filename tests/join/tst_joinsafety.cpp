@@ -1,9 +1,9 @@
 #include "AudioFixtures.h"
-#include "OutputFormatByName.h"
 #include "ConcatList.h"
 #include "FfmpegStub.h"
 #include "JoinHarness.h"
 #include "JoinRun.h"
+#include "OutputFormatByName.h"
 #include "OutputJudge.h"
 #include "ProcessRunner.h"
 #include "TestFiles.h"
@@ -138,8 +138,9 @@ private slots:
                           "echo '[error] Error writing trailer of x: No space left on device' >&2\nexit 0\n")
             << QStringLiteral("disk is full") << QStringLiteral("disk is full");
         QTest::newRow("a source cannot be opened")
-            << QByteArray("cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] [error] Impossible to open '/m/x.mp3'\" "
-                          ">&2\nexit 0\n")
+            << QByteArray(
+                   "cp \"$SHORT\" \"$out\"\necho \"[concat @ 0x1] [error] Impossible to open '/m/x.mp3'\" "
+                   ">&2\nexit 0\n")
             << QStringLiteral("could not open one of the files")
             << QStringLiteral("FFmpeg cannot encode the output: Impossible to open '/m/x.mp3'");
     }
@@ -223,8 +224,7 @@ private slots:
                            QFile::encodeName(file(QStringLiteral("a.mp3"))) + "'\nfile '" +
                            QFile::encodeName(file(QStringLiteral("c.ogg"))) + "'\nfile '" +
                            QFile::encodeName(file(QStringLiteral("d.wav"))) + "'\n");
-        JoinRequest r =
-            request({}, work.filePath(QStringLiteral("whole.mp3")), {true, outputFormat("MP3")});
+        JoinRequest r = request({}, work.filePath(QStringLiteral("whole.mp3")), {true, outputFormat("MP3")});
         r.userList = list;
         r.script = ConcatList::parse(readAll(list));
         r.sources = r.script.files;
@@ -310,7 +310,8 @@ private slots:
         AudioFixtures::makeTone(one, 2.0, first, 44100, 2);
         AudioFixtures::makeTone(two, 2.0, second, 44100, 2);
         const Ended e =
-            join(request({one, two}, work.filePath(QStringLiteral("joined")), {false, outputFormat(format)}), m_dir.path());
+            join(request({one, two}, work.filePath(QStringLiteral("joined")), {false, outputFormat(format)}),
+                 m_dir.path());
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
         QVERIFY2(e.outcome.message.contains(differs), qPrintable(e.outcome.message));
         QVERIFY(e.outcome.message.startsWith(QLatin1String("two.") + extension));
@@ -376,11 +377,13 @@ private slots:
         QTest::newRow("crashed") << good << false << 0 << QByteArray() << 2.0
                                  << QStringLiteral("stopped unexpectedly");
         QTest::newRow("quota") << good << true << 0
-                               << QByteArray("[error] av_interleaved_write_frame(): Disk quota exceeded\n") << 2.0
-                               << QStringLiteral("disk is full");
-        QTest::newRow("muxing") << good << true << 0 << QByteArray("[mp3 @ 0x5f] [error] Error muxing a packet\n")
-                                << 2.0 << QStringLiteral("could not write");
-        // FFmpeg ends a progress report with a carriage return, and the next message follows on the same line.
+                               << QByteArray("[error] av_interleaved_write_frame(): Disk quota exceeded\n")
+                               << 2.0 << QStringLiteral("disk is full");
+        QTest::newRow("muxing") << good << true << 0
+                                << QByteArray("[mp3 @ 0x5f] [error] Error muxing a packet\n") << 2.0
+                                << QStringLiteral("could not write");
+        // FFmpeg ends a progress report with a carriage return, and the next message follows on the same
+        // line.
         QTest::newRow("an error after a progress report")
             << good << true << 0
             << QByteArray("[info] size=  8kB time=00:00:01.04 bitrate=65.9kbits/s    \r"
@@ -388,8 +391,8 @@ private slots:
             << 2.0 << QStringLiteral("could not open one of the files");
         // Only what FFmpeg logs as an error fails a run: a warning that mentions a failure does not.
         QTest::newRow("a warning is no failure")
-            << good << true << 0 << QByteArray("[mp3 @ 0x5f] [warning] Input/output error while probing\n") << 2.0
-            << QString();
+            << good << true << 0 << QByteArray("[mp3 @ 0x5f] [warning] Input/output error while probing\n")
+            << 2.0 << QString();
         QTest::newRow("no file") << QStringLiteral("none.mp3") << true << 0 << QByteArray() << 2.0
                                  << QStringLiteral("cannot be read");
         QTest::newRow("no audio") << QStringLiteral("picture.png") << true << 0 << QByteArray() << 2.0

@@ -55,7 +55,8 @@ private slots:
 
     void m4bIsAnM4aName()
     {
-        QCOMPARE(OutputFormats::withExtension(QStringLiteral("m4b")), OutputFormats::find(QStringLiteral("M4A")));
+        QCOMPARE(OutputFormats::withExtension(QStringLiteral("m4b")),
+                 OutputFormats::find(QStringLiteral("M4A")));
     }
 
     void supportedRateIsTheNearestBelow_data()
