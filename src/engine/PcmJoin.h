@@ -14,9 +14,9 @@
 
 // Re-encodes a list of sources of any formats into one output file: every source is decoded in this process
 // with FFmpeg's libraries to the same raw PCM, and one FFmpeg encoder process writes the output from those
-// samples in list order (PcmRelay). Each source gives exactly
-// its decoded samples, so parts of one recording join without gaps, and the output's length is the sum of
-// theirs.
+// samples in list order (PcmRelay). Each source gives exactly its decoded samples, so parts of one recording
+// join without gaps, and the output's length is the sum of theirs. What the encoder writes, and how, is the
+// caller's: the engine knows no output format.
 //
 // The object lives on the caller's thread and reports there; the work runs on a thread of its own.
 class PcmJoin final : public QObject

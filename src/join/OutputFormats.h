@@ -55,8 +55,6 @@ struct OutputFormat
     QStringList codecArguments(SampleKind kind) const;
     // What its own muxer's file holds.
     const Container& container() const;
-
-    bool operator==(const OutputFormat& other) const { return this == &other; }
 };
 
 namespace OutputFormats {
