@@ -66,7 +66,8 @@ bool put(PcmChunkQueue& queue, int frames, qint32* next)
 QList<qint32> framesOf(const PcmChunkQueue::Chunk& chunk)
 {
     QList<qint32> values(chunk.size / kFrameBytes);
-    std::memcpy(values.data(), chunk.data.data(), std::size_t(values.size()) * kFrameBytes);
+    if (!values.isEmpty()) // an empty list has no storage to copy into
+        std::memcpy(values.data(), chunk.data.data(), std::size_t(values.size()) * kFrameBytes);
     return values;
 }
 
