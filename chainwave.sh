@@ -2,7 +2,7 @@
 # Installs what the build needs on Debian, then builds and either starts the program, runs every test or
 # runs the benchmarks.
 #   ./chainwave.sh run       build and start Chainwave Studio
-#   ./chainwave.sh test      build and run every test
+#   ./chainwave.sh test      build every test and benchmark, and run every test
 #   ./chainwave.sh sanitize  build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
 #                            of their own (build-sanitize) and run them, but for the load tests
 #   ./chainwave.sh bench     build and run the benchmarks (figures go to standard output)
@@ -51,8 +51,9 @@ run)
     exec "$build_dir/bin/chainwave-studio"
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
-    configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_WERROR=ON
+    # The benchmarks are built too (not run), so that a change cannot leave them uncompilable unseen.
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_BUILD_BENCH=ON -DCHAINWAVE_WERROR=ON
     ctest --test-dir "$build_dir" --output-on-failure --timeout 600
     ;;
 sanitize)

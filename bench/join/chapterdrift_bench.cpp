@@ -6,6 +6,7 @@
 //   bench_chapterdrift [FILES]
 
 #include "JoinedFileHarness.h"
+#include "OutputFormatByName.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ QStringList makeSources(const QString& folder, int count, const QString& extensi
 bool measure(const char* what, const QStringList& sources, bool reencode, const QString& folder, int count)
 {
     const QString output = folder + QStringLiteral("/joined.m4b");
-    const JoinOutcome outcome = join(sources, output, {reencode, QStringLiteral("M4A"), true}, folder);
+    const JoinOutcome outcome = join(sources, output, {reencode, outputFormat("M4A"), true}, folder);
     if (outcome.kind != JoinOutcome::Kind::Joined)
         qFatal("%s: the join failed: %s", what, qPrintable(outcome.message));
     const QList<ChapterRead> chapters = chaptersOf(probe(output));

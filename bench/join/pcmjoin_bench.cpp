@@ -182,8 +182,8 @@ int main(int argc, char** argv)
         seconds += facts.constLast().durationSeconds;
     }
     std::printf("%d sources, %.0f s of audio; output %d Hz, %d channels\n", count, seconds,
-                chooseOutputPcm(facts, QStringLiteral("MP3")).sampleRate,
-                chooseOutputPcm(facts, QStringLiteral("MP3")).channels);
+                chooseOutputPcm(facts, *OutputFormats::find(QStringLiteral("MP3"))).sampleRate,
+                chooseOutputPcm(facts, *OutputFormats::find(QStringLiteral("MP3"))).channels);
 
     // The outputs go to memory when it can hold them, so that the disk's write-back does not decide the race.
     QTemporaryDir outputs(QDir(QStringLiteral("/dev/shm")).exists()
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
 
     // Where the join's time goes: the decoding alone (in this process, on one thread, as the join does it
     // beside the encoder), and what starting FFmpeg once per source would cost on top of it.
-    const PcmFormat pcm = chooseOutputPcm(facts, QStringLiteral("MP3"));
+    const PcmFormat pcm = chooseOutputPcm(facts, *OutputFormats::find(QStringLiteral("MP3")));
     const LibAv* av = LibAv::get();
     if (!av)
         qFatal("FFmpeg's libraries cannot be loaded");
