@@ -90,8 +90,7 @@ void JoinRun::start(const JoinRequest& request)
     m_knownSeconds = -1;
     m_progress.start(-1);
 
-    m_format = &request.options.format.get();
-    m_muxer = FfmpegCommand::muxerFor(request.output, *m_format);
+    m_muxer = FfmpegCommand::muxerFor(request.output, request.options.format);
     m_ffmpeg = FfmpegCommand::locateFfmpeg(m_programFolder);
     if (m_ffmpeg.isEmpty()) {
         fail(tr("FFmpeg was not found, so the files cannot be joined.\n\n"
@@ -262,7 +261,7 @@ void JoinRun::startReencode()
         target = m_encoded.path();
     }
     const ReencodeSetup setup =
-        reencodeSetup(m_ffmpeg, m_request.sources, m_facts, *m_format, target,
+        reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
                       m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
     m_stage = Stage::Encoding;
     m_reencode.start(setup.encoder, setup.pcm, setup.sources);

@@ -121,7 +121,6 @@ private:
     Stage m_stage = Stage::Idle;
     bool m_cancelling = false;
     JoinRequest m_request;
-    const OutputFormat* m_format = nullptr;
     QString m_muxer;
     TemporaryOutput m_temp;
     TemporaryOutput m_encoded; // a re-encode's file before its chapters are added

@@ -26,8 +26,10 @@ ProcessRunner::ProcessRunner(QObject* parent)
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         m_killTimer.stop();
         readOutput();
-        qCDebug(lcJoin) << "FFmpeg ended" << (status == QProcess::NormalExit ? "with exit code" : "by signal")
-                        << exitCode;
+        if (status == QProcess::NormalExit)
+            qCDebug(lcJoin) << "FFmpeg ended with exit code" << exitCode;
+        else
+            qCDebug(lcJoin) << "FFmpeg crashed or was killed";
         emit finished(true, status == QProcess::NormalExit, exitCode, m_process.errorString());
     });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

@@ -425,9 +425,7 @@ AudioFacts read(const QString& path, ReadingDepth depth)
 {
     QString error;
     const LibAv* av = LibAv::get(&error);
-    const InputContextPointer context =
-        av ? openInput(*av, path, error)
-           : InputContextPointer(nullptr, LibAvRelease<AVFormatContext, &LibAv::avformat_close_input>{});
+    const InputContextPointer context = av ? openInput(*av, path, error) : InputContextPointer();
     if (!context) {
         qCDebug(lcProbe).noquote() << "cannot read" << path << "-" << error;
         AudioFacts facts;
