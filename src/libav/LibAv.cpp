@@ -97,12 +97,16 @@ Loaded load()
     CHAINWAVE_RESOLVE(util, av_channel_layout_compare);
     CHAINWAVE_RESOLVE(util, av_channel_layout_uninit);
 #undef CHAINWAVE_RESOLVE
-    // Taken on its own: the rest of the program has no use for it.
+    // Taken on their own: the rest of the program has no use for them.
     decltype(&::av_log_set_callback) setLogCallback = nullptr;
     resolve(util, "av_log_set_callback", setLogCallback, ok, error);
+    decltype(&::av_max_alloc) setMaxAllocation = nullptr;
+    resolve(util, "av_max_alloc", setMaxAllocation, ok, error);
     result.ok = ok;
-    if (ok)
+    if (ok) {
         setLogCallback(&LibAvErrors::logCallback);
+        setMaxAllocation(LibAv::kMaxAllocationBytes);
+    }
     return result;
 }
 

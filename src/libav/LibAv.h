@@ -79,6 +79,11 @@ struct LibAv
     decltype(&::av_channel_layout_compare) av_channel_layout_compare = nullptr;
     decltype(&::av_channel_layout_uninit) av_channel_layout_uninit = nullptr;
 
+    // The largest single block the libraries may allocate. A hostile header can ask for gigabytes (a WAV
+    // file's tag chunk declaring 2 GB, a picture of absurd size); capped, it is refused after costing at most
+    // this much, while no real file needs a tenth of it.
+    static constexpr size_t kMaxAllocationBytes = size_t(256) << 20;
+
     // The words for one of FFmpeg's error codes ("Invalid data found when processing input").
     QString errorText(int code) const;
     // The index of the file's first audio stream (the one a join takes), or -1; av_find_best_stream may
