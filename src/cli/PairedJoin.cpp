@@ -1,6 +1,7 @@
 #include "PairedJoin.h"
 
 #include "ConcatList.h"
+#include "JoinNotes.h"
 #include "Prompts.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
         request.sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source)
                                                               : source);
     request.output = QFileInfo(output).absoluteFilePath();
+    m_output = request.output;
     request.options = options;
     request.listFolder = m_workFolder;
     QDir().mkpath(QFileInfo(request.output).absolutePath());
@@ -62,6 +64,13 @@ void PairedJoin::onFinished(const JoinOutcome& outcome)
     switch (outcome.kind) {
     case JoinOutcome::Kind::Joined:
         m_running = false;
+        if (!outcome.notes.isEmpty())
+            emit statusText(outcome.notes.join(QLatin1Char(' ')));
+        if (!outcome.warnings.isEmpty()) {
+            m_prompts.message(
+                Prompts::Icon::Warning, tr("WARNING"),
+                JoinNotes::joinedWithWarnings(QFileInfo(m_output).fileName(), outcome.warnings));
+        }
         emit finished(0);
         return;
     case JoinOutcome::Kind::Cancelled:

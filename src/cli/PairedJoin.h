@@ -39,5 +39,6 @@ private:
     Prompts& m_prompts;
     JoinRun m_run;
     QString m_workFolder;
+    QString m_output;
     bool m_running = false;
 };

@@ -116,7 +116,7 @@ void ScriptJoin::onFinished(const JoinOutcome& outcome)
 {
     switch (outcome.kind) {
     case JoinOutcome::Kind::Joined:
-        end(0);
+        end(0, (outcome.notes + outcome.warnings).join(QStringLiteral("\nchainwave-studio: ")));
         return;
     case JoinOutcome::Kind::Cancelled:
         end(1, tr("The join was stopped; nothing was written."));

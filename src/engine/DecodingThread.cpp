@@ -38,6 +38,12 @@ void DecodingThread::stop()
         m_thread.join();
 }
 
+QList<DecodingThread::SourceDamage> DecodingThread::damage() const
+{
+    const std::lock_guard lock(m_damageLock);
+    return m_damage;
+}
+
 void DecodingThread::run()
 {
     SourceDecoder decoder(m_av, m_output, m_stop);
@@ -48,13 +54,22 @@ void DecodingThread::run()
         if (ending == SourceDecoder::Ending::Stopped)
             return;
         QString reason = decoder.error();
-        if (ending == SourceDecoder::Ending::Done && decoder.frames() == 0 && source.expectedFrames > 0)
-            reason = tr("no audio could be decoded");
+        const SourceDecoder::Damage& damage = decoder.damage();
+        if (ending == SourceDecoder::Ending::Done && decoder.frames() == 0 &&
+            (source.expectedFrames > 0 || damage.any())) {
+            reason = damage.firstError.isEmpty()
+                         ? tr("no audio could be decoded")
+                         : tr("no audio could be decoded (%1)").arg(damage.firstError);
+        }
         qCDebug(lcEngine).noquote() << "decoded" << source.path << decoder.frames() << "frames"
                                     << (reason.isEmpty() ? QString() : QStringLiteral("; ") + reason);
         if (ending == SourceDecoder::Ending::Failed || !reason.isEmpty()) {
             m_queue.fail(tr("%1 cannot be decoded: %2").arg(source.name, reason));
             return;
+        }
+        if (damage.any()) {
+            const std::lock_guard lock(m_damageLock);
+            m_damage.append({int(i), damage});
         }
         if (!m_queue.endSource())
             return;

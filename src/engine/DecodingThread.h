@@ -1,10 +1,12 @@
 #pragma once
 
 #include "PcmFormat.h"
+#include "SourceDecoder.h"
 
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 struct LibAv;
@@ -13,7 +15,7 @@ class PcmChunkQueue;
 // The thread that decodes a join's sources one after another, in list order, into a PcmChunkQueue. It runs
 // ahead of the writing to the encoder by as much as the queue holds, so the next source is opened and
 // decoding while the encoder works through the last one. A source that fails ends it: the queue gets the
-// failure, naming the file.
+// failure, naming the file. Damage in a source that otherwise decodes is left out and told (damage()).
 class DecodingThread final
 {
 public:
@@ -30,10 +32,20 @@ public:
     DecodingThread(const DecodingThread&) = delete;
     DecodingThread& operator=(const DecodingThread&) = delete;
 
+    // What a source's decoding left out.
+    struct SourceDamage
+    {
+        int source = 0; // its place in the list
+        SourceDecoder::Damage damage;
+    };
+
     void start();
     // Ends the decoding as soon as it can and waits for the thread: a file being opened or read is left
     // at once.
     void stop();
+
+    // The damaged sources decoded so far, in list order.
+    QList<SourceDamage> damage() const;
 
 private:
     void run();
@@ -43,5 +55,7 @@ private:
     QList<Source> m_sources;
     PcmChunkQueue& m_queue;
     std::atomic<bool> m_stop{false};
+    mutable std::mutex m_damageLock;
+    QList<SourceDamage> m_damage;
     std::thread m_thread;
 };

@@ -38,6 +38,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     ++m_generation;
     m_starts.clear();
     m_frames = 0;
+    m_damage.clear();
     m_cancelRequested = false;
     m_format = format;
 
@@ -87,6 +88,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
                 if (outcome == Outcome::Ok) {
                     m_starts = result.starts;
                     m_frames = result.frames;
+                    m_damage = result.damage;
                 }
                 emit finished(outcome, result.message, result.encoderLog);
             },

@@ -59,6 +59,8 @@ public:
     QList<qint64> sourceStarts() const { return m_starts; }
     // The output's length in samples per channel; known after a successful join.
     qint64 totalFrames() const { return m_frames; }
+    // What was left out of damaged sources; known after a successful join.
+    QList<DecodingThread::SourceDamage> damage() const { return m_damage; }
     // The raw PCM of the running or last join.
     PcmFormat format() const { return m_format; }
 
@@ -80,4 +82,5 @@ private:
     PcmFormat m_format;
     QList<qint64> m_starts;
     qint64 m_frames = 0;
+    QList<DecodingThread::SourceDamage> m_damage;
 };

@@ -325,6 +325,8 @@ PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
     result.ending = ending;
     result.message = message;
     result.encoderLog = m_encoder.log.tail();
+    if (m_decoding)
+        result.damage = m_decoding->damage();
     if (ending == Ending::Done) {
         qint64 start = 0;
         for (qint64 frames : m_sourceFrames) {

@@ -46,8 +46,9 @@ public:
         Ending ending = Ending::Failed;
         QString message;
         QByteArray encoderLog;
-        QList<qint64> starts; // where each source starts in the output, in frames
-        qint64 frames = 0;    // the output's length
+        QList<qint64> starts;                       // where each source starts in the output, in frames
+        qint64 frames = 0;                          // the output's length
+        QList<DecodingThread::SourceDamage> damage; // what was left out of damaged sources
     };
 
     using ProgressFunction = std::function<void(qint64 framesDone, qint64 framesTotal)>;

@@ -1,6 +1,9 @@
 #include "ProcessLog.h"
 
+#include <QCoreApplication>
+#include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -8,16 +11,26 @@ namespace {
 // A line longer than this is judged by its beginning; the tail still keeps what came after.
 constexpr qsizetype kLineBytes = 4096;
 
-// "[flac @ 0x55d1c2] " before the level tag names the part of FFmpeg that speaks.
-QByteArray withoutContext(const QByteArray& line)
+// "[flac @ 0x55d1c2] " before the level tag names the part of FFmpeg that speaks; empty when there is none.
+QByteArray contextOf(const QByteArray& line)
 {
     if (!line.startsWith('['))
-        return line;
+        return {};
     const qsizetype close = line.indexOf("] ");
     if (close < 0 || !line.left(close).contains(" @ "))
-        return line;
-    return line.mid(close + 2);
+        return {};
+    return line.left(close + 2);
 }
+
+// FFmpeg prints file names as their bytes: UTF-8 as a rule, anything in an older file system.
+QString lineText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes).trimmed() : text.trimmed();
+}
+
+constexpr std::array<const char*, 3> kErrorTags{"[error] ", "[fatal] ", "[panic] "};
 
 } // namespace
 
@@ -68,14 +81,32 @@ bool ProcessLog::errorMentions(QLatin1StringView text) const
     return false;
 }
 
+QString ProcessLog::problemText() const
+{
+    QString text = m_problems.join(QLatin1Char('\n'));
+    if (m_problemLines > m_problems.size()) {
+        text += QLatin1Char('\n') + QCoreApplication::translate("ProcessLog", "(%n more lines)", nullptr,
+                                                                int(m_problemLines - m_problems.size()));
+    }
+    return text;
+}
+
 void ProcessLog::takeLine(QByteArray line)
 {
-    const QByteArray text = withoutContext(line);
-    for (const char* tag : {"[error] ", "[fatal] ", "[panic] "}) {
+    const QByteArray context = contextOf(line);
+    const QByteArray text = line.mid(context.size());
+    const auto takeProblem = [&](const char* tag) {
+        if (m_problemLines++ < kProblemLines)
+            m_problems.append(lineText(context + text.mid(qsizetype(qstrlen(tag)))));
+    };
+    for (const char* tag : kErrorTags) {
         if (!text.startsWith(tag))
             continue;
         if (m_errorLines++ < kErrorLines)
-            m_errors.append(QString::fromUtf8(text.mid(qsizetype(qstrlen(tag)))).trimmed());
+            m_errors.append(lineText(text.mid(qsizetype(qstrlen(tag)))));
+        takeProblem(tag);
         return;
     }
+    if (text.startsWith("[warning] "))
+        takeProblem("[warning] ");
 }

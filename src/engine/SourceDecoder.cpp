@@ -29,6 +29,7 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
 {
     m_error.clear();
     m_frames = 0;
+    m_damage = {};
     LibAvErrors errors;
     double position = -1; // seconds into the stream of the packet at hand
     const auto failed = [&](int code) {
@@ -38,6 +39,14 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
         if (position >= 0)
             m_error = tr("%1 (at %2 s)").arg(m_error, QString::number(position, 'f', 1));
         return Ending::Failed;
+    };
+    // A packet left out: `code` is what the libraries returned, unless they logged a reason.
+    const auto damaged = [&](int code) {
+        ++m_damage.frames;
+        if (m_damage.firstSeconds < 0)
+            m_damage.firstSeconds = qMax(position, 0.0);
+        if (m_damage.firstError.isEmpty())
+            m_damage.firstError = errors.any() ? errors.first() : m_av.errorText(code);
     };
 
     const auto packet = libAvOwn<PacketPointer>(m_av, m_av.av_packet_alloc());
@@ -58,8 +67,10 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     }
     input.reset(opening);
     result = m_av.avformat_find_stream_info(input.get(), nullptr);
-    if (result < 0 || errors.any())
+    if (result < 0)
         return failed(result);
+    // What the look at the first packets logged is logged again when they are decoded below.
+    errors.clear();
     const int audio = LibAv::firstAudioStream(*input);
     if (audio < 0) {
         m_error = tr("it holds no audio");
@@ -88,7 +99,8 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
         return failed(result);
 
     PcmConverter converter(m_av, m_output);
-    // Takes every frame the decoder has ready.
+    int sinkFailure = 0; // the converter's or the sink's: it ends the decoding
+    // Takes every frame the decoder has ready; gives 0, or the decoder's error for a frame it lost.
     const auto receive = [&]() {
         for (;;) {
             int got = m_av.avcodec_receive_frame(decoder.get(), frame.get());
@@ -98,17 +110,28 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
                 return got;
             got = converter.convert(*frame, sink);
             m_av.av_frame_unref(frame.get());
-            if (got < 0)
-                return got;
+            if (got < 0) {
+                sinkFailure = got;
+                return 0;
+            }
         }
     };
+    // Whether a decoding step's result ends the decoding rather than losing one packet.
+    const auto ends = [&](int code) { return sinkFailure != 0 || code == AVERROR(ENOMEM); };
     const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     for (;;) {
         if (m_stop.load())
             return Ending::Stopped;
+        const int errorsBefore = errors.count();
         result = m_av.av_read_frame(input.get(), packet.get());
         if (result == AVERROR_EOF)
             break;
+        if (result == AVERROR_INVALIDDATA && converter.frames() > 0) {
+            // FFmpeg's program, too, stops reading a file whose data cannot be read further.
+            damaged(result);
+            m_damage.endedEarly = true;
+            break;
+        }
         if (result < 0)
             return failed(result);
         if (packet->stream_index != audio) {
@@ -117,30 +140,35 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
         }
         if (packet->pts != AV_NOPTS_VALUE)
             position = double(packet->pts - start) * av_q2d(stream.time_base);
-        result = m_av.avcodec_send_packet(decoder.get(), packet.get());
-        if (result == AVERROR(EAGAIN)) {
-            result = receive();
-            if (result >= 0)
-                result = m_av.avcodec_send_packet(decoder.get(), packet.get());
+        int sent = m_av.avcodec_send_packet(decoder.get(), packet.get());
+        int received = 0;
+        if (sent == AVERROR(EAGAIN)) {
+            received = receive();
+            if (!ends(received))
+                sent = m_av.avcodec_send_packet(decoder.get(), packet.get());
         }
         m_av.av_packet_unref(packet.get());
-        if (result >= 0)
-            result = receive();
-        if (result == AVERROR_EXIT)
+        if (!ends(sent) && !ends(received))
+            received = qMin(received, receive());
+        if (sinkFailure == AVERROR_EXIT)
             return Ending::Stopped;
-        if (result < 0 || errors.any())
-            return failed(result);
+        if (ends(sent) || ends(received))
+            return failed(sinkFailure != 0 ? sinkFailure : AVERROR(ENOMEM));
+        if (sent < 0 || received < 0 || errors.count() > errorsBefore)
+            damaged(sent < 0 ? sent : received);
     }
     // The end: what the decoder and the resampler still hold.
-    result = m_av.avcodec_send_packet(decoder.get(), nullptr);
-    if (result >= 0)
-        result = receive();
-    if (result >= 0)
-        result = converter.flush(sink);
-    if (result == AVERROR_EXIT)
+    const int errorsBefore = errors.count();
+    const int sent = m_av.avcodec_send_packet(decoder.get(), nullptr);
+    const int received = ends(sent) ? 0 : receive();
+    if (sinkFailure == 0)
+        sinkFailure = converter.flush(sink);
+    if (sinkFailure == AVERROR_EXIT)
         return Ending::Stopped;
-    if (result < 0 || errors.any())
-        return failed(result);
+    if (ends(sent) || sinkFailure < 0)
+        return failed(sinkFailure < 0 ? sinkFailure : sent);
+    if (received < 0 || errors.count() > errorsBefore)
+        damaged(received);
     m_frames = converter.frames();
     return Ending::Done;
 }

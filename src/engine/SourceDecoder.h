@@ -11,8 +11,10 @@ class PcmSink;
 // Decodes the first audio stream of one file in this process with FFmpeg's libraries into the join's raw
 // PCM (PcmConverter), giving exactly what FFmpeg's own program decodes from it: the decoder drops what the
 // file marks as priming and padding (an MP3's encoder delay, an MP4's edit list), and is flushed at the end.
-// Whatever the libraries report as an error on the way (a damaged packet or page, a frame that cannot be
-// decoded, a read that fails) ends the decoding as a failure.
+// Damage is carried through as FFmpeg's own program does: a packet that cannot be decoded, or whose decoding
+// the libraries report as an error, is counted and left out, and a file whose data cannot be read further
+// ends where it can; the decoding goes on. What ends it as a failure is a file that cannot be opened, a
+// decoder that cannot be set up, a lack of memory or a read that fails for a reason other than its data.
 class SourceDecoder final
 {
 public:
@@ -21,6 +23,17 @@ public:
         Done,
         Failed,
         Stopped, // `stop` was set, or the sink took no more
+    };
+
+    // What was left out of a decoding that went on past damage.
+    struct Damage
+    {
+        qint64 frames = 0;        // packets left out, or decoded with errors
+        double firstSeconds = -1; // where the first lies in the stream, when known
+        QString firstError;       // what the libraries said of it
+        bool endedEarly = false;  // the rest of the file could not be read
+
+        bool any() const { return frames > 0 || endedEarly; }
     };
 
     // `stop` is read while a file is opened and between packets.
@@ -32,6 +45,8 @@ public:
     QString error() const { return m_error; }
     // The frames the last decoding gave.
     qint64 frames() const { return m_frames; }
+    // What the last decoding left out.
+    const Damage& damage() const { return m_damage; }
 
 private:
     const LibAv& m_av;
@@ -39,4 +54,5 @@ private:
     const std::atomic<bool>& m_stop;
     QString m_error;
     qint64 m_frames = 0;
+    Damage m_damage;
 };

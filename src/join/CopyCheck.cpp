@@ -1,5 +1,6 @@
 #include "CopyCheck.h"
 
+#include "JoinNotes.h"
 #include "Translation.h"
 
 #include <QCoreApplication>
@@ -80,27 +81,84 @@ QStringList differences(const AudioFacts& a, const AudioFacts& first)
     return parts;
 }
 
+// Codecs whose packets cannot follow another file's: each file's first packets are decoded against its own
+// start (Opus's pre-skip, Vorbis's overlapping blocks), so a copy clicks at every join.
+QString startBoundCodec(const QString& codec)
+{
+    if (codec == QLatin1String("opus"))
+        return QStringLiteral("Opus");
+    if (codec == QLatin1String("vorbis"))
+        return QStringLiteral("Vorbis");
+    return {};
+}
+
+// Why one source cannot be copied at all, whatever the others are.
+QString sourceRefusal(const QString& path, const AudioFacts& facts, Audience audience)
+{
+    if (!facts.readable)
+        return unreadableText(name(path), facts.error);
+    if (!facts.hasAudio)
+        return tr("%1 holds no audio. Remove it from the list.").arg(name(path));
+    if (facts.hasVideo) {
+        const QString advice = audience == Audience::Window
+                                   ? tr("Tick \"Re-encode (SLOW)\" to join only its audio.")
+                                   : tr("Use --reencode to join only its audio.");
+        return tr("%1 holds video as well as audio, which a join without re-encoding would mix up. %2")
+            .arg(name(path), advice);
+    }
+    const CopyTiming& timing = facts.copyTiming;
+    if (timing.damagedPackets > 0) {
+        const QString skip = audience == Audience::Window
+                                 ? tr("Tick \"Re-encode (SLOW)\" to join it with the damaged frames skipped.")
+                                 : tr("Use --reencode to join it with the damaged frames skipped.");
+        return tr("%1 is damaged near %2 (%3 of its frames cannot be decoded). Joined without re-encoding, the "
+                  "damage would be carried into the joined file. %4")
+            .arg(name(path), JoinNotes::position(timing.firstDamageSeconds))
+            .arg(timing.damagedPackets)
+            .arg(skip);
+    }
+    return {};
+}
+
 } // namespace
+
+QString unreadableText(const QString& name, const QString& reason)
+{
+    return tr("%1 cannot be read (%2). Remove it from the list.").arg(name, reason);
+}
 
 QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
                 const QString& muxer, Audience audience)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!facts[i].readable) {
-            return tr("%1 cannot be read (%2). Remove it from the list.").arg(name(paths[i]), facts[i].error);
-        }
-        if (!facts[i].hasAudio)
-            return tr("%1 has no audio. Remove it from the list.").arg(name(paths[i]));
+        if (const QString why = sourceRefusal(paths[i], facts[i], audience); !why.isEmpty())
+            return why;
     }
     if (paths.isEmpty())
         return {};
     const AudioFacts& first = facts.first();
+    // The concat demuxer takes each file's streams by their places, as the first file has them.
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        if (facts[i].audioStream != first.audioStream) {
+            return tr("%1 keeps its audio in another place than %2 (stream %3, not %4), which a join without "
+                      "re-encoding would mix up. %5")
+                .arg(name(paths[i]), name(paths.first()))
+                .arg(facts[i].audioStream)
+                .arg(first.audioStream)
+                .arg(reencodeAdvice(audience));
+        }
+    }
     for (qsizetype i = 1; i < paths.size(); ++i) {
         const QStringList parts = differences(facts[i], first);
         if (!parts.isEmpty()) {
             return tr("%1 differs from %2 in %3. Joining without re-encoding would produce a broken file. %4")
                 .arg(name(paths[i]), name(paths.first()), listed(parts), reencodeAdvice(audience));
         }
+    }
+    if (const QString codec = startBoundCodec(first.codec); !codec.isEmpty() && paths.size() > 1) {
+        return tr("%1 files cannot be joined without re-encoding: each file's first sound depends on its own "
+                  "start, so every join would click. %2")
+            .arg(codec, reencodeAdvice(audience));
     }
     if (MediaProbe::containerCanHold(muxer, first.codec, first.sampleRate, first.channels) == false) {
         return tr("%1 (%2) cannot hold %3 audio without re-encoding, "

@@ -1,5 +1,6 @@
 #include "JoinJob.h"
 
+#include "JoinNotes.h"
 #include "Prompts.h"
 #include "Shell.h"
 
@@ -90,8 +91,14 @@ void JoinJob::onFinished(const JoinOutcome& outcome)
     }
     switch (outcome.kind) {
     case JoinOutcome::Kind::Joined:
-        emit statusText(tr("Completed"));
+        emit statusText(outcome.notes.isEmpty()
+                            ? tr("Completed")
+                            : tr("Completed. %1").arg(outcome.notes.join(QLatin1Char(' '))));
         m_shell.beep();
+        if (!outcome.warnings.isEmpty()) {
+            m_prompts.message(Prompts::Icon::Warning, tr("WARNING"),
+                              JoinNotes::joinedWithWarnings(file, outcome.warnings));
+        }
         break;
     case JoinOutcome::Kind::Cancelled:
         emit statusText(tr("Cancelled"));

@@ -38,10 +38,9 @@ JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& f
         for (qsizetype i = 0; i < sources.size(); ++i) {
             const QString name = QFileInfo(sources[i]).fileName();
             if (!facts[i].readable)
-                return refuse(
-                    tr("%1 cannot be read (%2). Remove it from the list.").arg(name, facts[i].error));
+                return refuse(CopyCheck::unreadableText(name, facts[i].error));
             if (!facts[i].hasAudio)
-                return refuse(tr("%1 has no audio. Remove it from the list.").arg(name));
+                return refuse(tr("%1 holds no audio. Remove it from the list.").arg(name));
         }
         return {Method::Reencode, {}};
     }

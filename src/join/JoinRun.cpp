@@ -3,6 +3,8 @@
 #include "CopyCheck.h"
 #include "CopyTimeline.h"
 #include "FileSystem.h"
+#include "JoinNotes.h"
+#include "ProcessLog.h"
 #include "ReencodeSetup.h"
 #include "SourceCheck.h"
 
@@ -48,6 +50,39 @@ bool writeTemporary(std::unique_ptr<QTemporaryFile>& file, const QString& patter
 
 } // namespace
 
+JoinOutcome JoinOutcome::joined(QStringList warnings, QStringList notes)
+{
+    JoinOutcome outcome;
+    outcome.kind = Kind::Joined;
+    outcome.warnings = std::move(warnings);
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::refused(QString message)
+{
+    JoinOutcome outcome;
+    outcome.kind = Kind::Refused;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::failed(QString message, QString log)
+{
+    JoinOutcome outcome;
+    outcome.kind = Kind::Failed;
+    outcome.message = std::move(message);
+    outcome.log = std::move(log);
+    return outcome;
+}
+
+JoinOutcome JoinOutcome::cancelled()
+{
+    JoinOutcome outcome;
+    outcome.kind = Kind::Cancelled;
+    return outcome;
+}
+
 JoinRun::JoinRun(QString programFolder, QObject* parent)
     : QObject(parent)
     , m_programFolder(std::move(programFolder))
@@ -87,6 +122,8 @@ void JoinRun::start(const JoinRequest& request)
     m_request = request;
     m_facts.clear();
     m_metadata.reset();
+    m_warnings.clear();
+    m_notes.clear();
     m_knownSeconds = -1;
     m_progress.start(-1);
 
@@ -100,7 +137,7 @@ void JoinRun::start(const JoinRequest& request)
         return;
     }
     if (const QString refusal = checkSources(); !refusal.isEmpty()) {
-        end({JoinOutcome::Kind::Refused, refusal, {}});
+        end(JoinOutcome::refused(refusal));
         return;
     }
     QString error;
@@ -144,12 +181,8 @@ QString JoinRun::checkSources() const
                 .arg(SourceCheck::listForMessage(broken));
         }
     }
-    const QStringList missing = SourceCheck::unreadable(sources);
-    if (!missing.isEmpty()) {
-        return tr("These files cannot be read. They may have been moved, renamed or deleted. "
-                  "Remove them from the list or add them again:\n\n%1")
-            .arg(SourceCheck::listForMessage(missing));
-    }
+    if (const QString refusal = SourceCheck::refusal(sources); !refusal.isEmpty())
+        return refusal;
     return {};
 }
 
@@ -201,7 +234,7 @@ void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
     emit progressChanged();
     switch (plan.method) {
     case JoinPlan::Method::Refuse:
-        end({JoinOutcome::Kind::Refused, plan.refusal, {}});
+        end(JoinOutcome::refused(plan.refusal));
         return;
     case JoinPlan::Method::Copy:
         startCopy();
@@ -243,6 +276,16 @@ void JoinRun::startCopy()
         }
         list = m_ownList->fileName();
     }
+    if (const QString gaps = JoinNotes::copyGaps(m_facts, m_request.audience); !gaps.isEmpty())
+        m_notes.append(gaps);
+    // A copy takes each file's packets whole: what they hold is what the file gives.
+    QList<double> copied;
+    for (const AudioFacts& f : std::as_const(m_facts)) {
+        const CopyTiming& t = f.copyTiming;
+        copied.append(t.known && t.sampleRate > 0 ? double(t.codedSamples - t.leadSamples) / t.sampleRate
+                                                  : -1);
+    }
+    m_warnings += JoinNotes::sourceShapes(m_request.sources, m_facts, copied);
     m_stage = Stage::Copying;
     startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
                                              timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
@@ -272,16 +315,29 @@ void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, cons
     if (m_stage != Stage::Encoding)
         return;
     if (m_cancelling || outcome == PcmJoin::Outcome::Cancelled) {
-        end({JoinOutcome::Kind::Cancelled, {}, {}});
+        end(JoinOutcome::cancelled());
         return;
     }
     if (outcome == PcmJoin::Outcome::Failed) {
         const QString reason = OutputJudge::reasonIn(encoderLog);
-        fail(reason.isEmpty() ? message : reason, decodeOutput(encoderLog));
+        fail(reason.isEmpty() ? message : reason, ProcessLog::parse(encoderLog).problemText());
         return;
+    }
+    for (const DecodingThread::SourceDamage& d : m_reencode.damage()) {
+        m_warnings.append(JoinNotes::damage(QFileInfo(m_request.sources.value(d.source)).fileName(),
+                                            d.damage.frames, d.damage.firstSeconds, d.damage.endedEarly));
     }
     // The engine counted every sample it passed on: that is the length the file must have.
     const PcmFormat pcm = m_reencode.format();
+    if (pcm.sampleRate > 0) {
+        QList<double> decoded;
+        const QList<qint64> starts = m_reencode.sourceStarts();
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qint64 end = i + 1 < starts.size() ? starts[i + 1] : m_reencode.totalFrames();
+            decoded.append(double(end - starts[i]) / pcm.sampleRate);
+        }
+        m_warnings += JoinNotes::sourceShapes(m_request.sources, m_facts, decoded);
+    }
     m_knownSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
     if (m_encoded.isCreated()) {
         startChapterPass();
@@ -312,7 +368,7 @@ void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, cons
     if (m_stage != Stage::Copying && m_stage != Stage::AddingChapters)
         return;
     if (m_cancelling) {
-        end({JoinOutcome::Kind::Cancelled, {}, {}});
+        end(JoinOutcome::cancelled());
         return;
     }
     judgeAndEnd(OutputJudge::Run{started, normalExit, exitCode, m_runner.capturedOutput(), error});
@@ -338,7 +394,7 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
 {
     const OutputJudge::Verdict verdict = OutputJudge::judge(run, m_temp.path(), expectedSeconds());
     if (!verdict.good) {
-        fail(verdict.summary, decodeOutput(run.log));
+        fail(verdict.summary, ProcessLog::parse(run.log).problemText());
         return;
     }
     QString error;
@@ -349,12 +405,12 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
     }
     if (m_progress.hasTotal())
         m_progress.setDone(expectedSeconds());
-    end({JoinOutcome::Kind::Joined, {}, {}});
+    end(JoinOutcome::joined(m_warnings, m_notes));
 }
 
 void JoinRun::fail(const QString& message, const QString& log)
 {
-    end({JoinOutcome::Kind::Failed, message, log});
+    end(JoinOutcome::failed(message, log));
 }
 
 void JoinRun::end(JoinOutcome outcome)
@@ -385,7 +441,7 @@ void JoinRun::cancel()
         return;
     case Stage::Reading:
     case Stage::Idle:
-        end({JoinOutcome::Kind::Cancelled, {}, {}});
+        end(JoinOutcome::cancelled());
         return;
     }
 }

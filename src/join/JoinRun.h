@@ -50,7 +50,16 @@ public:
 
     Kind kind = Kind::Failed;
     QString message;
-    QString log;
+    QString log; // FFmpeg's warnings and errors of the run that failed
+    // Of a joined file: what the user should know of it (damaged frames skipped, one line per source), and
+    // what the way of joining cost (the silence a stream copy adds at the joins).
+    QStringList warnings;
+    QStringList notes;
+
+    static JoinOutcome joined(QStringList warnings, QStringList notes);
+    static JoinOutcome refused(QString message);
+    static JoinOutcome failed(QString message, QString log);
+    static JoinOutcome cancelled();
 };
 Q_DECLARE_METATYPE(JoinOutcome)
 
@@ -128,6 +137,8 @@ private:
     std::unique_ptr<QTemporaryFile> m_metadataFile;
     QList<AudioFacts> m_facts;
     std::optional<OutputMetadata> m_metadata;
+    QStringList m_warnings;
+    QStringList m_notes;
     // The length the output must have, when known better than by the sources' durations: what a re-encode
     // wrote, or where a copy's packets end.
     double m_knownSeconds = -1;

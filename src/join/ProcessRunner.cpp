@@ -3,7 +3,6 @@
 #include "CommandText.h"
 #include "JoinLog.h"
 
-#include <QStringDecoder>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -71,13 +70,4 @@ void ProcessRunner::readOutput()
         return;
     m_captured += chunk;
     emit outputRead(chunk);
-}
-
-QString decodeOutput(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
 }

@@ -42,6 +42,3 @@ private:
     QByteArray m_captured;
     bool m_started = false;
 };
-
-// FFmpeg writes UTF-8; bytes that are not valid UTF-8 are shown one character per byte, as captured.
-QString decodeOutput(const QByteArray& bytes);

@@ -6,8 +6,10 @@
 // Checks made on the sources before anything is written or run.
 namespace SourceCheck {
 
-// The sources that are not existing, readable regular files (links followed), in list order.
-QStringList unreadable(const QStringList& paths);
+// Why the sources cannot be joined as files, before anything reads them: some are missing, cannot be read
+// (no permission, not a regular file; links are followed) or are empty; the first of these kinds found, with
+// the files of that kind. Empty when every source is a readable file that holds something.
+QString refusal(const QStringList& paths);
 
 // The sources whose path holds a line break; they cannot be written into a concat list.
 QStringList withLineBreaks(const QStringList& paths);

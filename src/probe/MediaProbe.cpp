@@ -2,6 +2,7 @@
 
 #include "FfmpegUrl.h"
 #include "LibAv.h"
+#include "LibAvErrors.h"
 #include "LibAvPointers.h"
 #include "MpegAudioFrames.h"
 #include "ProbeLog.h"
@@ -245,8 +246,13 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
 
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
-        if (facts.pictureStream < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            ++facts.audioStreams;
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            facts.hasVideo = true;
+        } else if (facts.pictureStream < 0) {
             facts.pictureStream = int(i);
             facts.pictureCodec = QString::fromLatin1(av->avcodec_get_name(stream->codecpar->codec_id));
         }
@@ -260,6 +266,7 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
         return facts;
     const AVCodecParameters* parameters = context->streams[audio]->codecpar;
     facts.hasAudio = true;
+    facts.audioStream = audio;
     facts.codec = QString::fromLatin1(av->avcodec_get_name(parameters->codec_id));
     facts.sampleRate = parameters->sample_rate;
     facts.channels = parameters->ch_layout.nb_channels;
@@ -341,6 +348,8 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
         timing.error = QCoreApplication::translate("MediaProbe", "out of memory");
         return timing;
     }
+    LibAvErrors errors;
+    const bool mpegAudio = parameters.codec_id == AV_CODEC_ID_MP3;
     int64_t firstTimestamp = AV_NOPTS_VALUE;
     int64_t secondTimestamp = AV_NOPTS_VALUE;
     qint64 packets = 0;
@@ -348,9 +357,18 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
     qint64 padding = 0;
     bool durationsSound = true;
     int result = 0;
+    int errorsSeen = 0;
     while ((result = av.av_read_frame(&context, packet.get())) >= 0) {
         if (packet->stream_index == audio) {
             const int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            const bool errorsLogged = errors.count() > errorsSeen;
+            errorsSeen = errors.count();
+            if (errorsLogged || (mpegAudio && !MpegAudioFrames::isWholeFrame(packet->data, packet->size))) {
+                const bool timed = timestamp != AV_NOPTS_VALUE && firstTimestamp != AV_NOPTS_VALUE;
+                if (timing.damagedPackets++ == 0)
+                    timing.firstDamageSeconds =
+                        timed ? double(timestamp - firstTimestamp) * av_q2d(stream->time_base) : 0;
+            }
             if (packets == 0)
                 firstTimestamp = timestamp;
             else if (packets == 1)
@@ -380,9 +398,14 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
         av.av_packet_unref(packet.get());
     }
     if (result != AVERROR_EOF) {
+        // The rest of the file cannot be read: a copy would end it with whatever the demuxer made of it.
+        if (result == AVERROR_INVALIDDATA && timing.damagedPackets++ == 0)
+            timing.firstDamageSeconds = double(coded) / timing.sampleRate;
         timing.error = av.errorText(result);
         return timing;
     }
+    if (errors.count() > errorsSeen && timing.damagedPackets++ == 0)
+        timing.firstDamageSeconds = double(coded) / timing.sampleRate; // at the end
     if (!durationsSound) {
         timing.error = QCoreApplication::translate("MediaProbe", "a packet's duration is out of range");
         return timing;

@@ -20,6 +20,11 @@ struct CopyTiming
     // Of those, the ones the last packet says to drop (Matroska drops them, Ogg not).
     qint64 paddingSamples = 0;
     qint64 anchorOffsetUs = 0; // where the concat demuxer anchors the file (its start time) after that start
+
+    // Packets a copy would carry as they are though they cannot be decoded: damaged data the demuxer passed
+    // on as packets, a cut last frame, what the demuxer reported as an error while reading.
+    qint64 damagedPackets = 0;
+    double firstDamageSeconds = -1; // where the first lies, when known
 };
 
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
@@ -30,8 +35,11 @@ struct AudioFacts
     QString error;                 // why not, when it could not
     double durationSeconds = -1.0; // below zero when unknown
     bool hasAudio = false;
-    QString codec;      // FFmpeg's codec name: "mp3", "pcm_s16le", ...
-    int sampleRate = 0; // Hz
+    int audioStream = -1;  // the index of the first audio stream, which a join takes
+    int audioStreams = 0;  // how many audio streams the file holds
+    bool hasVideo = false; // a video stream that is not an attached picture
+    QString codec;         // FFmpeg's codec name: "mp3", "pcm_s16le", ...
+    int sampleRate = 0;    // Hz
     int channels = 0;
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
     // Resolution of a lossless stream (16, 24, 32, ...); 0 for a lossy codec.

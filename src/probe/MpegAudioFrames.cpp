@@ -84,6 +84,20 @@ std::optional<Header> parseHeader(quint32 word)
     return header;
 }
 
+bool isWholeFrame(const unsigned char* data, qsizetype size)
+{
+    if (!data || size < 4)
+        return false;
+    const quint32 word = bigEndian(reinterpret_cast<const char*>(data), 4);
+    constexpr quint32 kSyncAndLayer = 0xffe60000; // sync, and the layer bits
+    constexpr quint32 kLayerThree = 0xffe20000;
+    const bool freeFormat = ((word >> 12) & 15) == 0;
+    if (freeFormat)
+        return (word & kSyncAndLayer) == kLayerThree;
+    const std::optional<Header> header = parseHeader(word);
+    return header && header->frameBytes == size;
+}
+
 std::optional<InfoFrame> infoFrameBefore(QIODevice& file, qint64 firstFrame)
 {
     const qint64 from = qMax<qint64>(0, firstFrame - kLongestFrame);

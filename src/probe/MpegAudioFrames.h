@@ -23,6 +23,11 @@ struct Header
 // A layer III frame header with a set bit rate; nothing for any other four bytes (a free-format frame too).
 std::optional<Header> parseHeader(quint32 word);
 
+// Whether `size` bytes at `data` are one whole layer III frame as its header describes it: a packet FFmpeg's
+// demuxer gives from damaged data starts without a header, and a cut file's last one is short. A free-format
+// frame, whose header gives no length, is taken as whole.
+bool isWholeFrame(const unsigned char* data, qsizetype size);
+
 // The info frame (Xing or Info) an encoder puts before the audio frames: its own count of them, the bytes it
 // says the stream takes, and the encoder's padding at the end from its LAME tag.
 struct InfoFrame

@@ -152,7 +152,7 @@ inline JoinOutcome join(const QStringList& sources, const QString& output, const
     QSignalSpy finished(&run, &JoinRun::finished);
     run.start(request);
     if (!finished.wait(600000))
-        return {JoinOutcome::Kind::Failed, QStringLiteral("the join did not end"), {}};
+        return JoinOutcome::failed(QStringLiteral("the join did not end"), {});
     return finished.constFirst().constFirst().value<JoinOutcome>();
 }
 

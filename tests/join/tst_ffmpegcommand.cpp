@@ -316,12 +316,6 @@ private slots:
                      {QStringLiteral("/a\nb.mp3"), QStringLiteral("/c.mp3"), QStringLiteral("/d\r.mp3")}),
                  (QStringList{QStringLiteral("/a\nb.mp3"), QStringLiteral("/d\r.mp3")}));
     }
-
-    void redecodeUtf8()
-    {
-        QCOMPARE(decodeOutput(QByteArray("caf\xC3\xA9.mp3")), QStringLiteral("caf\u00e9.mp3"));
-        QCOMPARE(decodeOutput(QByteArray("caf\xE9.mp3")), QStringLiteral("caf\u00e9.mp3")); // as captured
-    }
 };
 
 QTEST_GUILESS_MAIN(TestFfmpegCommand)
