@@ -137,6 +137,8 @@ struct JoinRun
     QString message;
     QByteArray encoderLog;
     QList<qint64> starts;
+    qint64 frames = 0;
+    QList<DecodingThread::SourceDamage> damage;
     PcmFormat format;
     QList<std::pair<qint64, qint64>> progress; // (done, total) as reported
 
@@ -176,6 +178,8 @@ inline JoinRun join(const QStringList& sources, const QString& format, const QSt
     run.message = finished.constFirst().at(1).toString();
     run.encoderLog = finished.constFirst().at(2).toByteArray();
     run.starts = engine.sourceStarts();
+    run.frames = engine.totalFrames();
+    run.damage = engine.damage();
     run.format = engine.format();
     return run;
 }

@@ -3,6 +3,10 @@
 #include "JoinHarness.h"
 #include "JoinProgress.h"
 #include "OutputFormatByName.h"
+#include "TestFiles.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -27,6 +31,25 @@ AudioFacts facts(const char* codec, int rate, int channels, int bits, int profil
     f.profile = profile;
     f.decoderSetup = setup;
     return f;
+}
+
+// An MP3 source changed by `change`.
+template<class Change> AudioFacts mp3(Change change)
+{
+    AudioFacts f = facts("mp3", 44100, 2);
+    change(f);
+    return f;
+}
+
+// Runs FFmpeg to make a fixture; fails the process when it cannot.
+void makeWithFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+                     arguments);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        qFatal("ffmpeg failed: %s", ffmpeg.readAllStandardError().constData());
 }
 
 } // namespace
@@ -88,9 +111,45 @@ private slots:
             << QList<AudioFacts>{facts("vorbis", 44100, 2, 0, -1, "books q5"),
                                  facts("vorbis", 44100, 2, 0, -1, "books q2")}
             << "/o/x.ogg" << QStringLiteral("b.wav differs from a.mp3 in encoder set-up.") + advice;
+        // Each file's first packets decode against its own start: copied, every join clicks.
+        const QString clicks = QStringLiteral(
+            " files cannot be joined without re-encoding: each file's first sound depends on its own start, so "
+            "every join would click. Tick \"Re-encode (SLOW)\" to join these files.");
         QTest::newRow("Vorbis alike") << QList<AudioFacts>{facts("vorbis", 44100, 2, 0, -1, "books q5"),
                                                            facts("vorbis", 44100, 2, 0, -1, "books q5")}
-                                      << "/o/x.ogg" << QString();
+                                      << "/o/x.ogg" << QStringLiteral("Vorbis") + clicks;
+        QTest::newRow("Opus alike") << QList<AudioFacts>{facts("opus", 48000, 2, 0, -1, "\x02\x00"),
+                                                         facts("opus", 48000, 2, 0, -1, "\x02\x00")}
+                                    << "/o/x.webm" << QStringLiteral("Opus") + clicks;
+        // What a copy would carry along unseen.
+        QTest::newRow("video") << QList<AudioFacts>{facts("mp3", 44100, 2),
+                                                    mp3([](AudioFacts& f) { f.hasVideo = true; })}
+                               << "/o/x.mp3"
+                               << QStringLiteral(
+                                      "b.wav holds video as well as audio, which a join without "
+                                      "re-encoding would mix up. Tick \"Re-encode (SLOW)\" to join "
+                                      "only its audio.");
+        QTest::newRow("audio in another stream")
+            << QList<AudioFacts>{mp3([](AudioFacts& f) { f.audioStream = 0; }),
+                                 mp3([](AudioFacts& f) { f.audioStream = 1; })}
+            << "/o/x.mp3"
+            << QStringLiteral(
+                   "b.wav keeps its audio in another place than a.mp3 (stream 1, not 0), which a join "
+                   "without re-encoding would mix up. Tick \"Re-encode (SLOW)\" to join these files.");
+        QTest::newRow("damaged") << QList<AudioFacts>{facts("mp3", 44100, 2), mp3([](AudioFacts& f) {
+                                                          f.copyTiming.damagedPackets = 4;
+                                                          f.copyTiming.firstDamageSeconds = 67.46;
+                                                      })}
+                                 << "/o/x.mp3"
+                                 << QStringLiteral(
+                                        "b.wav is damaged near 1:07.5 (4 of its frames cannot be "
+                                        "decoded). Joined without re-encoding, the damage would be "
+                                        "carried into the joined file. Tick \"Re-encode (SLOW)\" to "
+                                        "join it with the damaged frames skipped.");
+        QTest::newRow("no audio") << QList<AudioFacts>{facts("mp3", 44100, 2),
+                                                       mp3([](AudioFacts& f) { f.hasAudio = false; })}
+                                  << "/o/x.mp3"
+                                  << QStringLiteral("b.wav holds no audio. Remove it from the list.");
         QTest::newRow("AAC profile")
             << QList<AudioFacts>{facts("aac", 44100, 2, 0, 1, "\x12\x10"),
                                  facts("aac", 44100, 2, 0, 4, "\x2b\x92")}
@@ -210,6 +269,89 @@ private slots:
         QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
                     .constFirst()
                     .text.startsWith(QLatin1String("broken.mp3 cannot be read")));
+    }
+
+    // What the window says of sources it cannot join as asked, or joins with a word: a refusal in a box, a
+    // joined file's warnings in a box after it, what a copy cost on the status line.
+    void sourcesAreToldOf_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("reencode");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("told"); // the box's text, or the status line when no box is expected
+
+        const auto joined = int(JoinOutcome::Kind::Joined);
+        const auto refused = int(JoinOutcome::Kind::Refused);
+        QTest::newRow("missing") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("gone.mp3")} << false
+                                 << refused << QStringLiteral("gone.mp3 is missing.");
+        QTest::newRow("empty") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3")} << true
+                               << refused
+                               << QStringLiteral("empty.mp3 is empty: there is nothing in it to join.");
+        QTest::newRow("damaged, copied")
+            << QStringList{QStringLiteral("long.mp3"), QStringLiteral("garbage-mid.mp3")} << false << refused
+            << QStringLiteral("garbage-mid.mp3 is damaged near 0:1");
+        QTest::newRow("damaged, re-encoded")
+            << QStringList{QStringLiteral("long.mp3"), QStringLiteral("garbage-mid.mp3")} << true << joined
+            << QStringLiteral("garbage-mid.mp3: ");
+        QTest::newRow("cut short, re-encoded")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("cut.mp3")} << true << joined
+            << QStringLiteral("cut.mp3 ends at 0:1");
+        QTest::newRow("video, copied")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("video.mp3")} << false << refused
+            << QStringLiteral("video.mp3 holds video as well as audio");
+        QTest::newRow("two audio streams")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("two.mka")} << true << joined
+            << QStringLiteral("two.mka: only its first audio stream is joined");
+        QTest::newRow("copy adds silence")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")} << false << joined
+            << QStringLiteral("Completed. Stream copy adds about ");
+    }
+
+    void sourcesAreToldOf()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, reencode);
+        QFETCH(int, kind);
+        QFETCH(QString, told);
+        if (!QFileInfo::exists(file(QStringLiteral("garbage-mid.mp3")))) {
+            AudioFixtures::makeTone(file(QStringLiteral("long.mp3")), 20.0,
+                                    {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100);
+            QByteArray bytes = TestFiles::readAll(file(QStringLiteral("long.mp3")));
+            QRandomGenerator random(1);
+            QByteArray garbage(20000, Qt::Uninitialized);
+            for (char& c : garbage)
+                c = char(random.bounded(256));
+            TestFiles::writeAll(file(QStringLiteral("garbage-mid.mp3")),
+                                bytes.left(bytes.size() / 2) + garbage + bytes.mid(bytes.size() / 2));
+            TestFiles::writeAll(file(QStringLiteral("cut.mp3")), bytes.left(bytes.size() * 6 / 10 + 100));
+            TestFiles::writeAll(file(QStringLiteral("empty.mp3")), {});
+            makeWithFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("testsrc=d=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                            QStringLiteral("-i"), QStringLiteral("sine=d=2"), QStringLiteral("-c:v"),
+                            QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                            QStringLiteral("-f"), QStringLiteral("matroska"),
+                            file(QStringLiteral("video.mp3"))});
+            makeWithFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=d=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                            QStringLiteral("-i"), QStringLiteral("sine=f=880:d=3"), QStringLiteral("-map"),
+                            QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
+                            file(QStringLiteral("two.mka"))});
+        }
+        QStringList sources;
+        for (const QString& name : std::as_const(names))
+            sources.append(file(name));
+        JoinHarness h;
+        QString status;
+        connect(&h.job, &JoinJob::statusText, this, [&status](const QString& text) { status = text; });
+        JoinOutcome::Kind result{};
+        QVERIFY(h.run(sources, {reencode, outputFormat("MP3")}, file(QStringLiteral("told")), &result));
+        QCOMPARE(int(result), kind);
+        const auto boxes = h.prompts.ofKind(QStringLiteral("message"));
+        const QString shown = boxes.isEmpty() ? status : boxes.constFirst().text;
+        QVERIFY2(shown.contains(told), qPrintable(shown));
+        // Never FFmpeg's words about itself.
+        QVERIFY(!shown.contains(QLatin1String("configuration:")));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
     }
 
     void progressRisesToTheEnd()

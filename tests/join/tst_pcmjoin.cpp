@@ -109,13 +109,16 @@ private slots:
     void realRecordingsInEveryFormat();
     void losslessJoinsAreBitExact_data();
     void losslessJoinsAreBitExact();
-    void mp3PartsJoinWithoutGaps();
+    void partsOfOneToneJoinWithoutGapsOrClicks_data();
+    void partsOfOneToneJoinWithoutGapsOrClicks();
     void vbrMp3WithoutHeaderGivesTheRightDuration();
     void progressCountsTheRealSamples();
     void aFileWhoseFormChangesIsConvertedThroughout();
 
-    void failingSourceStopsTheJoin_data();
-    void failingSourceStopsTheJoin();
+    void damagedSourceIsCarriedThrough_data();
+    void damagedSourceIsCarriedThrough();
+    void undecodableSourceStopsTheJoin_data();
+    void undecodableSourceStopsTheJoin();
     void cutShortFilesJoinWithWhatTheyHold_data();
     void cutShortFilesJoinWithWhatTheyHold();
     void failingEncoderIsReported();
@@ -632,37 +635,96 @@ void TestPcmJoin::losslessJoinsAreBitExact()
     QVERIFY(std::abs(stream.duration - double(frames) / stream.sampleRate) < 0.1);
 }
 
-void TestPcmJoin::mp3PartsJoinWithoutGaps()
+void TestPcmJoin::partsOfOneToneJoinWithoutGapsOrClicks_data()
 {
-    constexpr int kRate = 44100;
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("gapless"); // the parts say where their own audio ends
+    const auto codec = [](const char* name) {
+        return QStringList{QStringLiteral("-c:a"), QLatin1String(name)};
+    };
+    QTest::newRow("MP3") << "mp3" << codec("libmp3lame") << 44100 << true;
+    // FFmpeg's MP4 files hide the encoder's priming, not its padding at the end: the parts keep it.
+    QTest::newRow("AAC in MP4") << "m4a" << codec("aac") << 44100 << false;
+    QTest::newRow("Vorbis") << "ogg" << codec("libvorbis") << 44100 << true;
+    QTest::newRow("Opus") << "opus" << codec("libopus") << 48000 << true;
+}
+
+// Parts cut from one continuous tone join back into it: every part gives what FFmpeg decodes of it, with no
+// silence, no jump and no peak at the joins (a stream copy of Opus parts peaks at seven times the tone
+// there).
+void TestPcmJoin::partsOfOneToneJoinWithoutGapsOrClicks()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, codec);
+    QFETCH(int, rate);
+    QFETCH(bool, gapless);
     constexpr int kParts = 5;
-    constexpr qint64 kPartSamples = 2 * kRate + 331; // not a whole number of MP3 frames
+    const qint64 partSamples = 2 * rate + 331; // not a whole number of frames of any of the codecs
     QStringList parts;
+    QList<qint16> decodedParts;
     for (int i = 0; i < kParts; ++i) {
-        const QString part = path(QStringLiteral("tone part %1.mp3").arg(i));
-        make(part, QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=12").arg(kRate),
-             {QStringLiteral("-af"),
-              QStringLiteral("atrim=start_sample=%1:end_sample=%2")
-                  .arg(i * kPartSamples)
-                  .arg((i + 1) * kPartSamples),
-              QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),
-              QStringLiteral("2")});
+        const QString part = path(QStringLiteral("tone part %1.%2").arg(i).arg(extension));
+        make(part, QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=12").arg(rate),
+             QStringList{QStringLiteral("-af"), QStringLiteral("atrim=start_sample=%1:end_sample=%2")
+                                                    .arg(i * partSamples)
+                                                    .arg((i + 1) * partSamples)} +
+                 codec);
         parts.append(part);
+        decodedParts += samples16(decode(part, QStringLiteral("s16le")));
     }
-    const QString output = path(QStringLiteral("tone.wav"));
+    const QString output = path(QStringLiteral("tone %1.wav").arg(extension));
     const JoinRun run = join(parts, QStringLiteral("WAV"), output);
     QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.message));
+    QVERIFY(run.damage.isEmpty());
 
+    // The parts as FFmpeg decodes each of them, one after another, to within a step of the last bit.
     const QList<qint16> samples = samples16(decode(output, QStringLiteral("s16le")));
-    const qint64 original = kParts * kPartSamples;
-    QVERIFY2(std::abs(samples.size() - original) <= kParts * kRate / 1000,
-             qPrintable(QStringLiteral("%1 samples, the tone had %2").arg(samples.size()).arg(original)));
+    QCOMPARE(samples.size(), decodedParts.size());
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i]) - int(decodedParts[i])) > 1)
+            QFAIL(qPrintable(
+                QStringLiteral("sample %1 is %2, not %3").arg(i).arg(samples[i]).arg(decodedParts[i])));
+    }
     QCOMPARE(run.starts.size(), kParts);
-    const qsizetype twoMs = 2 * kRate / 1000;
-    const qsizetype window = 20 * kRate / 1000;
+
+    // The largest sample and the largest step from one sample to the next, near the joins and elsewhere.
+    const qsizetype window = 20 * rate / 1000;
+    const auto nearJoin = [&](qsizetype at) {
+        for (int i = 1; i < kParts; ++i) {
+            if (std::abs(at - run.starts[i]) <= window)
+                return true;
+        }
+        return false;
+    };
+    int peakNear = 0, peakElsewhere = 0, stepNear = 0, stepElsewhere = 0;
+    // The first and last few milliseconds are the codecs' own fade in and out.
+    for (qsizetype at = window; at < samples.size() - window; ++at) {
+        const int peak = std::abs(int(samples[at]));
+        const int step = std::abs(int(samples[at]) - int(samples[at - 1]));
+        int& peakSeen = nearJoin(at) ? peakNear : peakElsewhere;
+        int& stepSeen = nearJoin(at) ? stepNear : stepElsewhere;
+        peakSeen = std::max(peakSeen, peak);
+        stepSeen = std::max(stepSeen, step);
+    }
+    const QString seen = QStringLiteral("peak %1 near the joins, %2 elsewhere; step %3 near, %4 elsewhere")
+                             .arg(peakNear)
+                             .arg(peakElsewhere)
+                             .arg(stepNear)
+                             .arg(stepElsewhere);
+    // Each part's lossy edges are its own; a click is many times the tone's largest step.
+    QVERIFY2(peakNear <= peakElsewhere * 11 / 10, qPrintable(seen));
+    QVERIFY2(stepNear <= stepElsewhere * 2, qPrintable(seen));
+    if (!gapless)
+        return;
+    const qint64 original = kParts * partSamples;
+    QVERIFY2(std::abs(samples.size() - original) <= kParts * rate / 1000,
+             qPrintable(QStringLiteral("%1 samples, the tone had %2").arg(samples.size()).arg(original)));
+    const qsizetype twoMs = 2 * rate / 1000;
     for (int i = 1; i < kParts; ++i) {
         const qint64 joint = run.starts[i];
-        QVERIFY(std::abs(joint - i * kPartSamples) <= i * kRate / 1000);
+        QVERIFY(std::abs(joint - i * partSamples) <= i * rate / 1000);
         // The tone's peaks are about 4096; near its zero crossings it is quiet for a sample or two only.
         const qsizetype quiet = longestQuiet(samples, joint - window, joint + window, 200);
         QVERIFY2(quiet <= twoMs,
@@ -770,36 +832,85 @@ void TestPcmJoin::aFileWhoseFormChangesIsConvertedThroughout()
     QCOMPARE(output16.mid(run.starts[1] * 4), secondSamples);
 }
 
-void TestPcmJoin::failingSourceStopsTheJoin_data()
+void TestPcmJoin::damagedSourceIsCarriedThrough_data()
+{
+    QTest::addColumn<QString>("broken");    // the damaged source, second of three
+    QTest::addColumn<QString>("codec");     // what it is made with
+    QTest::addColumn<QString>("damage");    // what is done to it then
+    QTest::addColumn<double>("nearSecond"); // where the damage lies in its 20 s
+
+    // Damage in the middle of a file is left out, as FFmpeg's own program does, and told.
+    QTest::newRow("damaged FLAC frames") << "broken part.flac"
+                                         << "flac"
+                                         << "scramble" << 10.0;
+    QTest::newRow("damaged MP3 frames") << "broken part.mp3"
+                                        << "libmp3lame"
+                                        << "scramble" << 10.0;
+    QTest::newRow("garbage inside an MP3") << "garbage-mid.mp3"
+                                           << "libmp3lame"
+                                           << "insert" << 10.0;
+    QTest::newRow("damaged Ogg pages") << "broken part.ogg"
+                                       << "libvorbis"
+                                       << "scramble" << 10.0;
+    // Files cut inside a frame or a sample: FFmpeg's decoders report the cut one as damaged.
+    QTest::newRow("cut inside a FLAC frame") << "cut.flac"
+                                             << "flac"
+                                             << "cut" << 12.0;
+}
+
+void TestPcmJoin::damagedSourceIsCarriedThrough()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, codec);
+    QFETCH(QString, damage);
+    QFETCH(double, nearSecond);
+
+    const QString good =
+        makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
+                 {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString bad = path(broken);
+    // Every row that damages a file of one kind damages its own copy of the same one.
+    QByteArray bytes = pristine(codec, QFileInfo(broken).suffix());
+    QRandomGenerator random(7);
+    if (damage == QLatin1String("scramble")) {
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+            bytes[i] = char(random.bounded(256));
+    } else if (damage == QLatin1String("insert")) {
+        QByteArray garbage(20000, Qt::Uninitialized);
+        for (char& c : garbage)
+            c = char(random.bounded(256));
+        bytes.insert(bytes.size() / 2, garbage);
+    } else if (damage == QLatin1String("cut")) {
+        bytes.truncate(bytes.size() * 6 / 10 + 333);
+    }
+    TestFiles::writeAll(bad, bytes);
+
+    const JoinRun run = join({good, bad, good}, QStringLiteral("WAV"), path(QStringLiteral("carried.wav")));
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    QCOMPARE(run.damage.size(), 1);
+    QCOMPARE(run.damage.first().source, 1);
+    const SourceDecoder::Damage& told = run.damage.first().damage;
+    QVERIFY2(told.frames >= 1, qPrintable(QString::number(told.frames)));
+    QVERIFY2(qAbs(told.firstSeconds - nearSecond) < 1.5, qPrintable(QString::number(told.firstSeconds)));
+    QVERIFY(!told.firstError.isEmpty());
+    // No more of the damaged file is lost than FFmpeg's own decoding loses (the pristine noise has the
+    // output's rate), and the file after it follows in full.
+    QCOMPARE(run.format.sampleRate, 48000);
+    const qint64 kept = run.starts[2] - run.starts[1];
+    const qint64 byFfmpeg = decodedFrames(bad, 2);
+    const QString counts = QStringLiteral("%1 frames kept, FFmpeg keeps %2").arg(kept).arg(byFfmpeg);
+    QVERIFY2(kept >= byFfmpeg && kept <= 20 * 48000, qPrintable(counts));
+    QCOMPARE(run.frames - run.starts[2], run.starts[1]);
+    QVERIFY(childProcesses().isEmpty());
+}
+
+void TestPcmJoin::undecodableSourceStopsTheJoin_data()
 {
     QTest::addColumn<QString>("broken"); // the source that fails, second of three
     QTest::addColumn<QString>("codec");  // what it is made with
     QTest::addColumn<QString>("damage"); // what is done to it then
     QTest::addColumn<QString>("reason"); // part of the message after the name
 
-    // Damage in the middle of a file fails the join, as an error FFmpeg reports: the output would have a
-    // gap or a burst of noise there.
-    QTest::newRow("damaged FLAC frames") << "broken part.flac"
-                                         << "flac"
-                                         << "scramble"
-                                         << "";
-    QTest::newRow("damaged MP3 frames") << "broken part.mp3"
-                                        << "libmp3lame"
-                                        << "scramble"
-                                        << "";
-    QTest::newRow("damaged Ogg pages") << "broken part.ogg"
-                                       << "libvorbis"
-                                       << "scramble"
-                                       << "";
-    // Files cut inside a frame or a sample: FFmpeg's decoders report the cut one as damaged.
-    QTest::newRow("cut inside a FLAC frame") << "cut.flac"
-                                             << "flac"
-                                             << "cut"
-                                             << " (at 1";
-    QTest::newRow("cut inside a WAV sample") << "cut.wav"
-                                             << "pcm_s16le"
-                                             << "cut"
-                                             << " (at 1";
     QTest::newRow("not audio at all") << "x.ogg"
                                       << "libvorbis"
                                       << "garbage"
@@ -815,7 +926,7 @@ void TestPcmJoin::failingSourceStopsTheJoin_data()
                                  << "no audio could be decoded";
 }
 
-void TestPcmJoin::failingSourceStopsTheJoin()
+void TestPcmJoin::undecodableSourceStopsTheJoin()
 {
     QFETCH(QString, broken);
     QFETCH(QString, codec);
@@ -826,18 +937,10 @@ void TestPcmJoin::failingSourceStopsTheJoin()
         makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
                  {QStringLiteral("-c:a"), QStringLiteral("flac")});
     const QString bad = path(broken);
-    // Every row that damages a file of one kind damages its own copy of the same one.
     QByteArray bytes = damage == QLatin1String("garbage") ? QByteArray(4000, 'x')
                                                           : pristine(codec, QFileInfo(broken).suffix());
-    if (damage == QLatin1String("scramble")) {
-        QRandomGenerator random(7);
-        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
-            bytes[i] = char(random.bounded(256));
-    } else if (damage == QLatin1String("cut")) {
-        bytes.truncate(bytes.size() * 6 / 10 + 333);
-    } else if (damage == QLatin1String("header only")) {
+    if (damage == QLatin1String("header only"))
         bytes.truncate(flacFramesStart(bytes));
-    }
     TestFiles::writeAll(bad, bytes);
 
     const QList<AudioFacts> facts = factsOf({good, bad, good});

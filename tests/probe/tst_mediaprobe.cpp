@@ -1,11 +1,13 @@
 #include "AudioFixtures.h"
 #include "MediaProbe.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,6 +174,100 @@ private slots:
         QVERIFY(facts.readable);
         QVERIFY(!facts.hasAudio);
         QVERIFY(facts.codec.isEmpty());
+    }
+
+    // What a copy would carry along besides the first audio stream: a video, more audio streams. A cover is
+    // a picture, not a video.
+    void streamsBesideTheAudio_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("make"); // after the sine input
+        QTest::addColumn<int>("audioStream");
+        QTest::addColumn<int>("audioStreams");
+        QTest::addColumn<bool>("video");
+        const QStringList testCard{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("testsrc=duration=1:size=64x48")};
+        QTest::newRow("video first") << "film.mp3"
+                                     << testCard +
+                                            QStringList{QStringLiteral("-map"), QStringLiteral("1"),
+                                                        QStringLiteral("-map"), QStringLiteral("0"),
+                                                        QStringLiteral("-f"),   QStringLiteral("matroska")}
+                                     << 1 << 1 << true;
+        QTest::newRow("two audio streams")
+            << "two.mka" << QStringList{QStringLiteral("-f"),   QStringLiteral("lavfi"),
+                                        QStringLiteral("-i"),   QStringLiteral("sine=f=880:d=2"),
+                                        QStringLiteral("-map"), QStringLiteral("0"),
+                                        QStringLiteral("-map"), QStringLiteral("1")}
+            << 0 << 2 << false;
+        QTest::newRow("a cover") << "covered.mp3"
+                                 << QStringList{QStringLiteral("-i"),
+                                                file(QStringLiteral("cover.png")),
+                                                QStringLiteral("-map"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("-map"),
+                                                QStringLiteral("1"),
+                                                QStringLiteral("-disposition:v"),
+                                                QStringLiteral("attached_pic")}
+                                 << 0 << 1 << false;
+    }
+
+    void streamsBesideTheAudio()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, make);
+        QFETCH(int, audioStream);
+        QFETCH(int, audioStreams);
+        QFETCH(bool, video);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     sineInput(QStringLiteral("sine=d=1"), false) + make + QStringList{file(name)});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        const AudioFacts facts = MediaProbe::probe(file(name));
+        QVERIFY(facts.hasAudio);
+        QCOMPARE(facts.audioStream, audioStream);
+        QCOMPARE(facts.audioStreams, audioStreams);
+        QCOMPARE(facts.hasVideo, video);
+    }
+
+    // Damage a copy would carry into the joined file, seen while the packets are read: garbage the demuxer
+    // passes on as frames, a frame cut short.
+    void damageSeenInTheCopyTiming_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<double>("near"); // seconds into the 20 s file; below zero for none
+        QTest::newRow("none") << "none" << -1.0;
+        QTest::newRow("garbage inside") << "garbage" << 10.0;
+        QTest::newRow("cut inside a frame") << "cut" << 12.0;
+    }
+
+    void damageSeenInTheCopyTiming()
+    {
+        QFETCH(QString, damage);
+        QFETCH(double, near);
+        const QString pristine = file(QStringLiteral("twenty.mp3"));
+        if (!QFileInfo::exists(pristine))
+            AudioFixtures::makeTone(pristine, 20.0, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")},
+                                    44100, 2);
+        QByteArray bytes = TestFiles::readAll(pristine);
+        if (damage == QLatin1String("garbage")) {
+            QRandomGenerator random(5);
+            QByteArray garbage(20000, Qt::Uninitialized);
+            for (char& c : garbage)
+                c = char(random.bounded(256));
+            bytes.insert(bytes.size() / 2, garbage);
+        } else if (damage == QLatin1String("cut")) {
+            bytes.truncate(bytes.size() * 6 / 10 + 100);
+        }
+        const QString damaged = file(damage + QLatin1String(".mp3"));
+        TestFiles::writeAll(damaged, bytes);
+        const CopyTiming timing = MediaProbe::readCopyTiming(damaged);
+        if (near < 0) {
+            QCOMPARE(timing.damagedPackets, 0);
+            return;
+        }
+        QVERIFY(timing.damagedPackets > 0);
+        QVERIFY2(qAbs(timing.firstDamageSeconds - near) < 1.0,
+                 qPrintable(QString::number(timing.firstDamageSeconds)));
     }
 
     // Common tags and the cover, from the places each format keeps them: ID3v2, MP4 atoms, Vorbis comments in
