@@ -335,8 +335,10 @@ private slots:
         QTest::addColumn<int>("chapters");
         QTest::addColumn<QString>("complained");
         const QByteArray flacSaved("[Settings]\nReencode=ON\nOutputFormat=FLAC\nChapters=OFF\n");
+        // A copy of MP3 files says once what it adds at the joins.
+        const QString silence = QStringLiteral("Stream copy adds about ");
         QTest::newRow("copy by default, chapters by default")
-            << QByteArray() << QStringList() << "joined.mp3" << 0 << "mp3" << 3 << QString();
+            << QByteArray() << QStringList() << "joined.mp3" << 0 << "mp3" << 3 << silence;
         QTest::newRow("an audiobook by its name") << QByteArray() << QStringList{QStringLiteral("--reencode")}
                                                   << "book.m4b" << 0 << "aac" << 3 << QString();
         QTest::newRow("the saved choices where neither extension nor option tells")
@@ -349,7 +351,7 @@ private slots:
             << QByteArray() << QStringList{QStringLiteral("--format"), QStringLiteral("FLAC")} << "album" << 0
             << "flac" << 3 << QString();
         QTest::newRow("no chapters") << QByteArray() << QStringList{QStringLiteral("--no-chapters")}
-                                     << "plain.mp3" << 0 << "mp3" << 0 << QString();
+                                     << "plain.mp3" << 0 << "mp3" << 0 << silence;
         QTest::newRow("a copy that cannot be made names the option")
             << QByteArray() << QStringList{QStringLiteral("--copy")} << "refused.ogg" << 1 << QString() << 0
             << QStringLiteral("Use --reencode");

@@ -75,7 +75,8 @@ private slots:
     void aFinishedJoinSaysCompleted()
     {
         startJoin(); // the real FFmpeg
-        QTRY_COMPARE(m_form->statusText(), QStringLiteral("Completed"));
+        // A copy of MP3 files says, after the word, what it adds at the join.
+        QTRY_VERIFY(m_form->statusText().startsWith(QLatin1String("Completed. Stream copy adds about ")));
         QCOMPARE(m_shell.beeps(), 1);
         QVERIFY(m_form->ui().saveAsButton->isEnabled());
         QVERIFY(!m_form->ui().progressBar->isVisible());

@@ -202,7 +202,7 @@ private slots:
     void untouchedExistingOutputIsKept()
     {
         JoinHarness h;
-        h.installStubFfmpeg("echo 'cannot open the list' >&2\nexit 1\n");
+        h.installStubFfmpeg("echo '[error] cannot open the list' >&2\nexit 1\n");
         const QString output = source(QStringLiteral("keep.mp3"));
         writeAll(output, "the user's own file");
         JoinOutcome::Kind result{};
@@ -257,14 +257,18 @@ private slots:
         QVERIFY(QDir(m_open.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
-    void nonUtf8OutputIsShownAsCaptured()
+    // The report shows FFmpeg's warnings and errors, as they were printed (bytes that are not UTF-8 one
+    // character each), and nothing of its banner.
+    void reportShowsOnlyWarningsAndErrors()
     {
         JoinHarness h;
-        h.installStubFfmpeg("printf 'bad \\351 byte\\n' >&2\nexit 1\n");
+        h.installStubFfmpeg(
+            "printf '[info] ffmpeg version 5.1\\n[info]   configuration: --enable-gpl\\n' >&2\n"
+            "printf '[mp3 @ 0x1] [warning] bad \\351 byte\\n[error] it failed\\n' >&2\nexit 1\n");
         JoinOutcome::Kind result{};
         QVERIFY(h.run(m_mp3, {false, outputFormat("MP3")}, source(QStringLiteral("x")), &result));
         QCOMPARE(h.prompts.ofKind(QStringLiteral("details")).constFirst().details,
-                 QStringLiteral("bad \u00e9 byte\n"));
+                 QStringLiteral("[mp3 @ 0x1] bad \u00e9 byte\nit failed"));
     }
 };
 

@@ -104,7 +104,7 @@ private slots:
 
         QTemporaryDir work;
         if (ffmpegFails)
-            FfmpegStub::install(work.path(), "echo 'it went wrong' >&2\nexit 1\n");
+            FfmpegStub::install(work.path(), "echo '[error] it went wrong' >&2\nexit 1\n");
         JoinRequest request;
         for (const QString& source : sources)
             request.sources.append(file(source));

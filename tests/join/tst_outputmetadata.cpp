@@ -268,15 +268,13 @@ private slots:
                                         << "m4b"
                                         << "mp3" << false << true;
         // Stream copy, each format from sources of its codec. (Lossless outputs are always re-encoded: FLAC
-        // frames copied keep their own files' frame numbers.)
+        // frames copied keep their own files' frame numbers. Opus and Vorbis files are never copied together:
+        // each one's first packets decode against its own start.)
         const QList<std::array<const char*, 4>> copies{{
             {"MP3", "MP3", "mp3", "mp3"},
             {"M4A", "M4A", "m4a", "m4a"},
             {"M4B", "M4A", "m4b", "m4a"},
             {"AAC", "AAC", "aac", "m4a"},
-            {"OGG", "OGG", "ogg", "ogg"},
-            {"OPUS", "OPUS", "opus", "opus"},
-            {"WEBM", "WEBM", "webm", "opus"},
             {"WMA", "WMA", "wma", "wma"},
         }};
         for (const auto& row : copies) {
