@@ -107,6 +107,12 @@ QString sourceRefusal(const QString& path, const AudioFacts& facts, Audience aud
             .arg(name(path), advice);
     }
     const CopyTiming& timing = facts.copyTiming;
+    // Before the damage: a chain's later set-ups are logged as errors by the demuxer.
+    if (timing.startsOver) {
+        return tr("%1 starts over part-way through (a chain of streams, each with its own set-up), which a join "
+                  "without re-encoding cannot carry over. %2")
+            .arg(name(path), reencodeAdvice(audience));
+    }
     if (timing.damagedPackets > 0) {
         const QString skip = audience == Audience::Window
                                  ? tr("Tick \"Re-encode (SLOW)\" to join it with the damaged frames skipped.")

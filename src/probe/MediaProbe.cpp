@@ -352,6 +352,7 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
     const bool mpegAudio = parameters.codec_id == AV_CODEC_ID_MP3;
     int64_t firstTimestamp = AV_NOPTS_VALUE;
     int64_t secondTimestamp = AV_NOPTS_VALUE;
+    int64_t lastTimestamp = AV_NOPTS_VALUE;
     qint64 packets = 0;
     qint64 coded = 0;
     qint64 padding = 0;
@@ -379,6 +380,14 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
             if (packet->duration < 0 || packet->duration > INT32_MAX)
                 durationsSound = false;
             padding = discardedPadding(av, packet.get());
+            size_t setupSize = 0;
+            if (packets > 0 &&
+                ((timestamp != AV_NOPTS_VALUE && lastTimestamp != AV_NOPTS_VALUE &&
+                  timestamp < lastTimestamp) ||
+                 av.av_packet_get_side_data(packet.get(), AV_PKT_DATA_NEW_EXTRADATA, &setupSize)))
+                timing.startsOver = true;
+            if (timestamp != AV_NOPTS_VALUE)
+                lastTimestamp = timestamp;
             const qint64 full = av.av_rescale_q(packet->duration, stream->time_base, samples) + padding;
             coded += fixedFrames ? parameters.frame_size : full;
             if (vorbis)

@@ -25,6 +25,9 @@ struct CopyTiming
     // on as packets, a cut last frame, what the demuxer reported as an error while reading.
     qint64 damagedPackets = 0;
     double firstDamageSeconds = -1; // where the first lies, when known
+    // The packets' timestamps start over part-way (a chained Ogg file, whose later links bring set-ups of
+    // their own): a copy would carry neither the set-ups nor the timing over.
+    bool startsOver = false;
 };
 
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample

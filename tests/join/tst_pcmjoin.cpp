@@ -115,6 +115,8 @@ private slots:
     void progressCountsTheRealSamples();
     void aFileWhoseFormChangesIsConvertedThroughout();
 
+    void chainedOggIsDecodedLinkAfterLink_data();
+    void chainedOggIsDecodedLinkAfterLink();
     void damagedSourceIsCarriedThrough_data();
     void damagedSourceIsCarriedThrough();
     void undecodableSourceStopsTheJoin_data();
@@ -830,6 +832,42 @@ void TestPcmJoin::aFileWhoseFormChangesIsConvertedThroughout()
     }
     const QByteArray secondSamples = decode(second, QStringLiteral("s16le"));
     QCOMPARE(output16.mid(run.starts[1] * 4), secondSamples);
+}
+
+void TestPcmJoin::chainedOggIsDecodedLinkAfterLink_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("first");  // how the first link is encoded
+    QTest::addColumn<QStringList>("second"); // and the second
+    QTest::newRow("Vorbis, a new set-up") << "ogg"
+                                          << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                                         QStringLiteral("-q:a"), QStringLiteral("2")}
+                                          << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                                         QStringLiteral("-q:a"), QStringLiteral("8")};
+    QTest::newRow("Opus, stereo then mono") << "opus"
+                                            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                                                           QStringLiteral("-ac"), QStringLiteral("2")}
+                                            << QStringList{QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                                                           QStringLiteral("-ac"), QStringLiteral("1")};
+}
+
+// A chained Ogg file gives all its links, as FFmpeg's own program decodes them.
+void TestPcmJoin::chainedOggIsDecodedLinkAfterLink()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    const QString one = path(QStringLiteral("link one.") + extension);
+    const QString two = path(QStringLiteral("link two.") + extension);
+    make(one, QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"), first);
+    make(two, QStringLiteral("sine=frequency=660:sample_rate=48000:duration=3"), second);
+    const QString chain = path(QStringLiteral("chain.") + extension);
+    TestFiles::writeAll(chain, TestFiles::readAll(one) + TestFiles::readAll(two));
+    const JoinRun run = join({chain}, QStringLiteral("WAV"), path(QStringLiteral("chain.wav")));
+    QVERIFY2(run.outcome == PcmJoin::Outcome::Ok, qPrintable(run.describe()));
+    QVERIFY(run.damage.isEmpty());
+    QCOMPARE(run.format.sampleRate, 48000);
+    QCOMPARE(run.frames, decodedFrames(chain));
 }
 
 void TestPcmJoin::damagedSourceIsCarriedThrough_data()

@@ -270,6 +270,20 @@ private slots:
                  qPrintable(QString::number(timing.firstDamageSeconds)));
     }
 
+    // Ogg files chained byte by byte: the second link's timestamps start over, with a set-up of its own.
+    void chainedOggStartsOver()
+    {
+        AudioFixtures::makeTone(file(QStringLiteral("link1.opus")), 1.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libopus")}, 48000, 2);
+        AudioFixtures::makeTone(file(QStringLiteral("link2.opus")), 2.0,
+                                {QStringLiteral("-c:a"), QStringLiteral("libopus")}, 48000, 1);
+        TestFiles::writeAll(file(QStringLiteral("chain.opus")),
+                            TestFiles::readAll(file(QStringLiteral("link1.opus"))) +
+                                TestFiles::readAll(file(QStringLiteral("link2.opus"))));
+        QVERIFY(MediaProbe::readCopyTiming(file(QStringLiteral("chain.opus"))).startsOver);
+        QVERIFY(!MediaProbe::readCopyTiming(file(QStringLiteral("link2.opus"))).startsOver);
+    }
+
     // Common tags and the cover, from the places each format keeps them: ID3v2, MP4 atoms, Vorbis comments in
     // FLAC (container) and in Ogg/Opus (stream), ASF, APE, RIFF INFO and an AIFF's ID3 chunk.
     void tagsAndPicture_data()
