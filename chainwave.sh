@@ -5,6 +5,8 @@
 #   ./chainwave.sh test      build every test and benchmark, and run every test
 #   ./chainwave.sh sanitize  build the tests with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
 #                            of their own (build-sanitize) and run them, but for the load tests
+#   ./chainwave.sh fuzz      build the libFuzzer targets of tests/fuzz in the same folder and run each for
+#                            CHAINWAVE_FUZZ_SECONDS (60) from its seed corpus; any finding fails
 #   ./chainwave.sh bench     build and run the benchmarks (figures go to standard output)
 #   ./chainwave.sh package   build the Debian package (in build-package/)
 #   ./chainwave.sh lint      the quick hygiene check, before any build: no conflict markers, the layout
@@ -18,7 +20,8 @@ build_dir=${CHAINWAVE_BUILD_DIR:-build}
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
     libswresample-dev fonts-dejavu-core)
-test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file git clang-format alsa-utils sound-theme-freedesktop)
+test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file git clang-format alsa-utils sound-theme-freedesktop
+    lintian)
 lint_packages=(git clang-format)
 package_packages=(dpkg-dev file)
 bench_packages=(libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth findutils)
@@ -44,6 +47,29 @@ configure_and_build() {
     cmake --build "$build_dir"
 }
 
+# The tests and the fuzz targets with Clang's sanitizers, in one folder (build-sanitize).
+configure_sanitized() {
+    # Undefined behaviour halts the program as an address error does.
+    local sanitizers="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_BUILD_FUZZ=ON -DCHAINWAVE_WERROR=ON \
+        -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers"
+}
+
+configure_and_build_sanitized() {
+    configure_sanitized
+    cmake --build "$build_dir"
+}
+
+# Any finding ends the test or fuzz run that makes it. Leaks inside system libraries are suppressed (see the
+# file).
+sanitizer_options() {
+    export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$PWD/tools/sanitize/lsan-suppressions.txt:print_suppressions=0
+}
+
 case "$mode" in
 run)
     install_missing "${build_packages[@]}"
@@ -59,18 +85,36 @@ test)
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}"
     build_dir=${CHAINWAVE_SANITIZE_BUILD_DIR:-build-sanitize}
-    # Undefined behaviour halts the program as an address error does.
-    sanitizers="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-    CC=clang CXX=clang++ configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_WERROR=ON \
-        -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
-        -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers"
-    # Any finding ends the test that makes it. Leaks inside system libraries are suppressed (see the file).
-    export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
-    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    export LSAN_OPTIONS=suppressions=$PWD/tools/sanitize/lsan-suppressions.txt:print_suppressions=0
+    configure_and_build_sanitized
+    sanitizer_options
     # The load tests (thousands of sources) run for many times longer under the sanitizers and find nothing
     # the smaller joins do not; `./chainwave.sh test` runs them.
     ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -j2 -LE load
+    ;;
+fuzz)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}"
+    build_dir=${CHAINWAVE_SANITIZE_BUILD_DIR:-build-sanitize}
+    # The sanitizers' tree and configuration: after `./chainwave.sh sanitize` nothing is built anew.
+    configure_sanitized
+    cmake --build "$build_dir" --target fuzz-targets
+    sanitizer_options
+    seconds=${CHAINWAVE_FUZZ_SECONDS:-60}
+    failed=()
+    for seeds in tests/fuzz/corpus/*/; do
+        name=$(basename "$seeds")
+        # New inputs go to a corpus of the run's own; the checked-in seeds are only read. A crash, a leak,
+        # an input taking over 10 s or an allocation over 512 MB is saved in the run's folder and fails.
+        work="$build_dir/fuzz/$name"
+        mkdir -p "$work/corpus"
+        echo "fuzz_$name: ${seconds} s"
+        "$build_dir/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 \
+            -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$seeds" ||
+            failed+=("fuzz_$name (the input is in $work/)")
+    done
+    if ((${#failed[@]})); then
+        printf 'A fuzz target found a fault: %s\n' "${failed[@]}" >&2
+        exit 1
+    fi
     ;;
 bench)
     install_missing "${build_packages[@]}" "${bench_packages[@]}"
@@ -89,7 +133,7 @@ package)
     ls "$build_dir"/*.deb
     ;;
 *)
-    echo "usage: $0 run|test|sanitize|bench|package|lint" >&2
+    echo "usage: $0 run|test|sanitize|fuzz|bench|package|lint" >&2
     exit 2
     ;;
 esac

@@ -1,27 +1,59 @@
-# The manual page and the Debian package (`./chainwave.sh package`, or `cpack -G DEB` in a build folder).
+# The manual page, the package's documents and the Debian package (`./chainwave.sh package`, or `cpack -G DEB`
+# in a build folder).
+
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+
+# Debian keeps manual pages and changelogs compressed with gzip at its highest level, without a time stamp
+# (-n), so that the same sources give the same package.
+find_program(CHAINWAVE_GZIP gzip REQUIRED)
 
 set(manpage ${CMAKE_BINARY_DIR}/chainwave-studio.1)
 add_custom_command(
-    OUTPUT ${manpage}
+    OUTPUT ${manpage}.gz
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:chainwave-studio> -DOUTPUT=${manpage}
             -DVERSION=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
             -P ${PROJECT_SOURCE_DIR}/tools/manpage/MakeManPage.cmake
+    COMMAND ${CHAINWAVE_GZIP} -9 -n -k -f ${manpage}
     DEPENDS chainwave-studio ${PROJECT_SOURCE_DIR}/tools/manpage/MakeManPage.cmake
     COMMENT "Writing the manual page from the usage text"
     VERBATIM)
-add_custom_target(chainwave-manpage ALL DEPENDS ${manpage})
-install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The package's changelog, in Debian's format; its newest entry must be this version. The package is native
+# (its version has no Debian revision), so the file is changelog.gz.
+set(changelog_source ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_source})
+file(STRINGS ${changelog_source} changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^${CHAINWAVE_EXECUTABLE_NAME} \\(${CPACK_PACKAGE_VERSION}\\) ")
+    message(FATAL_ERROR "The newest entry of ${changelog_source} is \"${changelog_head}\"; it must be version "
+                        "${CPACK_PACKAGE_VERSION}, the project's.")
+endif()
+set(changelog ${CMAKE_BINARY_DIR}/changelog)
+add_custom_command(
+    OUTPUT ${changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${changelog_source} ${changelog}
+    COMMAND ${CHAINWAVE_GZIP} -9 -n -f ${changelog}
+    DEPENDS ${changelog_source}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(chainwave-documents ALL DEPENDS ${manpage}.gz ${changelog}.gz)
+install(FILES ${manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The copyright file in Debian's machine-readable format.
+install(FILES ${changelog}.gz ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${CHAINWAVE_EXECUTABLE_NAME})
 set(CPACK_PACKAGE_VENDOR ${CHAINWAVE_COMPANY_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 set(CPACK_PACKAGE_CONTACT "Chainwave Studio developers <chainwave@tarnwick.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Joins audio files into one file with FFmpeg")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Chainwave Studio joins audio files, in the order you set, into one output file of fourteen formats, by "
-    "stream copy or by re-encoding. It keeps the sources' tags and cover and can give the output one chapter "
-    "per file. It has a window and a command line for scripts.")
+# One text, its lines as the control file shows them (set() would join several texts with ";").
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Chainwave Studio joins audio files, in the order you set, into one output\n"
+    "file of fourteen formats (MP3, M4A and M4B, FLAC, Ogg, Opus, WAV and more),\n"
+    "by stream copy where the files agree or by re-encoding. The output keeps\n"
+    "the sources' tags and cover and can have one chapter per file.\n"
+    "\n"
+    "It has a window to gather and order the files, and a command line for\n"
+    "scripts. The joining is done by FFmpeg.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

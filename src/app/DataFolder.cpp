@@ -2,7 +2,9 @@
 
 #include "UserConfigFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +13,16 @@ namespace {
 QString withSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A folder of the system's packages (/usr and below, however reached: /bin is a link to /usr/bin on Debian).
+// A program installed there keeps its files with the user even when it runs as root and could write there.
+bool isSystemFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/"));
 }
 
 } // namespace
@@ -30,7 +42,7 @@ bool isFolderWritable(const QString& folder)
 QString chooseDataFolder(const QString& programFolder, const QString& configBase, const QString& company,
                          const QString& product)
 {
-    if (isFolderWritable(programFolder))
+    if (!isSystemFolder(programFolder) && isFolderWritable(programFolder))
         return withSlash(programFolder);
 
     return withSlash(UserConfigFolder::make(configBase, company, product));

@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 
+#include "OutputFormats.h"
 #include "Translation.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -8,6 +12,7 @@ CHAINWAVE_DECLARE_TR_FUNCTIONS(CommandLine)
 
 const QString kInput = QStringLiteral("-input");
 const QString kOutput = QStringLiteral("-output");
+const QString kEndOfOptions = QStringLiteral("--");
 
 bool isKeyword(const QString& argument)
 {
@@ -28,6 +33,17 @@ bool isLongOption(const QString& argument)
     return argument.size() > 2 && argument.startsWith(QLatin1String("--"));
 }
 
+// The options that stand alone, without a value.
+bool isSwitch(const QString& name)
+{
+    for (const char* option :
+         {"--help", "--version", "--reencode", "--copy", "--chapters", "--no-chapters"}) {
+        if (name == QLatin1String(option))
+            return true;
+    }
+    return false;
+}
+
 CommandLine mistake(const QString& error)
 {
     CommandLine line;
@@ -36,41 +52,98 @@ CommandLine mistake(const QString& error)
     return line;
 }
 
-// The form for scripts, and --help and --version.
-CommandLine parseOptions(const QStringList& arguments)
+// "-input LIST -output FILE", read from the words before any "--". `input` and `output` are where the
+// keywords stand.
+CommandLine parsePaired(const QStringList& words, qsizetype input, qsizetype output, bool endsOptions)
+{
+    for (const QString& keyword : {kInput, kOutput}) {
+        if (words.count(keyword) > 1)
+            return mistake(tr("%1 is given twice.").arg(keyword));
+    }
+    // Whatever the two forms share would otherwise be read by one of them and silently dropped by the other.
+    if (endsOptions || std::any_of(words.cbegin(), words.cbegin() + input, isLongOption)) {
+        return mistake(tr("-input LIST -output FILE takes no options and no sources; to name the output with "
+                          "--output, give the files to join instead of a list."));
+    }
+    CommandLine line;
+    line.input = pathAfter(words, input);
+    line.output = pathAfter(words, output);
+    if (line.input.isEmpty())
+        return mistake(tr("-input needs the path of a list file."));
+    if (line.output.isEmpty())
+        return mistake(tr("-output needs the path of the file to write."));
+    line.form = CommandLine::Form::Paired;
+    return line;
+}
+
+// The format the line names: by --format, else by the output's extension. False, with the mistake in
+// `line`, when --format names no format or another format than the extension does.
+bool resolveFormat(CommandLine& line, const QString& formatName)
+{
+    const QString suffix = QFileInfo(line.output).suffix();
+    const OutputFormat* byExtension = OutputFormats::withExtension(suffix);
+    if (formatName.isEmpty()) {
+        line.format = byExtension;
+        return true;
+    }
+    const OutputFormat* named = OutputFormats::findIgnoringCase(formatName);
+    if (!named) {
+        line = mistake(tr("--format %1 is not a format this program writes; use one of %2.")
+                           .arg(formatName, OutputFormats::names().join(QStringLiteral(", "))));
+        return false;
+    }
+    if (byExtension && byExtension != named) {
+        line = mistake(tr("--format %1 does not agree with the output's extension .%2, which is %3; name the "
+                          "file .%4 or leave out --format.")
+                           .arg(formatName, suffix, byExtension->displayName(), named->suffix()));
+        return false;
+    }
+    line.format = named;
+    return true;
+}
+
+// The form for scripts, and --help and --version: the options among `words`, and `sources` taken as they
+// are (what followed "--").
+CommandLine parseOptions(const QStringList& words, const QStringList& sources)
 {
     CommandLine line;
+    QString formatName;
     bool help = false;
     bool version = false;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
-            line.items.append(argument);
-            continue;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& argument = words[i];
+        if (isKeyword(argument)) {
+            return mistake(tr("%1 belongs to the form -input LIST -output FILE and cannot be mixed with "
+                              "options; a file of that name goes after --.")
+                               .arg(argument));
         }
-        if (argument == QLatin1String("--")) {
-            optionsEnded = true;
+        if (!argument.startsWith(QLatin1String("--"))) {
+            line.items.append(argument);
             continue;
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const auto value = [&]() -> std::optional<QString> {
-            if (equals >= 0)
-                return argument.mid(equals + 1);
-            if (i + 1 < arguments.size())
-                return arguments[++i];
-            return std::nullopt;
-        };
+        const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format");
+        // "--chapters=no" must not pass for "--chapters".
+        if (equals >= 0 && isSwitch(name))
+            return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));
         if (name == QLatin1String("--help")) {
             help = true;
         } else if (name == QLatin1String("--version")) {
             version = true;
-        } else if (name == QLatin1String("--output") || name == QLatin1String("--format")) {
-            const std::optional<QString> given = value();
-            if (!given || given->isEmpty())
+        } else if (takesValue) {
+            QString value;
+            if (equals >= 0)
+                value = argument.mid(equals + 1);
+            // The next word, unless it is an option of its own: "--output --format x" lacks its file.
+            else if (i + 1 < words.size() && !words[i + 1].startsWith(QLatin1String("--")))
+                value = words[++i];
+            if (value.isEmpty())
                 return mistake(tr("%1 needs a value.").arg(name));
-            (name == QLatin1String("--output") ? line.output : line.format) = *given;
+            QString& given = name == QLatin1String("--output") ? line.output : formatName;
+            if (!given.isEmpty())
+                return mistake(tr("%1 is given twice.").arg(name));
+            given = value;
         } else if (name == QLatin1String("--reencode") || name == QLatin1String("--copy")) {
             const bool reencode = name == QLatin1String("--reencode");
             if (line.reencode && *line.reencode != reencode)
@@ -85,6 +158,7 @@ CommandLine parseOptions(const QStringList& arguments)
             return mistake(tr("Unknown option %1.").arg(name));
         }
     }
+    line.items.append(sources);
     if (help) {
         line.form = CommandLine::Form::Help;
         return line;
@@ -97,6 +171,8 @@ CommandLine parseOptions(const QStringList& arguments)
         return mistake(tr("--output FILE says where the joined file goes; it is missing."));
     if (line.items.isEmpty())
         return mistake(tr("There are no files to join."));
+    if (!resolveFormat(line, formatName))
+        return line;
     line.form = CommandLine::Form::Script;
     return line;
 }
@@ -108,21 +184,29 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     CommandLine result;
     if (arguments.isEmpty())
         return result;
-    const qsizetype output = arguments.indexOf(kOutput);
-    const qsizetype input = output > 0 ? arguments.mid(0, output).indexOf(kInput) : -1;
-    if (input >= 0) {
-        result.input = pathAfter(arguments, input);
-        result.output = pathAfter(arguments, output);
-        if (!result.input.isEmpty() && !result.output.isEmpty()) {
-            result.form = Form::Paired;
-            return result;
-        }
-    }
-    if (std::any_of(arguments.cbegin(), arguments.cend(), isLongOption))
-        return parseOptions(arguments);
-    result.input.clear();
-    result.output.clear();
+    // Only the words before the first "--" can be options or keywords.
+    const qsizetype end = arguments.indexOf(kEndOfOptions);
+    const QStringList words = end < 0 ? arguments : arguments.first(end);
+    const QStringList sources = end < 0 ? QStringList() : arguments.mid(end + 1);
+
+    const qsizetype output = words.indexOf(kOutput);
+    const qsizetype input = output > 0 ? words.first(output).indexOf(kInput) : -1;
+    if (input >= 0)
+        return parsePaired(words, input, output, end >= 0);
+    if (std::any_of(words.cbegin(), words.cend(), isLongOption))
+        return parseOptions(words, sources);
     result.form = Form::List;
-    result.items = arguments;
+    result.items = words + sources;
     return result;
+}
+
+QString CommandLine::outputRefusal(const QString& output, const QString& suffix)
+{
+    const QFileInfo info(output);
+    if (!info.isDir())
+        return {};
+    return tr("%1 is a folder. Name the file to write in it, such as %2.")
+        .arg(QDir::toNativeSeparators(output),
+             QDir::toNativeSeparators(
+                 QDir(info.absoluteFilePath()).filePath(QLatin1String("joined.") + suffix)));
 }

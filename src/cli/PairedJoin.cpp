@@ -1,5 +1,6 @@
 #include "PairedJoin.h"
 
+#include "CommandLine.h"
 #include "ConcatList.h"
 #include "JoinNotes.h"
 #include "Prompts.h"
@@ -42,6 +43,14 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
     if (!QFileInfo(list).isFile() || !file.open(QIODevice::ReadOnly)) {
         // Reported from the event loop, like every other ending.
         QTimer::singleShot(0, this, [this] { fail(tr("File not found!")); });
+        return;
+    }
+    if (const QString refusal = CommandLine::outputRefusal(output, options.format.get().suffix());
+        !refusal.isEmpty()) {
+        QTimer::singleShot(0, this, [this, refusal] {
+            m_prompts.message(Prompts::Icon::Warning, tr("WARNING"), refusal);
+            fail(tr("Error"));
+        });
         return;
     }
     JoinRequest request;

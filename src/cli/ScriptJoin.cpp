@@ -26,35 +26,21 @@ QString ScriptJoin::usage()
               "      Joins the files, and the media files of the folders, into FILE without a window.\n"
               "\n"
               "Options:\n"
-              "  --output FILE      the joined file (replaced if it exists)\n"
+              "  --output FILE      the joined file (replaced if it exists); given once\n"
               "  --format NAME      one of %1;\n"
-              "                     by default the one FILE's extension names, else the saved one\n"
+              "                     by default the one FILE's extension names, else the saved one;\n"
+              "                     it cannot contradict FILE's extension (--format WAV with x.mp3)\n"
               "  --reencode         decode and encode the files anew (needed when they differ)\n"
               "  --copy             copy the files' audio as it is\n"
               "  --chapters         one chapter per file, where the format holds chapters\n"
               "  --no-chapters      no chapters\n"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
-              "  --                 what follows are sources, even if they begin with --\n"
+              "  --                 every argument after it is a source, whatever it looks like\n"
               "\n"
               "Without --reencode, --copy or the chapter options, the window's saved choices count.\n"
               "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
         .arg(OutputFormats::names().join(QStringLiteral(", ")));
-}
-
-const OutputFormat* ScriptJoin::formatFor(const CommandLine& line, const OutputFormat& saved, QString* error)
-{
-    if (!line.format.isEmpty()) {
-        if (const OutputFormat* named = OutputFormats::findIgnoringCase(line.format))
-            return named;
-        if (error) {
-            *error = tr("--format %1 is not a format this program writes; use one of %2.")
-                         .arg(line.format, OutputFormats::names().join(QStringLiteral(", ")));
-        }
-        return nullptr;
-    }
-    const OutputFormat* byExtension = OutputFormats::withExtension(QFileInfo(line.output).suffix());
-    return byExtension ? byExtension : &saved;
 }
 
 QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
@@ -78,10 +64,11 @@ QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& s
 void ScriptJoin::start(const CommandLine& line)
 {
     Q_ASSERT(line.form == CommandLine::Form::Script);
-    QString error;
-    const OutputFormat* format = formatFor(line, m_setup.saved.format, &error);
-    if (!format) {
-        QTimer::singleShot(0, this, [this, error] { end(2, error); });
+    // What --format or the output's extension names, else the saved choice.
+    const OutputFormat& format = line.format ? *line.format : m_setup.saved.format.get();
+    QString error = CommandLine::outputRefusal(line.output, format.suffix());
+    if (!error.isEmpty()) {
+        QTimer::singleShot(0, this, [this, error] { end(1, error); });
         return;
     }
     const QStringList sources = sourcesFor(line.items, m_setup.scanFolder, &error);
@@ -96,7 +83,7 @@ void ScriptJoin::start(const CommandLine& line)
     JoinRequest request;
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
-    request.options = {line.reencode.value_or(m_setup.saved.reencode), *format,
+    request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
                        line.chapters.value_or(m_setup.saved.chapters)};
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;
@@ -140,8 +127,6 @@ void ScriptJoin::end(int exitCode, const QString& message, const QString& detail
         write(QStringLiteral("chainwave-studio: ") + message + QLatin1Char('\n'));
     if (!details.isEmpty())
         write(details.endsWith(QLatin1Char('\n')) ? details : details + QLatin1Char('\n'));
-    if (exitCode == 2)
-        write(QLatin1Char('\n') + usage());
     emit finished(exitCode);
 }
 

@@ -41,9 +41,6 @@ public:
     bool isRunning() const { return m_run.isRunning(); }
     void cancel() { m_run.cancel(); }
 
-    // The output format for the line: --format, else the output's extension (.m4b counts as M4A), else the
-    // saved one. Null, with `error` set, when --format names no format.
-    static const OutputFormat* formatFor(const CommandLine& line, const OutputFormat& saved, QString* error);
     // The sources: each file as it is, each folder as its media files. Empty, with `error` set, when a source
     // does not exist.
     static QStringList sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error);
@@ -52,7 +49,8 @@ public:
     static QString usage();
 
 signals:
-    // 0 after a successful join, 1 after a refusal or failure, 2 after a mistake of use.
+    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use never get here: the command
+    // line's parsing answers them.
     void finished(int exitCode);
 
 private:

@@ -12,7 +12,8 @@ public:
     void showFileProperties(const QString& path) override;
     void beep() override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
-    // Through org.freedesktop.Notifications on the session bus, without waiting for an answer.
+    // Through org.freedesktop.Notifications on the session bus, without waiting for an answer. The body
+    // goes as markup, its text escaped, where the service reads markup ("body-markup"), else as it is.
     void notify(const QString& summary, const QString& body) override;
 
 private:

@@ -303,6 +303,24 @@ private slots:
             << QStringList{QStringLiteral("--output"), QStringLiteral("x.mp3"), QStringLiteral("--copy"),
                            QStringLiteral("--reencode"), source}
             << 2 << QString() << usage;
+        // Each of these used to join, into a file other than the one asked for or in a way it cannot hold.
+        QTest::newRow("a format the extension contradicts")
+            << QStringList{QStringLiteral("--format"), QStringLiteral("WAV"), QStringLiteral("--output"),
+                           QStringLiteral("x.mp3"), source}
+            << 2 << QString() << QStringLiteral("--format WAV does not agree");
+        QTest::newRow("--output twice")
+            << QStringList{QStringLiteral("--output"), QStringLiteral("y.mp3"), QStringLiteral("--output"),
+                           QStringLiteral("x.mp3"), source}
+            << 2 << QString() << QStringLiteral("--output is given twice");
+        QTest::newRow("the paired form after --")
+            << QStringList{QStringLiteral("--output"),
+                           QStringLiteral("y.mp3"),
+                           QStringLiteral("--"),
+                           QStringLiteral("-input"),
+                           m_list,
+                           QStringLiteral("-output"),
+                           QStringLiteral("x.mp3")}
+            << 1 << QString() << QStringLiteral("-input does not exist");
     }
 
     void answersWithoutAJoin()
@@ -322,6 +340,36 @@ private slots:
         else
             QVERIFY2(r.errors.contains(complained), qPrintable(r.errors));
         QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("x.mp3"))));
+        QVERIFY(!QFile::exists(m_work.filePath(QStringLiteral("y.mp3"))));
+    }
+
+    // An output that is a folder is refused before anything runs, in both joining forms, and the folder is
+    // left as it was.
+    void anOutputFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("the form for scripts") << false;
+        QTest::newRow("the paired form") << true;
+    }
+
+    void anOutputFolderIsRefused()
+    {
+        QFETCH(bool, paired);
+        const QString folder = m_work.filePath(QStringLiteral("an output folder"));
+        QVERIFY(QDir().mkpath(folder));
+        writeAll(folder + QLatin1String("/kept.txt"), "mine");
+        FfmpegStub::install(m_program.path(), "exit 1\n");
+        const auto removeStub = qScopeGuard([this] { FfmpegStub::remove(m_program.path()); });
+        const Run r =
+            run(paired ? QStringList{QStringLiteral("-input"), m_list, QStringLiteral("-output"), folder}
+                       : QStringList{QStringLiteral("--reencode"), QStringLiteral("--output"), folder,
+                                     m_work.filePath(QStringLiteral("my sources/one.mp3"))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.errors.contains(folder + QLatin1String(" is a folder")), qPrintable(r.errors));
+        QCOMPARE(FfmpegStub::runs(m_program.path()), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kept.txt")});
+        QCOMPARE(readAll(folder + QLatin1String("/kept.txt")), QByteArray("mine"));
     }
 
     // The form for scripts: sources and folders joined with no window, the options over the saved choices.

@@ -236,6 +236,49 @@ private slots:
         QVERIFY(QDir(config.path()).isEmpty());
     }
 
+    // A program installed under /usr keeps its files with the user, also as root, who could write there; a
+    // folder merely named usr elsewhere is the program's own.
+    void systemFoldersAreNeverTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("programFolder"); // "link" and "elsewhere" are made by the test
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin") << true;
+        QTest::newRow("/usr/local/bin") << QStringLiteral("/usr/local/bin") << true;
+        QTest::newRow("/usr") << QStringLiteral("/usr") << true;
+        QTest::newRow("/usr/bin/ spelled with a trailing slash") << QStringLiteral("/usr/bin/") << true;
+        QTest::newRow("/usr/bin by way of ..") << QStringLiteral("/usr/share/../bin") << true;
+        QTest::newRow("a link to /usr/bin") << QStringLiteral("link") << true;
+        QTest::newRow("a folder named usr elsewhere") << QStringLiteral("elsewhere") << false;
+    }
+
+    void systemFoldersAreNeverTheDataFolder()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(bool, system);
+        // Only root can write under /usr; for anyone else the folder is unwritable anyway.
+        if (::geteuid() != 0)
+            QSKIP("only root could write under /usr");
+        QTemporaryDir scratch;
+        QTemporaryDir config;
+        if (programFolder == QLatin1String("link")) {
+            programFolder = scratch.filePath(QStringLiteral("bin"));
+            QVERIFY(QFile::link(QStringLiteral("/usr/bin"), programFolder));
+        } else if (programFolder == QLatin1String("elsewhere")) {
+            programFolder = scratch.filePath(QStringLiteral("usr/bin"));
+            QVERIFY(QDir().mkpath(programFolder));
+        }
+        const QString userFolder = config.path() + QLatin1String("/TARNWICK/Chainwave Studio/");
+        const QString chosen = chooseDataFolder(programFolder, config.path(), QStringLiteral("TARNWICK"),
+                                                QStringLiteral("Chainwave Studio"));
+        if (system) {
+            QCOMPARE(chosen, userFolder);
+            QVERIFY(QFileInfo(userFolder).isDir());
+        } else {
+            QCOMPARE(chosen, programFolder + QLatin1Char('/'));
+            QVERIFY(QDir(config.path()).isEmpty());
+        }
+    }
+
     void strayProbeFileSendsDataToTheUserFolder()
     {
         QTemporaryDir program;

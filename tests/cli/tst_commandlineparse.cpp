@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "OutputFormats.h"
 
 #include <QTest>
 
@@ -73,13 +74,22 @@ void TestCommandLineParse::parse_data()
     QTest::newRow("no arguments") << QStringList() << Form::None << none << none << nothing << none << none
                                   << none << nothing;
 
-    // The list form: the arguments as they are, single-dash words and a lone "--" among them.
+    // The list form: the arguments as they are, single-dash words among them; the first "--" is no item,
+    // and what follows it is taken whole, keywords and options alike.
     QTest::newRow("list form") << words({"a.mp3", "my folder", "-v", "--", "b.mp3"}) << Form::List << none
-                               << none << words({"a.mp3", "my folder", "-v", "--", "b.mp3"}) << none << none
-                               << none << nothing;
+                               << none << words({"a.mp3", "my folder", "-v", "b.mp3"}) << none << none << none
+                               << nothing;
     QTest::newRow("list form keeps an empty argument")
         << words({"", "a.mp3"}) << Form::List << none << none << words({"", "a.mp3"}) << none << none << none
         << nothing;
+    QTest::newRow("list form: after -- nothing is an option or a keyword")
+        << words({"a.mp3", "--", "--loud.mp3", "-input", "l.txt", "-output", "x.mp3", "--"}) << Form::List
+        << none << none << words({"a.mp3", "--loud.mp3", "-input", "l.txt", "-output", "x.mp3", "--"}) << none
+        << none << none << nothing;
+    // Only the pair in this order is the paired form; each keyword alone is a word of the list.
+    QTest::newRow("-output before -input is the list form")
+        << words({"-output", "x.mp3", "-input", "l.txt"}) << Form::List << none << none
+        << words({"-output", "x.mp3", "-input", "l.txt"}) << none << none << none << nothing;
 
     // The paired form.
     QTest::newRow("paired form") << words({"-input", "list.txt", "-output", "out.mp3"}) << Form::Paired
@@ -101,32 +111,51 @@ void TestCommandLineParse::parse_data()
         << words({"-input=list.txt", "-output", "out.mp3"}) << Form::List << none << none
         << words({"-input=list.txt", "-output", "out.mp3"}) << none << none << none << nothing;
 
-    // The form for scripts.
+    // The form for scripts. The format column is the format the line names, by --format or by the output's
+    // extension; none where the saved one counts.
     QTest::newRow("script form") << words({"--output", "out.mp3", "a.mp3", "my folder"}) << Form::Script
-                                 << none << QStringLiteral("out.mp3") << words({"a.mp3", "my folder"}) << none
-                                 << none << none << nothing;
+                                 << none << QStringLiteral("out.mp3") << words({"a.mp3", "my folder"})
+                                 << QStringLiteral("MP3") << none << none << nothing;
     QTest::newRow("script form with every option")
-        << words({"--output", "book.m4b", "--format", "M4B", "--reencode", "--no-chapters", "a.mp3"})
-        << Form::Script << none << QStringLiteral("book.m4b") << words({"a.mp3"}) << QStringLiteral("M4B")
+        << words({"--output", "book.m4b", "--format", "m4a", "--reencode", "--no-chapters", "a.mp3"})
+        << Form::Script << none << QStringLiteral("book.m4b") << words({"a.mp3"}) << QStringLiteral("M4A")
         << QStringLiteral("yes") << QStringLiteral("no") << nothing;
     QTest::newRow("--copy and --chapters")
         << words({"--copy", "--chapters", "--output", "out.mp3", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("out.mp3") << words({"a.mp3"}) << none << QStringLiteral("no")
+        << QStringLiteral("out.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << QStringLiteral("no")
         << QStringLiteral("yes") << nothing;
     QTest::newRow("--output=FILE and --format=NAME")
         << words({"--output=my out=1.mp3", "--format=mp3", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("mp3") << none << none
+        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << none << none
         << nothing;
+    QTest::newRow("--output=--FILE names a file beginning with --")
+        << words({"--output=--joined.mp3", "a.mp3"}) << Form::Script << none << QStringLiteral("--joined.mp3")
+        << words({"a.mp3"}) << QStringLiteral("MP3") << none << none << nothing;
     QTest::newRow("options between sources")
         << words({"a.mp3", "--output", "out.mp3", "b.mp3", "--copy", "c.mp3"}) << Form::Script << none
-        << QStringLiteral("out.mp3") << words({"a.mp3", "b.mp3", "c.mp3"}) << none << QStringLiteral("no")
-        << none << nothing;
+        << QStringLiteral("out.mp3") << words({"a.mp3", "b.mp3", "c.mp3"}) << QStringLiteral("MP3")
+        << QStringLiteral("no") << none << nothing;
     QTest::newRow("-- ends the options")
         << words({"--output", "out.mp3", "--", "--reencode", "--", "-x"}) << Form::Script << none
-        << QStringLiteral("out.mp3") << words({"--reencode", "--", "-x"}) << none << none << none << nothing;
+        << QStringLiteral("out.mp3") << words({"--reencode", "--", "-x"}) << QStringLiteral("MP3") << none
+        << none << nothing;
+    QTest::newRow("after -- the paired form's keywords are sources")
+        << words({"--output", "e2.mp3", "--", "-input", "list.txt", "-output", "hijack.mp3"}) << Form::Script
+        << none << QStringLiteral("e2.mp3") << words({"-input", "list.txt", "-output", "hijack.mp3"})
+        << QStringLiteral("MP3") << none << none << nothing;
     QTest::newRow("a choice given twice")
         << words({"--reencode", "--output", "out.mp3", "--reencode", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("out.mp3") << words({"a.mp3"}) << none << QStringLiteral("yes") << none << nothing;
+        << QStringLiteral("out.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << QStringLiteral("yes")
+        << none << nothing;
+    QTest::newRow("the format by the extension, in any case")
+        << words({"--output", "BOOK.M4B", "a.mp3"}) << Form::Script << none << QStringLiteral("BOOK.M4B")
+        << words({"a.mp3"}) << QStringLiteral("M4A") << none << none << nothing;
+    QTest::newRow("an extension no format has leaves the saved format")
+        << words({"--output", "joined.audio", "a.mp3"}) << Form::Script << none
+        << QStringLiteral("joined.audio") << words({"a.mp3"}) << none << none << none << nothing;
+    QTest::newRow("--format with an extension no format has")
+        << words({"--output", "album", "--format", "flac", "a.mp3"}) << Form::Script << none
+        << QStringLiteral("album") << words({"a.mp3"}) << QStringLiteral("FLAC") << none << none << nothing;
 
     // --help and --version answer whatever else is given (bar a mistake); help first.
     QTest::newRow("--help") << words({"--help"}) << Form::Help << none << none << nothing << none << none
@@ -138,6 +167,9 @@ void TestCommandLineParse::parse_data()
                                << none << none << nothing;
     QTest::newRow("--help and --version") << words({"--version", "--help"}) << Form::Help << none << none
                                           << nothing << none << none << none << nothing;
+    QTest::newRow("--help after -- is a source")
+        << words({"--output", "out.mp3", "--", "--help"}) << Form::Script << none << QStringLiteral("out.mp3")
+        << words({"--help"}) << QStringLiteral("MP3") << none << none << nothing;
 
     // Mistakes of use name the option.
     QTest::newRow("unknown option") << words({"--output", "out.mp3", "--louder", "a.mp3"}) << Form::UsageError
@@ -155,6 +187,12 @@ void TestCommandLineParse::parse_data()
     QTest::newRow("--output with an empty argument")
         << words({"--output", "", "a.mp3"}) << Form::UsageError << none << none << nothing << none << none
         << none << words({"--output"});
+    QTest::newRow("--output followed by an option")
+        << words({"--output", "--format", "mp3", "a.mp3"}) << Form::UsageError << none << none << nothing
+        << none << none << none << words({"--output needs a value"});
+    QTest::newRow("--output followed by --")
+        << words({"--output", "--", "a.mp3"}) << Form::UsageError << none << none << nothing << none << none
+        << none << words({"--output needs a value"});
     QTest::newRow("--format at the end")
         << words({"--output", "out.mp3", "a.mp3", "--format"}) << Form::UsageError << none << none << nothing
         << none << none << none << words({"--format"});
@@ -166,6 +204,36 @@ void TestCommandLineParse::parse_data()
                                 << none << nothing << none << none << none << words({"no files"});
     QTest::newRow("no sources after --") << words({"--output", "out.mp3", "--"}) << Form::UsageError << none
                                          << none << nothing << none << none << none << words({"no files"});
+    // An option given twice would leave one of the two unread.
+    QTest::newRow("--output twice") << words({"--output", "a.mp3", "--output", "b.mp3", "c.mp3"})
+                                    << Form::UsageError << none << none << nothing << none << none << none
+                                    << words({"--output", "twice"});
+    QTest::newRow("--output twice, one with =")
+        << words({"--output=a.mp3", "c.mp3", "--output", "a.mp3"}) << Form::UsageError << none << none
+        << nothing << none << none << none << words({"--output", "twice"});
+    QTest::newRow("--format twice") << words(
+                                           {"--format", "mp3", "--output", "a.mp3", "--format=mp3", "c.mp3"})
+                                    << Form::UsageError << none << none << nothing << none << none << none
+                                    << words({"--format", "twice"});
+    // Switches take no value rather than ignoring it.
+    QTest::newRow("--chapters=no") << words({"--output", "a.mp3", "--chapters=no", "c.mp3"})
+                                   << Form::UsageError << none << none << nothing << none << none << none
+                                   << words({"--chapters=no", "no value"});
+    QTest::newRow("--reencode=off") << words({"--output", "a.mp3", "--reencode=off", "c.mp3"})
+                                    << Form::UsageError << none << none << nothing << none << none << none
+                                    << words({"--reencode=off", "no value"});
+    QTest::newRow("--help=all") << words({"--help=all"}) << Form::UsageError << none << none << nothing
+                                << none << none << none << words({"--help=all"});
+    // The format: one this program writes, and one the output's extension does not contradict.
+    QTest::newRow("a format there is not")
+        << words({"--output", "x.mp3", "--format", "mp4", "a.mp3"}) << Form::UsageError << none << none
+        << nothing << none << none << none << words({"--format mp4", "MP3, WAV"});
+    QTest::newRow("--format against the extension")
+        << words({"--format", "WAV", "--output", "i.mp3", "a.mp3"}) << Form::UsageError << none << none
+        << nothing << none << none << none << words({"--format WAV", ".mp3", "MP3", ".wav"});
+    QTest::newRow("--format against the audiobook extension")
+        << words({"--output=book.m4b", "--format=mp3", "a.mp3"}) << Form::UsageError << none << none
+        << nothing << none << none << none << words({"--format mp3", ".m4b", "M4A"});
     // Opposite choices are refused, in either order, rather than the last one winning.
     QTest::newRow("--reencode with --copy")
         << words({"--output", "out.mp3", "--reencode", "--copy", "a.mp3"}) << Form::UsageError << none << none
@@ -179,6 +247,28 @@ void TestCommandLineParse::parse_data()
     QTest::newRow("a mistake outweighs --help")
         << words({"--help", "--louder"}) << Form::UsageError << none << none << nothing << none << none
         << none << words({"--louder"});
+    // The two joining forms do not mix: neither may read the other's words and silently drop its own.
+    QTest::newRow("the paired form's keywords among options")
+        << words({"--output", "e2.mp3", "a.mp3", "-output", "hijack.mp3"}) << Form::UsageError << none << none
+        << nothing << none << none << none << words({"-output", "after --"});
+    QTest::newRow("the paired form after an option")
+        << words({"--output", "e2.mp3", "-input", "list.txt", "-output", "hijack.mp3"}) << Form::UsageError
+        << none << none << nothing << none << none << none << words({"-input LIST -output FILE", "--output"});
+    QTest::newRow("the paired form with --")
+        << words({"-input", "list.txt", "-output", "out.mp3", "--", "a.mp3"}) << Form::UsageError << none
+        << none << nothing << none << none << none << words({"-input LIST -output FILE", "no sources"});
+    QTest::newRow("-output without its path")
+        << words({"-input", "list.txt", "-output"}) << Form::UsageError << none << none << nothing << none
+        << none << none << words({"-output needs"});
+    QTest::newRow("-input without its path")
+        << words({"-input", "-output", "out.mp3"}) << Form::UsageError << none << none << nothing << none
+        << none << none << words({"-input needs"});
+    QTest::newRow("-input twice") << words({"-input", "a.txt", "-input", "b.txt", "-output", "out.mp3"})
+                                  << Form::UsageError << none << none << nothing << none << none << none
+                                  << words({"-input", "twice"});
+    QTest::newRow("-output twice") << words({"-input", "a.txt", "-output", "b.mp3", "-output", "c.mp3"})
+                                   << Form::UsageError << none << none << nothing << none << none << none
+                                   << words({"-output", "twice"});
 }
 
 void TestCommandLineParse::parse()
@@ -202,6 +292,7 @@ void TestCommandLineParse::parse()
         QVERIFY(line.input.isEmpty());
         QVERIFY(line.output.isEmpty());
         QVERIFY(line.items.isEmpty());
+        QVERIFY(!line.format);
         return;
     }
     QCOMPARE(line.error, QString());
@@ -211,7 +302,7 @@ void TestCommandLineParse::parse()
     QCOMPARE(line.input, input);
     QCOMPARE(line.output, output);
     QCOMPARE(line.items, items);
-    QCOMPARE(line.format, format);
+    QCOMPARE(line.format ? line.format->displayName() : QString(), format);
     QCOMPARE(choiceName(line.reencode), reencode);
     QCOMPARE(choiceName(line.chapters), chapters);
 }

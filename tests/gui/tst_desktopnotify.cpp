@@ -4,8 +4,10 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVariantMap>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -26,8 +28,11 @@ public:
         int timeout = 0;
     };
     QList<Note> notes;
+    QStringList capabilities;
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
+
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
     {
@@ -83,9 +88,14 @@ private slots:
     {
         QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("service"));
         NotificationRecorder recorder;
+        recorder.capabilities = QStringList{QStringLiteral("body"), QStringLiteral("body-markup")};
         QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
                                        QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        const auto unregister = qScopeGuard([&service] {
+            service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+        });
 
         DesktopShell shell;
         shell.notify(QStringLiteral("Files joined"), QStringLiteral("mix.mp3 is ready."));
@@ -98,9 +108,60 @@ private slots:
         QCOMPARE(note.hints.value(QStringLiteral("desktop-entry")).toString(),
                  QStringLiteral("com.tarnwick.ChainwaveStudio"));
         QCOMPARE(note.timeout, -1);
+    }
 
-        service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    // A file's name reaches the desktop as the text it is. A service that reads the body as markup gets it
+    // escaped, and its XML reading gives back the name with no tag in it; a service that shows the body as
+    // plain text gets it unchanged. The summary is plain text for every service.
+    void namesAreShownAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tags and an ampersand") << QStringLiteral("Rock & Roll <b>LOUD<u>x<.mp3 is ready.");
+        QTest::newRow("quotes") << QStringLiteral("\"Don't\" <a href=\"x\">stop</a>.flac is ready.");
+        QTest::newRow("an entity as text") << QStringLiteral("&amp; &lt;i&gt; &#60;.ogg is ready.");
+        QTest::newRow("a closing tag first") << QStringLiteral("</b></body>]]>.mp3 is ready.");
+    }
+
+    void namesAreShownAsTheyAre()
+    {
+        QFETCH(QString, text);
+        QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("service"));
+        NotificationRecorder recorder;
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        const auto unregister = qScopeGuard([&service] {
+            service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+        });
+        DesktopShell shell;
+
+        recorder.capabilities = QStringList{QStringLiteral("body"), QStringLiteral("body-markup")};
+        shell.notify(text, text);
+        QTRY_COMPARE(recorder.notes.size(), 1);
+        QCOMPARE(recorder.notes[0].summary, text);
+        // As the service reads it: the markup's text, and no element.
+        QXmlStreamReader markup(QStringLiteral("<body>") + recorder.notes[0].body +
+                                QStringLiteral("</body>"));
+        QString shown;
+        int elements = 0;
+        while (!markup.atEnd()) {
+            markup.readNext();
+            if (markup.isStartElement())
+                ++elements;
+            else if (markup.isCharacters())
+                shown += markup.text();
+        }
+        QVERIFY2(!markup.hasError(),
+                 qPrintable(markup.errorString() + QLatin1String(": ") + recorder.notes[0].body));
+        QCOMPARE(elements, 1);
+        QCOMPARE(shown, text);
+
+        recorder.capabilities = QStringList{QStringLiteral("body")};
+        shell.notify(text, text);
+        QTRY_COMPARE(recorder.notes.size(), 2);
+        QCOMPARE(recorder.notes[1].summary, text);
+        QCOMPARE(recorder.notes[1].body, text);
     }
 };
 

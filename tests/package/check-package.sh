@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the Debian package from the build folder given and checks it as a user's system would see it: the
-# files it installs, what it depends on, and that the program unpacked from it runs.
+# files it installs, what it depends on, what it says of itself, what lintian says of it, and that the program
+# unpacked from it runs.
 #   check-package.sh BUILD_FOLDER
 set -eu
 build=$1
@@ -24,12 +25,30 @@ for f in ./usr/bin/chainwave-studio \
     ./usr/share/applications/com.tarnwick.ChainwaveStudio.desktop \
     ./usr/share/icons/hicolor/scalable/apps/com.tarnwick.ChainwaveStudio.svg \
     ./usr/share/doc/chainwave-studio/license.txt \
-    ./usr/share/man/man1/chainwave-studio.1; do
+    ./usr/share/doc/chainwave-studio/copyright \
+    ./usr/share/doc/chainwave-studio/changelog.gz \
+    ./usr/share/man/man1/chainwave-studio.1.gz; do
     grep -qx "$f" "$work/files" || fail "the package lacks $f"
 done
-if grep -q '/tst_\|/bench_\|chainwave-versiongen' "$work/files"; then
-    fail "the package holds build tools or tests"
+if grep -q '/tst_\|/bench_\|/fuzz_\|chainwave-versiongen' "$work/files"; then
+    fail "the package holds build tools, tests or fuzz targets"
 fi
+if grep -q '/man/.*\.1$' "$work/files"; then
+    fail "the package holds an uncompressed manual page"
+fi
+
+# The description: a synopsis line, then a long description; no list separators from the build's set().
+description=$(dpkg-deb -f "$deb" Description)
+printf '%s\n' "$description" | grep -q ';' && fail "the description holds a ';': $description"
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "the description has no long part: $description"
+
+# lintian, Debian's own package checker: no errors. Its warnings and notes are shown for the reader.
+if ! lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian found errors"
+fi
+echo "lintian: $(grep -c '^[EW]:' "$work/lintian.log" || true) warning(s), no errors"
+sed 's/^/  /' "$work/lintian.log"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
@@ -39,8 +58,13 @@ for d in ffmpeg libavformat libavcodec libavutil libswresample libqt6widgets6 li
 done
 
 dpkg -x "$deb" "$work/root"
-grep -q -- '--output FILE' "$work/root/usr/share/man/man1/chainwave-studio.1" ||
+gzip -dc "$work/root/usr/share/man/man1/chainwave-studio.1.gz" | grep -q -- '--output FILE' ||
     fail "the manual page does not hold the usage"
+gzip -dc "$work/root/usr/share/doc/chainwave-studio/changelog.gz" | head -n 1 |
+    grep -q "^chainwave-studio ($(dpkg-deb -f "$deb" Version)) " ||
+    fail "the changelog's newest entry is not the package's version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$work/root/usr/share/doc/chainwave-studio/copyright" || fail "the copyright file is not machine-readable"
 
 program="$work/root/usr/bin/chainwave-studio"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)

@@ -19,7 +19,7 @@ ${usage}.fi
 .SH FILES
 .TP
 .I ~/.config/TARNWICK/Chainwave Studio/settings.ini
-the saved choices (or settings.ini beside the program, where that folder is writable)
+the saved choices (or settings.ini beside the program, where that folder is writable and not under /usr)
 .SH SEE ALSO
 .BR ffmpeg (1)
 ")
