@@ -54,7 +54,7 @@ QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& s
             sources.append(info.absoluteFilePath());
         } else {
             if (error)
-                *error = tr("%1 does not exist.").arg(QDir::toNativeSeparators(item));
+                *error = tr("%1 is missing.").arg(QDir::toNativeSeparators(item));
             return {};
         }
     }

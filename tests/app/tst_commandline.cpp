@@ -320,7 +320,7 @@ private slots:
                            m_list,
                            QStringLiteral("-output"),
                            QStringLiteral("x.mp3")}
-            << 1 << QString() << QStringLiteral("-input does not exist");
+            << 1 << QString() << QStringLiteral("-input is missing");
     }
 
     void answersWithoutAJoin()
