@@ -4,6 +4,7 @@
 #include "Translation.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -25,6 +26,24 @@ JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& f
                           const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
                           CopyCheck::Audience audience)
 {
+    for (qsizetype i = 0; i < sources.size() && i < facts.size(); ++i) {
+        const QString name = QFileInfo(sources[i]).fileName();
+        if (facts[i].sampleRate > kHighestSampleRate) {
+            return refuse(
+                tr("%1 says it holds %2 samples a second, more than any real recording; a join takes at "
+                   "most %3. The file may be damaged. Remove it from the list.")
+                    .arg(name, QLocale().toString(facts[i].sampleRate),
+                         QLocale().toString(kHighestSampleRate)));
+        }
+        if (facts[i].channels > kMostChannels) {
+            return refuse(
+                tr("%1 says it holds %2 channels; a join takes at most %3. The file may be damaged. "
+                   "Remove it from the list.")
+                    .arg(name)
+                    .arg(facts[i].channels)
+                    .arg(kMostChannels));
+        }
+    }
     if (!mayCopy(options, script)) {
         if (!script.onlyFiles()) {
             const ConcatList::Directive& first = script.directives.constFirst();

@@ -22,6 +22,11 @@ struct JoinPlan
     Method method = Method::Refuse;
     QString refusal;
 
+    // What a source may ask of a join: more is a damaged or hostile header (a 22 KB WAV file "at" 2 MHz would
+    // be joined into hundreds of megabytes of nothing), and is refused naming the file.
+    static constexpr int kHighestSampleRate = 384000;
+    static constexpr int kMostChannels = 64; // what FFmpeg's resampler can convert
+
     // Lossy sources that agree, with "Re-encode (SLOW)" clear, are copied; a lossless output and a ticked box
     // re-encode. A list whose directives only a copy can follow (cuts, options) is refused for a re-encode,
     // naming the directive.

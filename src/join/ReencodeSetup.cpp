@@ -1,6 +1,7 @@
 #include "ReencodeSetup.h"
 
 #include "FfmpegCommand.h"
+#include "JoinPlan.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -53,7 +54,8 @@ PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& 
         finest = std::max(finest, sourceKind(source));
     }
     PcmFormat pcm;
-    pcm.sampleRate = format.supportedRate(rate > 0 ? rate : kFallbackRate);
+    pcm.sampleRate =
+        format.supportedRate(rate > 0 ? std::min(rate, JoinPlan::kHighestSampleRate) : kFallbackRate);
     pcm.channels = std::min(channels > 0 ? channels : kFallbackChannels, format.maxChannels);
     pcm.kind = format.lossless ? heldKind(format, finest) : SampleKind::F32;
     return pcm;

@@ -5,6 +5,7 @@
 #include "OutputFormatByName.h"
 #include "TestFiles.h"
 
+#include <QDataStream>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -39,6 +40,31 @@ template<class Change> AudioFacts mp3(Change change)
     AudioFacts f = facts("mp3", 44100, 2);
     change(f);
     return f;
+}
+
+// A PCM WAV file of 16-bit silence whose header says `rate` and `channels`; `listBytes` > 0 puts a tag
+// chunk before the samples that declares that size and holds next to nothing.
+QByteArray wavFile(quint32 rate, quint16 channels, quint32 dataBytes, quint32 listBytes = 0)
+{
+    QByteArray body("WAVE");
+    QDataStream out(&body, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("fmt ", 4);
+    out << quint32(16) << quint16(1) << channels << rate << quint32(rate * channels * 2)
+        << quint16(channels * 2) << quint16(16);
+    if (listBytes > 0) {
+        out.writeRawData("LISTINFOINAM", 12);
+        out << listBytes;
+        out.writeRawData("x", 1);
+    }
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    body += QByteArray(qsizetype(dataBytes), '\0');
+    QByteArray file("RIFF");
+    QDataStream head(&file, QIODevice::Append);
+    head.setByteOrder(QDataStream::LittleEndian);
+    head << quint32(body.size());
+    return file + body;
 }
 
 // Runs FFmpeg to make a fixture; fails the process when it cannot.
@@ -302,6 +328,16 @@ private slots:
         QTest::newRow("two audio streams")
             << QStringList{QStringLiteral("a.mp3"), QStringLiteral("two.mka")} << true << joined
             << QStringLiteral("two.mka: only its first audio stream is joined");
+        // Headers that ask too much: refused before anything is decoded or written.
+        QTest::newRow("2 MHz") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("2mhz.wav")} << true
+                               << refused
+                               << QStringLiteral("2mhz.wav says it holds 2,000,000 samples a second");
+        QTest::newRow("a thousand channels")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("channels.wav")} << true << refused
+            << QStringLiteral("channels.wav says it holds 1000 channels");
+        QTest::newRow("a tag chunk of 2 GB")
+            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("huge tags.wav")} << true << refused
+            << QStringLiteral("huge tags.wav cannot be read");
         QTest::newRow("copy adds silence")
             << QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")} << false << joined
             << QStringLiteral("Completed. Stream copy adds about ");
@@ -325,6 +361,9 @@ private slots:
                                 bytes.left(bytes.size() / 2) + garbage + bytes.mid(bytes.size() / 2));
             TestFiles::writeAll(file(QStringLiteral("cut.mp3")), bytes.left(bytes.size() * 6 / 10 + 100));
             TestFiles::writeAll(file(QStringLiteral("empty.mp3")), {});
+            TestFiles::writeAll(file(QStringLiteral("2mhz.wav")), wavFile(2000000, 2, 22000));
+            TestFiles::writeAll(file(QStringLiteral("channels.wav")), wavFile(44100, 1000, 4000));
+            TestFiles::writeAll(file(QStringLiteral("huge tags.wav")), wavFile(44100, 2, 16, 0x7ff00000));
             makeWithFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                             QStringLiteral("testsrc=d=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                             QStringLiteral("-i"), QStringLiteral("sine=d=2"), QStringLiteral("-c:v"),
