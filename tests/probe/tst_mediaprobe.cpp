@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // What ffprobe finds reading a file's first audio stream packet by packet.
 struct PacketTiming
@@ -144,13 +145,17 @@ private slots:
         QTest::newRow("text") << "notes.mp3" << QByteArray("these are not sounds\n");
         QTest::newRow("empty") << "empty.wav" << QByteArray();
         QTest::newRow("missing") << "missing.flac" << QByteArray("-");
+        // Nobody writes into it: reading it must not wait.
+        QTest::newRow("a pipe") << "pipe.mp3" << QByteArray("fifo");
     }
 
     void unreadableFiles()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
-        if (contents != "-") {
+        if (contents == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(file(name)).constData(), 0600) == 0);
+        } else if (contents != "-") {
             QFile f(file(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(contents);
