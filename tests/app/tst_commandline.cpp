@@ -312,15 +312,14 @@ private slots:
             << QStringList{QStringLiteral("--output"), QStringLiteral("y.mp3"), QStringLiteral("--output"),
                            QStringLiteral("x.mp3"), source}
             << 2 << QString() << QStringLiteral("--output is given twice");
-        QTest::newRow("the paired form after --")
-            << QStringList{QStringLiteral("--output"),
-                           QStringLiteral("y.mp3"),
-                           QStringLiteral("--"),
-                           QStringLiteral("-input"),
-                           m_list,
-                           QStringLiteral("-output"),
-                           QStringLiteral("x.mp3")}
-            << 1 << QString() << QStringLiteral("-input is missing");
+        QTest::newRow("the paired form after --") << QStringList{QStringLiteral("--output"),
+                                                                 QStringLiteral("y.mp3"),
+                                                                 QStringLiteral("--"),
+                                                                 QStringLiteral("-input"),
+                                                                 m_list,
+                                                                 QStringLiteral("-output"),
+                                                                 QStringLiteral("x.mp3")}
+                                                  << 1 << QString() << QStringLiteral("-input is missing");
     }
 
     void answersWithoutAJoin()
