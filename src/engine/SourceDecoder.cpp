@@ -1,6 +1,5 @@
 #include "SourceDecoder.h"
 
-#include "FfmpegUrl.h"
 #include "LibAv.h"
 #include "LibAvErrors.h"
 #include "LibAvPointers.h"
@@ -62,9 +61,8 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
     if (!input || !packet || !frame)
         return failed(AVERROR(ENOMEM));
     input->interrupt_callback = {interrupted, const_cast<std::atomic<bool>*>(&m_stop)};
-    const QByteArray url = FfmpegUrl::forFileEncoded(path);
     AVFormatContext* opening = input.release();
-    int result = m_av.avformat_open_input(&opening, url.constData(), nullptr, nullptr);
+    int result = m_av.openLocalFile(opening, path);
     if (result < 0) { // the context is freed on failure
         if (failed(result) == Ending::Stopped)
             return Ending::Stopped;

@@ -1,5 +1,6 @@
 #include "LibAv.h"
 
+#include "FfmpegUrl.h"
 #include "LibAvErrors.h"
 
 #include <QByteArray>
@@ -90,6 +91,7 @@ Loaded load()
     CHAINWAVE_RESOLVE(util, av_get_sample_fmt_name);
     CHAINWAVE_RESOLVE(util, av_strerror);
     CHAINWAVE_RESOLVE(util, av_free);
+    CHAINWAVE_RESOLVE(util, av_strdup);
     CHAINWAVE_RESOLVE(util, av_rescale_q);
     CHAINWAVE_RESOLVE(util, av_channel_layout_default);
     CHAINWAVE_RESOLVE(util, av_channel_layout_from_string);
@@ -111,6 +113,18 @@ Loaded load()
 }
 
 } // namespace
+
+int LibAv::openLocalFile(AVFormatContext*& context, const QString& path) const
+{
+    // The context frees the list with itself.
+    context->protocol_whitelist = av_strdup("file");
+    if (!context->protocol_whitelist) {
+        avformat_free_context(context);
+        context = nullptr;
+        return AVERROR(ENOMEM);
+    }
+    return avformat_open_input(&context, FfmpegUrl::forFileEncoded(path).constData(), nullptr, nullptr);
+}
 
 QString LibAv::errorText(int code) const
 {

@@ -72,6 +72,7 @@ struct LibAv
     decltype(&::av_get_sample_fmt_name) av_get_sample_fmt_name = nullptr;
     decltype(&::av_strerror) av_strerror = nullptr;
     decltype(&::av_free) av_free = nullptr;
+    decltype(&::av_strdup) av_strdup = nullptr;
     decltype(&::av_rescale_q) av_rescale_q = nullptr;
     decltype(&::av_channel_layout_default) av_channel_layout_default = nullptr;
     decltype(&::av_channel_layout_from_string) av_channel_layout_from_string = nullptr;
@@ -83,6 +84,11 @@ struct LibAv
     // file's tag chunk declaring 2 GB, a picture of absurd size); capped, it is refused after costing at most
     // this much, while no real file needs a tenth of it.
     static constexpr size_t kMaxAllocationBytes = size_t(256) << 20;
+
+    // avformat_open_input on a local file, for a context allocated by avformat_alloc_context (freed, and
+    // `context` set to null, on failure). Only the file protocol is allowed, there and in whatever the file
+    // names: a "media file" that is really a playlist cannot make the program fetch anything.
+    int openLocalFile(AVFormatContext*& context, const QString& path) const;
 
     // The words for one of FFmpeg's error codes ("Invalid data found when processing input").
     QString errorText(int code) const;

@@ -1,6 +1,5 @@
 #include "MediaProbe.h"
 
-#include "FfmpegUrl.h"
 #include "LibAv.h"
 #include "LibAvErrors.h"
 #include "LibAvPointers.h"
@@ -67,8 +66,7 @@ InputContextPointer openInput(const LibAv& av, const QString& path, QString& err
         return libAvOwn<InputContextPointer>(av, nullptr);
     }
     raw->max_analyze_duration = kAnalyzeMicroseconds;
-    const QByteArray url = FfmpegUrl::forFileEncoded(path);
-    int result = av.avformat_open_input(&raw, url.constData(), nullptr, nullptr);
+    int result = av.openLocalFile(raw, path);
     if (result < 0) {
         error = av.errorText(result); // avformat_open_input frees the context on failure
         return libAvOwn<InputContextPointer>(av, nullptr);
