@@ -23,14 +23,15 @@ QStringList outputPart(const QString& output, const QString& muxer)
 } // namespace
 
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
-                          const OutputMetadata& metadata, const QStringList& listOptions)
+                          const OutputMetadata& metadata, const QString& metadataFile,
+                          const QStringList& listOptions)
 {
     // Every line of the log carries its level (ProcessLog); the progress reports stay, at info level.
     QStringList args = words("-nostdin -loglevel level+info -y -f concat -safe 0 -i");
     args << FfmpegUrl::forFile(listFile);
-    args += metadata.inputArguments();
+    args += metadata.inputArguments(metadataFile);
     args += words("-c copy");
-    args += metadata.outputArguments(true);
+    args += metadata.outputArguments(metadataFile);
     args += listOptions;
     return args + outputPart(output, muxer);
 }

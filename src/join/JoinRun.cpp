@@ -236,15 +236,17 @@ void JoinRun::startCopy()
         QString error;
         const QByteArray contents =
             timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
-        if (!writeOwnList(contents + m_metadata->chapterLines(), &error)) {
+        if (!writeOwnList(contents, &error)) {
             fail(tr("The list of files to join cannot be written to %1:\n%2")
                      .arg(QDir::toNativeSeparators(m_request.listFolder), error));
             return;
         }
         list = m_ownList->fileName();
     }
+    if (m_metadata->needsFile() && !writeMetadata())
+        return;
     m_stage = Stage::Copying;
-    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
+    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata, metadataFileName(),
                                              timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
 }
 
@@ -260,9 +262,12 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
-    const ReencodeSetup setup =
-        reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
-                      m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
+    if (m_metadata->needsFile() && !writeMetadata())
+        return;
+    const ReencodeSetup setup = reencodeSetup(
+        m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
+        m_metadata->inputArguments(metadataFileName()) + m_metadata->outputArguments(metadataFileName()),
+        m_muxer);
     m_stage = Stage::Encoding;
     m_reencode.start(setup.encoder, setup.pcm, setup.sources);
 }
