@@ -256,6 +256,15 @@ private slots:
             << QByteArray("file\n") << QStringList() << QStringList() << false << 1;
         QTest::newRow("other version") << QByteArray("ffconcat version 2.0\nfile a.mp3\n") << QStringList()
                                        << QStringList() << false << 1;
+        QTest::newRow("chapters") << QByteArray("file a.mp3\nchapter 0 0 1.5\n")
+                                  << QStringList{QStringLiteral("a.mp3")}
+                                  << QStringList{QStringLiteral("chapter")} << false << 0;
+        QTest::newRow("an empty name")
+            << QByteArray("file a.mp3\nfile ''\n") << QStringList() << QStringList() << false << 2;
+        // FFmpeg reads the mark as part of the directive's name.
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "file a.mp3\n")
+                                           << QStringList() << QStringList() << false << 1;
     }
 
     void listsPeopleWrite()

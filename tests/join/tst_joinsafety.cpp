@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,40 @@ QStringList partsIn(const QString& folder)
 
 const QStringList kMp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
 
+// The files the real FFmpeg opens for the sources of a list, in order, as its log names them.
+QStringList openedByFfmpeg(const QString& list)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    const QString url = QLatin1String("file:") + list;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("debug"),
+                  QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                  QStringLiteral("0"), QStringLiteral("-i"), url, QStringLiteral("-map"),
+                  QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        qFatal("FFmpeg did not end");
+    static const QRegularExpression opening(QStringLiteral("Opening '(.*)' for reading$"));
+    QStringList opened;
+    for (const QByteArray& line : ffmpeg.readAll().split('\n')) {
+        const QRegularExpressionMatch match = opening.match(QString::fromUtf8(line));
+        if (match.hasMatch() && match.captured(1) != url)
+            opened.append(match.captured(1).remove(QRegularExpression(QStringLiteral("^file:"))));
+    }
+    return opened;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first
+    {};
+    struct stat second
+    {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 // Nothing of the user's is lost and nothing is reported falsely: a source is never an output, an earlier
@@ -46,6 +81,7 @@ class TestJoinSafety final : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_lists; // the files lists name, and the lists
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
     struct Ended
@@ -83,6 +119,22 @@ private slots:
                                 {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
         AudioFixtures::makeTone(file(QStringLiteral("d.wav")), 1.5);
         QVERIFY(QDir().mkpath(file(QStringLiteral("sub"))));
+
+        // Two Vorbis files, and copies under other names; "linked/.." is "deep", not the files' folder.
+        const QDir lists(m_lists.path());
+        QVERIFY(QDir().mkpath(lists.filePath(QStringLiteral("deep/er"))));
+        QVERIFY(QDir().mkpath(lists.filePath(QStringLiteral("a#b"))));
+        QVERIFY(
+            QFile::link(lists.filePath(QStringLiteral("deep/er")), lists.filePath(QStringLiteral("linked"))));
+        AudioFixtures::makeTone(lists.filePath(QStringLiteral("one.ogg")), 0.5,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        AudioFixtures::makeTone(lists.filePath(QStringLiteral("two.ogg")), 0.7,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        for (const char* name : {"it's.ogg", "one.ogg\\", "deep/one.ogg"})
+            QVERIFY(QFile::copy(lists.filePath(QStringLiteral("two.ogg")),
+                                lists.filePath(QString::fromUtf8(name))));
+        QVERIFY(QFile::copy(lists.filePath(QStringLiteral("one.ogg")),
+                            lists.filePath(QStringLiteral("x:two.ogg"))));
     }
 
     // An output that is one of the sources, however spelled, is refused before anything is written.
@@ -232,6 +284,98 @@ private slots:
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
         const double duration = AudioFixtures::probe(r.output).duration;
         QVERIFY2(qAbs(duration - 6.0) < 0.15, qPrintable(QString::number(duration)));
+    }
+
+    // Whatever a list holds, the program's checks look at the files the real FFmpeg opens: the list's
+    // sources, as the program reads them, are those files in that order, or the list is refused naming its
+    // line.
+    void listsAreReadAsFfmpegReadsThem_data()
+    {
+        QTest::addColumn<QString>("folder");     // of the list, under the fixtures' folder
+        QTest::addColumn<QByteArray>("list");    // "@" stands for the fixtures' folder
+        QTest::addColumn<int>("refusedLine");    // 0: read
+        QTest::addColumn<QStringList>("opened"); // what FFmpeg opens, under the fixtures' folder
+        const QString one = QStringLiteral("one.ogg");
+        const QString two = QStringLiteral("two.ogg");
+        QTest::newRow("relative and absolute names")
+            << "" << QByteArray("file one.ogg\nfile '@/two.ogg'\n") << 0 << QStringList{one, two};
+        QTest::newRow("quotes, escapes, blanks and comments")
+            << "" << QByteArray("# mine\n\tfile  'it'\\''s.ogg' # first\nfile it\\'s.ogg\n") << 0
+            << QStringList{QStringLiteral("it's.ogg"), QStringLiteral("it's.ogg")};
+        QTest::newRow("a backslash at the end stays")
+            << "" << QByteArray("file one.ogg\\\n") << 0 << QStringList{QStringLiteral("one.ogg\\")};
+        QTest::newRow("a quote left open runs to the line's end")
+            << "" << QByteArray("file 'one.ogg\r\nfile two.ogg") << 0 << QStringList{one, two};
+        QTest::newRow("a carriage return alone ends a line")
+            << "" << QByteArray("file one.ogg\rfile two.ogg\r") << 0 << QStringList{one, two};
+        QTest::newRow("words after the name are not read")
+            << "" << QByteArray("file one.ogg two.ogg\n") << 0 << QStringList{one};
+        QTest::newRow("\"..\" after a link to a folder") << "" << QByteArray("file 'linked/../one.ogg'\n")
+                                                         << 0 << QStringList{QStringLiteral("deep/one.ogg")};
+        QTest::newRow("a colon after ./")
+            << "" << QByteArray("file './x:two.ogg'\n") << 0 << QStringList{QStringLiteral("x:two.ogg")};
+        QTest::newRow("a full path from a folder with # in its name")
+            << "a#b" << QByteArray("file '@/one.ogg'\n") << 0 << QStringList{one};
+        // FFmpeg ends the line at the NUL and reads a second file a person does not see.
+        QTest::newRow("a NUL byte") << "" << QByteArray("file one.ogg \0file two.ogg\n", 30) << 1
+                                    << QStringList();
+        QTest::newRow("not UTF-8") << "" << QByteArray("file one.ogg\nfile '\xff.ogg'\n") << 2
+                                   << QStringList();
+        QTest::newRow("a name FFmpeg takes for an address")
+            << "" << QByteArray("file one.ogg\nfile 'x:two.ogg'\n") << 2 << QStringList();
+        QTest::newRow("a relative name from a folder with # in its name")
+            << "a#b" << QByteArray("file one.ogg\n") << 1 << QStringList();
+        QTest::newRow("a directive in quotes") << "" << QByteArray("'file' one.ogg\n") << 1 << QStringList();
+        QTest::newRow("lines counted as FFmpeg counts them")
+            << "" << QByteArray("file one.ogg\r\n\rfiel two.ogg\n") << 3 << QStringList();
+    }
+
+    void listsAreReadAsFfmpegReadsThem()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, list);
+        QFETCH(int, refusedLine);
+        QFETCH(QStringList, opened);
+        const QDir work(m_lists.path());
+        const QString here = work.path();
+        const QString listFile = QDir(work.filePath(folder)).filePath(QStringLiteral("list.txt"));
+        writeAll(listFile, QByteArray(list).replace('@', QFile::encodeName(here)));
+        const ConcatList::Script script = ConcatList::parse(readAll(listFile), listFile);
+        QCOMPARE(script.errorLine, refusedLine);
+        if (refusedLine != 0) {
+            QVERIFY(!script.error.isEmpty());
+            return;
+        }
+        const QStringList byFfmpeg = openedByFfmpeg(listFile);
+        QCOMPARE(byFfmpeg.size(), opened.size());
+        QCOMPARE(script.sources.size(), opened.size());
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            QVERIFY2(sameFile(byFfmpeg[i], work.filePath(opened[i])), qPrintable(byFfmpeg[i]));
+            // The program reads a path cleaned of "." and "..", as FFmpeg's libraries are given it.
+            const QString programReads = QFileInfo(script.sources[i]).absoluteFilePath();
+            QVERIFY2(sameFile(programReads, byFfmpeg[i]), qPrintable(programReads));
+        }
+    }
+
+    // A list that hides the output among its sources behind a NUL byte is refused before anything is written.
+    void theOutputCannotHideInAList()
+    {
+        QTemporaryDir work;
+        const QString output = work.filePath(QStringLiteral("joined.mp3"));
+        QVERIFY(QFile::copy(file(QStringLiteral("b.mp3")), output));
+        const QByteArray before = md5Of(output);
+        const QString list = work.filePath(QStringLiteral("list.txt"));
+        writeAll(list, "file '" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "' " +
+                           QByteArray(1, '\0') + "file '" + QFile::encodeName(output) + "'\n");
+        JoinRequest r = request({}, output, {false, outputFormat("MP3")});
+        r.userList = list;
+        r.script = ConcatList::parse(readAll(list), list);
+        r.sources = r.script.sources;
+        const Ended e = join(r, m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+        QVERIFY2(e.outcome.message.contains(QLatin1String("line 1: ")), qPrintable(e.outcome.message));
+        QCOMPARE(md5Of(output), before);
+        QVERIFY(partsIn(work.path()).isEmpty());
     }
 
     // A list whose directives only a copy can follow is copied as FFmpeg reads it, or refused by name.
