@@ -103,8 +103,13 @@ void JoinRun::start(const JoinRequest& request)
         end({JoinOutcome::Kind::Refused, refusal, {}});
         return;
     }
+    const OutputTarget target = OutputTarget::inspect(m_request.output);
+    if (!target.refusal().isEmpty()) {
+        end({JoinOutcome::Kind::Refused, target.refusal(), {}});
+        return;
+    }
     QString error;
-    if (!m_temp.create(m_request.output, &error)) {
+    if (!m_temp.create(target, &error)) {
         fail(tr("The joined file cannot be written in %1: %2")
                  .arg(QDir::toNativeSeparators(QFileInfo(m_request.output).absolutePath()), error));
         return;
@@ -256,7 +261,7 @@ void JoinRun::startReencode()
     QString target = m_temp.path();
     if (wantsChapters()) {
         QString error;
-        if (!m_encoded.create(m_request.output, &error)) {
+        if (!m_encoded.create(OutputTarget::inspect(m_request.output), &error)) {
             fail(tr("The joined file cannot be written: %1").arg(error));
             return;
         }
