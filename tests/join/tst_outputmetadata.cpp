@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace JoinedFileHarness;
 
@@ -483,6 +484,76 @@ private slots:
         QCOMPARE(chapters[0].title, titles[0]);
         QCOMPARE(chapters[1].title, titles[1]);
         QCOMPARE(chapters[2].title, thirdName);
+    }
+
+    // Joins that pass the system's limit on a program's arguments (128 KiB for one, about 2 MiB in all) when
+    // their tags or chapter titles are arguments: a comment of 200 KiB, and 10,000 sources with names of 200
+    // characters, one chapter each.
+    void bigJoins_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("sources");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("commentBytes");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("a 200 KiB comment, by stream copy") << "MP3"
+                                                           << "mp3" << 2 << 20 << 200 * 1024 << true;
+        QTest::newRow("a 200 KiB comment, re-encoded") << "MP3"
+                                                       << "mp3" << 2 << 20 << 200 * 1024 << false;
+        // (FFmpeg 5.1 writes an MP3 chapter of a long title with a size its own reader misreads.)
+        QTest::newRow("10,000 sources with long names, by stream copy")
+            << "WEBM"
+            << "opus" << 10000 << 200 << 0 << true;
+    }
+
+    void bigJoins()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, family);
+        QFETCH(int, sources);
+        QFETCH(int, nameLength);
+        QFETCH(int, commentBytes);
+        QFETCH(bool, copy);
+        const Family kind = kFamilies.value(family);
+        const QString folder =
+            m_dir.filePath(QStringLiteral("big %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(folder));
+        // One short source with the comment, given as a metadata file (as an argument it could not be), under
+        // every source's name.
+        const QString comment = QStringLiteral("Notes: ") + QString(commentBytes, QLatin1Char('n'));
+        const QString tone = folder + QLatin1String("/tone.") + kind.extension;
+        QVERIFY(makeSource(tone, 0.1, 500, kind.codecArgs, kind.rate).ok);
+        const QString tagged = folder + QLatin1String("/tagged.") + kind.extension;
+        const QString metadata = folder + QLatin1String("/metadata.txt");
+        TestFiles::writeAll(metadata, ";FFMETADATA1\ncomment=" + comment.toUtf8() + '\n');
+        const Run made = ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-f"),
+                                 QStringLiteral("ffmetadata"), QStringLiteral("-i"), metadata,
+                                 QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map_metadata"),
+                                 QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("copy"), tagged});
+        QVERIFY2(made.ok, qPrintable(made.errors));
+        QStringList paths;
+        QStringList titles;
+        for (int i = 0; i < sources; ++i) {
+            const QString title = QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) +
+                                  QString(nameLength - 6, QLatin1Char('t'));
+            paths << folder + QLatin1Char('/') + title + QLatin1Char('.') + kind.extension;
+            titles << title;
+            QVERIFY(::link(QFile::encodeName(tagged).constData(),
+                           QFile::encodeName(paths.last()).constData()) == 0);
+        }
+
+        const QString output = folder + QLatin1String("/joined.") + format.toLower();
+        const JoinOutcome joined =
+            JoinedFileHarness::join(paths, output, {!copy, outputFormat(format), true}, m_dir.path());
+        QVERIFY2(joined.kind == JoinOutcome::Kind::Joined,
+                 qPrintable(joined.message + joined.log.left(2000)));
+        const QJsonObject probed = probe(output);
+        QCOMPARE(tagsRead(probed).value(QStringLiteral("comment")), comment);
+        const QList<ChapterRead> chapters = chaptersOf(probed);
+        QCOMPARE(chapters.size(), sources);
+        for (int i = 0; i < sources; ++i)
+            QCOMPARE(chapters[i].title, titles[i]);
     }
 
     // A picture a format cannot take as it is becomes a PNG; one it can stays as it was.
