@@ -74,7 +74,8 @@ Outcome replace(const OutputTarget& target, const QString& joined, const struct 
     const QString output = native(target.path());
     const UniqueFd out(::open(QFile::encodeName(target.path()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!out) {
-        outcome.error = tr("%1. %2 was left as it was.").arg(systemError(errno), output);
+        const QString why = systemError(errno);
+        outcome.error = tr("%1. %2 was left as it was.").arg(why, output);
         return outcome;
     }
     struct stat opened
@@ -86,7 +87,8 @@ Outcome replace(const OutputTarget& target, const QString& joined, const struct 
     }
     const UniqueFd in(::open(QFile::encodeName(joined).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in) {
-        outcome.error = tr("%1. %2 was left as it was.").arg(systemError(errno), output);
+        const QString why = systemError(errno);
+        outcome.error = tr("%1. %2 was left as it was.").arg(why, output);
         return outcome;
     }
 

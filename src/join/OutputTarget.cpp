@@ -95,10 +95,15 @@ OutputTarget OutputTarget::inspect(const QString& output)
             struct stat pointed
             {};
             if (::stat(name.constData(), &pointed) != 0) {
+                const int why = errno;
                 target.m_refusal =
-                    tr("%1 is a link to %2, which cannot be written to: %3. Choose a file to save the joined "
-                       "audio in.")
-                        .arg(native(output), native(pointsAt), systemError(errno));
+                    why == ENOENT
+                        ? tr("%1 is a link to %2, which does not exist. Choose a file to save the joined audio "
+                             "in.")
+                              .arg(native(output), native(pointsAt))
+                        : tr("%1 is a link to %2, which cannot be reached: %3. Choose a file to save the joined "
+                             "audio in.")
+                              .arg(native(output), native(pointsAt), systemError(why));
                 return target;
             }
             if (!S_ISREG(pointed.st_mode)) {

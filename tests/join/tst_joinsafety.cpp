@@ -328,7 +328,7 @@ private slots:
         QTest::newRow("a link to the program's pipe under /proc") << "link to /proc"
                                                                   << "which is a pipe, not a file";
         QTest::newRow("a link to nothing") << "dangling link"
-                                           << "which cannot be written to: No such file or directory";
+                                           << "which does not exist";
     }
 
     void outputsThatAreNoFiles()
