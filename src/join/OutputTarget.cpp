@@ -75,7 +75,6 @@ QByteArray cutName(const QByteArray& name, qsizetype bytes)
 
 long folderLimit(const QByteArray& folder, int name, long fallback)
 {
-    errno = 0;
     const long limit = ::pathconf(folder.constData(), name);
     return limit > 0 ? limit : fallback;
 }
@@ -135,15 +134,12 @@ OutputTarget OutputTarget::inspect(const QString& output)
         target.m_refusal =
             tr("The name %1 is too long: it takes %2 bytes, and the folder %3 takes names of at "
                "most %4. Choose a shorter name.")
-                .arg(info.fileName())
-                .arg(nameBytes)
-                .arg(native(info.absolutePath()))
-                .arg(target.m_nameMax);
+                .arg(info.fileName(), QString::number(nameBytes), native(info.absolutePath()),
+                     QString::number(target.m_nameMax));
     } else if (QFile::encodeName(target.m_path).size() >= target.m_pathMax) {
         target.m_refusal = tr("The path %1 is too long: the system takes paths of at most %2 bytes. Choose a "
                               "shorter name or a folder nearer the top.")
-                               .arg(native(target.m_path))
-                               .arg(target.m_pathMax - 1);
+                               .arg(native(target.m_path), QString::number(target.m_pathMax - 1));
     }
     return target;
 }
