@@ -55,11 +55,9 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
     }
     JoinRequest request;
     request.userList = list;
-    request.script = ConcatList::parse(file.readAll());
-    // FFmpeg reads relative paths in a list from the list's folder.
-    for (const QString& source : std::as_const(request.script.files))
-        request.sources.append(QFileInfo(source).isRelative() ? QFileInfo(list).dir().filePath(source)
-                                                              : source);
+    // The files FFmpeg opens: relative paths in a list are read from the list's folder.
+    request.script = ConcatList::parse(file.readAll(), list);
+    request.sources = request.script.sources;
     request.output = QFileInfo(output).absoluteFilePath();
     m_output = request.output;
     request.options = options;

@@ -23,14 +23,18 @@ QStringList outputPart(const QString& output, const QString& muxer)
 } // namespace
 
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
-                          const OutputMetadata& metadata, const QStringList& listOptions)
+                          const OutputMetadata& metadata, const QString& metadataFile,
+                          const QStringList& listOptions)
 {
-    // Every line of the log carries its level (ProcessLog); the progress reports stay, at info level.
-    QStringList args = words("-nostdin -loglevel level+info -y -f concat -safe 0 -i");
+    // Every line of the log carries its level (ProcessLog); the progress reports stay, at info level. With
+    // more than one input (the cover's source, the metadata file), FFmpeg 5.1 reads each on a thread of its
+    // own and hands every packet over through a queue, of 8 packets unless asked: a copy of 200 one-minute
+    // MP3 files then took 2.4 times the processor time of a single input, and 1.5 times with 1024.
+    QStringList args = words("-nostdin -loglevel level+info -y -thread_queue_size 1024 -f concat -safe 0 -i");
     args << FfmpegUrl::forFile(listFile);
-    args += metadata.inputArguments();
+    args += metadata.inputArguments(metadataFile);
     args += words("-c copy");
-    args += metadata.outputArguments(true);
+    args += metadata.outputArguments(metadataFile);
     args += listOptions;
     return args + outputPart(output, muxer);
 }

@@ -20,10 +20,11 @@ namespace FfmpegCommand {
 
 // FFmpeg's arguments for a stream copy of the list file's sources into `output`, a file of the kind `muxer`
 // writes (the output is a temporary file whose name tells FFmpeg nothing). Only the audio is copied; the
-// tags, chapters and cover are the ones `metadata` sets (the list ends with its chapterLines()).
-// `listOptions` are what the list needs besides (CopyTimeline::ffmpegOptions()).
+// cover is the one `metadata` sets, the tags and chapters those of `metadataFile` (its metadataText(); empty
+// when it needs none). `listOptions` are what the list needs besides (CopyTimeline::ffmpegOptions()).
 QStringList copyArguments(const QString& listFile, const QString& output, const QString& muxer,
-                          const OutputMetadata& metadata, const QStringList& listOptions = {});
+                          const OutputMetadata& metadata, const QString& metadataFile,
+                          const QStringList& listOptions = {});
 
 // FFmpeg's arguments for a re-encode's encoder: raw PCM of `pcm` from standard input, encoded as `format`
 // into `output`, a file of the kind `muxer` writes whatever the name's extension. `extra` comes after the

@@ -140,8 +140,13 @@ void JoinRun::start(const JoinRequest& request)
         end(JoinOutcome::refused(refusal));
         return;
     }
+    const OutputTarget target = OutputTarget::inspect(m_request.output);
+    if (!target.refusal().isEmpty()) {
+        end(JoinOutcome::refused(target.refusal()));
+        return;
+    }
     QString error;
-    if (!m_temp.create(m_request.output, &error)) {
+    if (!m_temp.create(target, &error)) {
         fail(tr("The joined file cannot be written in %1: %2")
                  .arg(QDir::toNativeSeparators(QFileInfo(m_request.output).absolutePath()), error));
         return;
@@ -269,7 +274,7 @@ void JoinRun::startCopy()
         QString error;
         const QByteArray contents =
             timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
-        if (!writeOwnList(contents + m_metadata->chapterLines(), &error)) {
+        if (!writeOwnList(contents, &error)) {
             fail(tr("The list of files to join cannot be written to %1:\n%2")
                      .arg(QDir::toNativeSeparators(m_request.listFolder), error));
             return;
@@ -286,8 +291,10 @@ void JoinRun::startCopy()
                                                   : -1);
     }
     m_warnings += JoinNotes::sourceShapes(m_request.sources, m_facts, copied);
+    if (m_metadata->needsFile() && !writeMetadata())
+        return;
     m_stage = Stage::Copying;
-    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata,
+    startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata, metadataFileName(),
                                              timeline ? CopyTimeline::ffmpegOptions() : QStringList()));
 }
 
@@ -297,15 +304,18 @@ void JoinRun::startReencode()
     QString target = m_temp.path();
     if (wantsChapters()) {
         QString error;
-        if (!m_encoded.create(m_request.output, &error)) {
+        if (!m_encoded.create(OutputTarget::inspect(m_request.output), &error)) {
             fail(tr("The joined file cannot be written: %1").arg(error));
             return;
         }
         target = m_encoded.path();
     }
-    const ReencodeSetup setup =
-        reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
-                      m_metadata->inputArguments() + m_metadata->outputArguments(false), m_muxer);
+    if (m_metadata->needsFile() && !writeMetadata())
+        return;
+    const ReencodeSetup setup = reencodeSetup(
+        m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
+        m_metadata->inputArguments(metadataFileName()) + m_metadata->outputArguments(metadataFileName()),
+        m_muxer);
     m_stage = Stage::Encoding;
     m_reencode.start(setup.encoder, setup.pcm, setup.sources);
 }

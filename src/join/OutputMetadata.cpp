@@ -25,6 +25,36 @@ QString tagOf(const AudioFacts& facts, const char* key)
                                                                     : facts.tags.value(QLatin1String(key));
 }
 
+// A value as the FFMETADATA1 format takes it: '=', ';', '#', '\' and line breaks escaped with a backslash.
+QString escapeValue(const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('#') ||
+            c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            escaped += QLatin1Char('\\');
+        if (c != QChar(0))
+            escaped += c;
+    }
+    return escaped;
+}
+
+// One "key=value" line of an FFMETADATA1 file. FFmpeg 5.1's reader takes a line break right after a
+// backslash for part of the line, even when that backslash is itself escaped, so a value that ends in a
+// backslash would swallow the next line. Its reader ends the text at a NUL, but not the line: a NUL between
+// such a value and its line break closes the value where it should.
+QString metadataLine(const QString& key, const QString& value)
+{
+    QString line = key + QLatin1Char('=') + escapeValue(value);
+    if (line.endsWith(QLatin1Char('\\')))
+        line += QChar(0);
+    return line + QLatin1Char('\n');
+}
+
+// The cover's stream as FFmpeg names it: the picture's stream of input 1.
+constexpr int kCoverInput = 1;
+
 } // namespace
 
 OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts)
@@ -105,88 +135,69 @@ int OutputMetadata::coverSource() const
     return -1;
 }
 
+bool OutputMetadata::needsFile() const
+{
+    return !tags().isEmpty() || !chapters().isEmpty();
+}
+
 QByteArray OutputMetadata::metadataText() const
 {
     QString text = QStringLiteral(";FFMETADATA1\n");
     const QMap<QString, QString> carried = tags();
     for (auto it = carried.cbegin(); it != carried.cend(); ++it)
-        text += it.key() + QLatin1Char('=') + escapeValue(it.value()) + QLatin1Char('\n');
+        text += metadataLine(it.key(), it.value());
 
     const QList<Chapter> marks = chapters();
     if (m_capabilities.chapters == ChapterStyle::VorbisComment) {
         for (qsizetype i = 0; i < marks.size(); ++i) {
             const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-            text +=
-                key + QLatin1Char('=') + vorbisChapterTime(marks[i].start, m_sampleRate) + QLatin1Char('\n');
-            text += key + QLatin1String("NAME=") + escapeValue(marks[i].title) + QLatin1Char('\n');
+            text += metadataLine(key, vorbisChapterTime(marks[i].start, m_sampleRate));
+            text += metadataLine(key + QLatin1String("NAME"), marks[i].title);
         }
     } else {
         for (const Chapter& chapter : marks) {
             text += QLatin1String("\n[CHAPTER]\nTIMEBASE=1/") + QString::number(m_sampleRate) +
                     QLatin1String("\nSTART=") + QString::number(chapter.start) + QLatin1String("\nEND=") +
-                    QString::number(chapter.end) + QLatin1String("\ntitle=") + escapeValue(chapter.title) +
-                    QLatin1Char('\n');
+                    QString::number(chapter.end) + QLatin1Char('\n') +
+                    metadataLine(QStringLiteral("title"), chapter.title);
         }
     }
     return text.toUtf8();
 }
 
-QStringList OutputMetadata::inputArguments() const
+QStringList OutputMetadata::inputArguments(const QString& metadataFile) const
 {
-    const int cover = coverSource();
-    return cover >= 0 ? QStringList{QStringLiteral("-i"), FfmpegUrl::forFile(m_paths[cover])} : QStringList();
+    QStringList args;
+    if (const int cover = coverSource(); cover >= 0)
+        args << QStringLiteral("-i") << FfmpegUrl::forFile(m_paths[cover]);
+    if (!metadataFile.isEmpty())
+        args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+             << FfmpegUrl::forFile(metadataFile);
+    return args;
 }
 
-QStringList OutputMetadata::outputArguments(bool chaptersFromInput) const
+QStringList OutputMetadata::outputArguments(const QString& metadataFile) const
 {
     QStringList args{QStringLiteral("-map"), QStringLiteral("0:a")};
     const int cover = coverSource();
     if (cover >= 0) {
         const AudioFacts& facts = m_facts[cover];
         const bool asItIs = m_capabilities.coverCodecs.contains(facts.pictureCodec);
-        args << QStringLiteral("-map") << QStringLiteral("1:%1").arg(facts.pictureStream)
+        args << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(kCoverInput).arg(facts.pictureStream)
              << QStringLiteral("-c:v") << (asItIs ? QStringLiteral("copy") : QStringLiteral("png"))
              << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic")
              << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
     }
-    // No tags of the sources, neither global nor a copied stream's own (Ogg and Opus keep a file's title and
-    // track number there): only those set below.
-    args << QStringLiteral("-map_metadata") << QStringLiteral("-1") << QStringLiteral("-map_metadata:s")
-         << QStringLiteral("-1");
-    const QMap<QString, QString> carried = tags();
-    for (auto it = carried.cbegin(); it != carried.cend(); ++it)
-        args << QStringLiteral("-metadata") << it.key() + QLatin1Char('=') + it.value();
-    const QList<Chapter> marks = chapters();
-    const bool native =
-        m_capabilities.chapters == ChapterStyle::Native && chaptersFromInput && !marks.isEmpty();
-    args << QStringLiteral("-map_chapters") << (native ? QStringLiteral("0") : QStringLiteral("-1"));
-    for (qsizetype i = 0; i < marks.size(); ++i) {
-        if (native) {
-            args << QStringLiteral("-metadata:c:%1").arg(i) << QLatin1String("title=") + marks[i].title;
-        } else if (m_capabilities.chapters == ChapterStyle::VorbisComment) {
-            const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-            args << QStringLiteral("-metadata")
-                 << key + QLatin1Char('=') + vorbisChapterTime(marks[i].start, m_sampleRate)
-                 << QStringLiteral("-metadata") << key + QLatin1String("NAME=") + marks[i].title;
-        }
-    }
+    // The file's tags and chapters (their titles with them), or none; and no stream's own tags from the
+    // sources (Ogg and Opus keep a file's title and track number there).
+    const QString fromFile =
+        metadataFile.isEmpty() ? QStringLiteral("-1") : QString::number(cover >= 0 ? kCoverInput + 1 : 1);
+    const bool native = m_capabilities.chapters == ChapterStyle::Native && !chapters().isEmpty();
+    args << QStringLiteral("-map_metadata") << fromFile << QStringLiteral("-map_metadata:s")
+         << QStringLiteral("-1") << QStringLiteral("-map_chapters")
+         << (native ? fromFile : QStringLiteral("-1"));
     args += m_capabilities.muxerOptions;
     return args;
-}
-
-QByteArray OutputMetadata::chapterLines() const
-{
-    if (m_capabilities.chapters != ChapterStyle::Native)
-        return {};
-    QByteArray lines;
-    const auto seconds = [this](qint64 samples) {
-        return QByteArray::number(double(samples) / m_sampleRate, 'f', 6);
-    };
-    const QList<Chapter> marks = chapters();
-    for (qsizetype i = 0; i < marks.size(); ++i)
-        lines += "chapter " + QByteArray::number(i) + ' ' + seconds(marks[i].start) + ' ' +
-                 seconds(marks[i].end) + "\r\n";
-    return lines;
 }
 
 QStringList OutputMetadata::chapterPassArguments(const QString& metadataFile) const
@@ -199,20 +210,6 @@ QStringList OutputMetadata::chapterPassArguments(const QString& metadataFile) co
          << (m_capabilities.chapters == ChapterStyle::Native ? QStringLiteral("1") : QStringLiteral("-1"));
     args += m_capabilities.muxerOptions;
     return args;
-}
-
-QString OutputMetadata::escapeValue(const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('#') ||
-            c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            escaped += QLatin1Char('\\');
-        if (c != QChar(0))
-            escaped += c;
-    }
-    return escaped;
 }
 
 QString OutputMetadata::vorbisChapterTime(qint64 samples, int sampleRate)

@@ -13,11 +13,13 @@
 // the first source's cover, in the form each output format can hold them; and the FFmpeg arguments that write
 // them.
 //
-// The tags go to FFmpeg as options, a copy's chapters as lines of its concat list, and the cover as one more
-// input, the source that holds it (only its picture stream is mapped). Each input beyond the first costs
-// FFmpeg 5.1 a thread and a lock per packet, which doubles the time of a long copy. A re-encoding join learns
-// where each source begins only as it decodes them, so its chapters are added afterwards, by a stream copy of
-// the encoded file with an FFMETADATA1 file as its second input (metadataText(), chapterPassArguments()).
+// The tags and chapters go to FFmpeg in an FFMETADATA1 file (metadataText()), one more input, never as
+// arguments: a long comment or thousands of chapter titles would pass the system's limit on a program's
+// arguments. The cover goes as the source that holds it (only its picture stream is mapped). Each input
+// beyond the first costs FFmpeg 5.1 a thread and a lock per packet, so neither is added when there is nothing
+// to carry. A re-encoding join learns where each source begins only as it decodes them, so its chapters are
+// added afterwards, by a stream copy of the encoded file with the metadata file as its second input
+// (chapterPassArguments()).
 class OutputMetadata final
 {
 public:
@@ -58,26 +60,21 @@ public:
     // The source whose picture becomes the cover (the first that has one), or -1.
     int coverSource() const;
 
-    // The FFMETADATA1 text for the chapter pass: the tags, and the chapters as the format takes them.
+    // Whether the output takes anything from the metadata file: tags, or chapters.
+    bool needsFile() const;
+    // The FFMETADATA1 text: the tags, and the chapters as the format takes them.
     QByteArray metadataText() const;
-    // The extra input, after the one that brings the audio: the cover's source, when there is a cover.
-    QStringList inputArguments() const;
-    // The output options: the audio of input 0 and the cover of input 1 mapped (the audio first), the tags
-    // as -metadata options, and the chapters: as Vorbis-comment tags, or, where the format takes FFmpeg's
-    // chapters and `chaptersFromInput` says input 0 brings them (a concat list ending in chapterLines()),
-    // from input 0 with their titles.
-    QStringList outputArguments(bool chaptersFromInput) const;
-    // The chapters as the concat demuxer's "chapter ID START END" lines, for formats that take FFmpeg's
-    // chapters; empty otherwise.
-    QByteArray chapterLines() const;
+    // The inputs after the one that brings the audio: the cover's source, when there is a cover, then the
+    // metadata file, unless `metadataFile` is empty.
+    QStringList inputArguments(const QString& metadataFile) const;
+    // The output options for those inputs: the audio of input 0 and the cover mapped (the audio first), no
+    // tag of any source, and the tags and chapters of the metadata file, when there is one.
+    QStringList outputArguments(const QString& metadataFile) const;
 
     // What follows `-i ENCODED_FILE` in the pass that adds the chapters: the metadata file (tags and
     // chapters, from metadataText()) as a second input, and every stream of the encoded file copied as it is.
     QStringList chapterPassArguments(const QString& metadataFile) const;
 
-    // A value as the FFMETADATA1 format takes it: '=', ';', '#', '\' and line breaks escaped with a
-    // backslash.
-    static QString escapeValue(const QString& value);
     // The chapter's start as a Vorbis comment takes it: HH:MM:SS.mmm.
     static QString vorbisChapterTime(qint64 samples, int sampleRate);
 

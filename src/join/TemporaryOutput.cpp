@@ -1,11 +1,11 @@
 #include "TemporaryOutput.h"
 
-#include <QCoreApplication>
+#include "InPlaceReplacement.h"
+#include "Translation.h"
+
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,20 +13,23 @@
 
 namespace {
 
-constexpr int kAttempts = 100;
-
-QString randomPart()
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString part;
-    for (int i = 0; i < 8; ++i)
-        part += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-    return part;
-}
+CHAINWAVE_DECLARE_TR_FUNCTIONS(TemporaryOutput)
 
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The joined file gets the earlier one's mode, and its owner and group where the program may give them.
+void takeOwnerAndMode(int fd, const struct stat& earlier)
+{
+    // Only root may give a file away; a member of the file's group may still give it that group. Where
+    // neither is allowed, the joined file stays the user's own.
+    const bool given =
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 || ::fchown(fd, uid_t(-1), earlier.st_gid) == 0;
+    Q_UNUSED(given)
+    // After the owner, whose change clears the set-user-ID and set-group-ID bits.
+    ::fchmod(fd, earlier.st_mode & 07777);
 }
 
 } // namespace
@@ -36,43 +39,61 @@ TemporaryOutput::~TemporaryOutput()
     discard();
 }
 
-bool TemporaryOutput::create(const QString& output, QString* error)
+bool TemporaryOutput::create(const OutputTarget& target, QString* error)
 {
     discard();
-    const QFileInfo target(output);
-    struct stat existing
+    // Kept to the user while it is written when it replaces a file, which may be private: the earlier file's
+    // mode is given at the end.
+    struct stat earlier
     {};
-    const bool replaces = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString path = target.absolutePath() + QLatin1String("/.") + target.fileName() +
-                             QLatin1Char('.') + randomPart() + QLatin1String(".part");
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            if (error)
-                *error = systemError();
-            return false;
-        }
-        // The joined file keeps the permissions of the one it replaces.
-        if (replaces)
-            ::fchmod(fd, existing.st_mode & 07777);
-        ::close(fd);
-        m_output = target.absoluteFilePath();
-        m_path = path;
-        return true;
-    }
-    if (error)
-        *error = QCoreApplication::translate("TemporaryOutput", "no free name for a temporary file");
-    return false;
+    const bool replaces = ::stat(QFile::encodeName(target.path()).constData(), &earlier) == 0;
+    QString path;
+    const UniqueFd fd = target.createBeside(QStringLiteral("part"), replaces ? 0600 : 0666, &path, error);
+    if (!fd)
+        return false;
+    m_target = target;
+    m_path = path;
+    return true;
 }
 
 bool TemporaryOutput::commit(QString* error)
 {
     if (m_path.isEmpty())
         return false;
-    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_output).constData()) == 0) {
+    const QString& output = m_target.path();
+    const QByteArray outputName = QFile::encodeName(output);
+    // Looked at again: the output may have changed while the files were joined.
+    struct stat earlier
+    {};
+    const bool replaces = ::lstat(outputName.constData(), &earlier) == 0;
+    if (replaces && !S_ISREG(earlier.st_mode)) {
+        if (error)
+            *error =
+                tr("%1 is no longer a file; it was left as it is.").arg(QDir::toNativeSeparators(output));
+        discard();
+        return false;
+    }
+    // What the join wrote is on the disk before it takes the output's place.
+    const UniqueFd joined(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!joined || ::fsync(joined.get()) != 0) {
+        if (error)
+            *error = systemError();
+        discard();
+        return false;
+    }
+    if (replaces && InPlaceReplacement::isNeeded(output, earlier)) {
+        const InPlaceReplacement::Outcome outcome = InPlaceReplacement::replace(m_target, m_path, earlier);
+        if (!outcome.replaced && error)
+            *error = outcome.error;
+        // Either it is the output's content now, or it is kept for the user, or it is of no use.
+        if (outcome.replaced || outcome.joinedKept)
+            m_path.clear();
+        discard();
+        return outcome.replaced;
+    }
+    if (replaces)
+        takeOwnerAndMode(joined.get(), earlier);
+    if (::rename(QFile::encodeName(m_path).constData(), outputName.constData()) == 0) {
         m_path.clear();
         return true;
     }

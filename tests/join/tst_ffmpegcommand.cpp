@@ -64,40 +64,39 @@ private slots:
     // FFmpeg's arguments as FFmpeg reads them, whatever the files are called: every file is named by an
     // absolute "file:" URL (never bare, where a name like "-vn" would be an option and "concat:a|b" a
     // protocol), each input's format option is the one just before its "-i", the output is the last argument
-    // with its muxer named by the last "-f" after every input, and what is mapped and copied is only what
-    // the join means to write.
+    // with its muxer named by the last "-f" after every input, what is mapped and copied is only what the
+    // join means to write, and the tags come from the metadata file, never from an argument.
     void argumentsNameEveryFileAsAFile_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("muxer");
         QTest::addColumn<QStringList>("inputFormats"); // per input, in order: what "-f" says, or empty
         QTest::addColumn<QStringList>("maps");         // the "-map" values
-        QTest::addColumn<bool>("tags");                // whether the sources' tags are set
         QTest::addColumn<QString>("mapMetadata");      // the "-map_metadata" value
 
         QTest::newRow("copy into MP3")
             << "copy"
-            << "mp3" << QStringList{QStringLiteral("concat"), QString()}
-            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << true << "-1";
+            << "mp3" << QStringList{QStringLiteral("concat"), QString(), QStringLiteral("ffmetadata")}
+            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << "2";
         QTest::newRow("copy into AC3, which holds no tags")
             << "copy"
-            << "ac3" << QStringList{QStringLiteral("concat")} << QStringList{QStringLiteral("0:a")} << false
-            << "-1";
+            << "ac3" << QStringList{QStringLiteral("concat")} << QStringList{QStringLiteral("0:a")} << "-1";
         QTest::newRow("encoder into M4A")
             << "encoder"
-            << "ipod" << QStringList{QStringLiteral("f32le"), QString()}
-            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << true << "-1";
-        QTest::newRow("encoder into WAV") << "encoder"
-                                          << "wav" << QStringList{QStringLiteral("f32le")}
-                                          << QStringList{QStringLiteral("0:a")} << true << "-1";
+            << "ipod" << QStringList{QStringLiteral("f32le"), QString(), QStringLiteral("ffmetadata")}
+            << QStringList{QStringLiteral("0:a"), QStringLiteral("1:1")} << "2";
+        QTest::newRow("encoder into WAV, which holds no cover")
+            << "encoder"
+            << "wav" << QStringList{QStringLiteral("f32le"), QStringLiteral("ffmetadata")}
+            << QStringList{QStringLiteral("0:a")} << "1";
         QTest::newRow("chapter pass into FLAC")
             << "chapter pass"
             << "flac" << QStringList{QString(), QStringLiteral("ffmetadata")}
-            << QStringList{QStringLiteral("0")} << false << "1";
+            << QStringList{QStringLiteral("0")} << "1";
         QTest::newRow("chapter pass into MP3")
             << "chapter pass"
             << "mp3" << QStringList{QString(), QStringLiteral("ffmetadata")}
-            << QStringList{QStringLiteral("0")} << false << "1";
+            << QStringList{QStringLiteral("0")} << "1";
     }
 
     void argumentsNameEveryFileAsAFile()
@@ -106,13 +105,11 @@ private slots:
         QFETCH(QString, muxer);
         QFETCH(QStringList, inputFormats);
         QFETCH(QStringList, maps);
-        QFETCH(bool, tags);
         QFETCH(QString, mapMetadata);
 
         // Names FFmpeg would take for options or protocols, two of them relative to the working folder.
         const QString output = QStringLiteral("-vn");
         const QString input = QStringLiteral("/d/concat:a.mp3|b.mp3");
-        const QString metadataFile = QStringLiteral("/d/-f ffmetadata.txt");
         const QString cover = QStringLiteral("pipe:1");
         const QString other = QStringLiteral("/m/http://example.com/-i.mp3");
         // The first source has the cover (its second stream) and tags, one of them a name-like value.
@@ -122,11 +119,14 @@ private slots:
         facts[0].pictureStream = 1;
         facts[0].pictureCodec = QStringLiteral("png");
         const OutputMetadata metadata(muxer, {cover, other}, facts);
+        // As a join writes it: only when the output takes something from it.
+        const QString metadataFile =
+            metadata.needsFile() ? QStringLiteral("/d/-f ffmetadata.txt") : QString();
 
         QStringList args;
         QStringList files; // every file the command names, in the order FFmpeg opens them
         if (command == QLatin1String("copy")) {
-            args = FfmpegCommand::copyArguments(input, output, muxer, metadata, {});
+            args = FfmpegCommand::copyArguments(input, output, muxer, metadata, metadataFile, {});
             files = {input};
         } else if (command == QLatin1String("encoder")) {
             PcmFormat pcm;
@@ -136,13 +136,16 @@ private slots:
             const OutputFormat& format = *OutputFormats::find(
                 muxer == QLatin1String("ipod") ? QStringLiteral("M4A") : QStringLiteral("WAV"));
             args = FfmpegCommand::encoderArguments(
-                format, pcm, output, metadata.inputArguments() + metadata.outputArguments(false), muxer);
+                format, pcm, output,
+                metadata.inputArguments(metadataFile) + metadata.outputArguments(metadataFile), muxer);
         } else {
             args = FfmpegCommand::chapterPassArguments(input, output, muxer, metadata, metadataFile);
-            files = {input, metadataFile};
+            files = {input};
         }
         if (maps.size() > 1)
             files.append(cover);
+        if (inputFormats.contains(QStringLiteral("ffmetadata")))
+            files.append(metadataFile);
         files.append(output);
         const auto url = [](const QString& path) -> QString {
             return QLatin1String("file:") + QFileInfo(path).absoluteFilePath();
@@ -150,7 +153,7 @@ private slots:
 
         // No name stands bare, and every file is an absolute "file:" URL.
         for (const QString& name : {output, input, metadataFile, cover, other})
-            QVERIFY2(!args.contains(name), qPrintable(name));
+            QVERIFY2(name.isEmpty() || !args.contains(name), qPrintable(name));
         QStringList named;
         for (const QString& arg : std::as_const(args)) {
             if (arg.startsWith(QLatin1String("file:"))) {
@@ -187,14 +190,15 @@ private slots:
         QCOMPARE(args.value(lastF + 1), muxer);
         QVERIFY(args.contains(QStringLiteral("-nostdin")));
 
-        // What goes in: the audio (and the cover where the format takes one), nothing of the sources' tags
-        // but those the join sets, and a stream copy where nothing is encoded.
+        // What goes in: the audio (and the cover where the format takes one), the metadata file's tags and
+        // none of the sources', and a stream copy where nothing is encoded. No tag is an argument.
         QCOMPARE(valuesOf(args, QStringLiteral("-map")), maps);
         QCOMPARE(valuesOf(args, QStringLiteral("-map_metadata")), QStringList{mapMetadata});
-        QStringList setTags = valuesOf(args, QStringLiteral("-metadata"));
-        setTags.sort();
-        const QStringList sourceTags{QStringLiteral("artist=file:x"), QStringLiteral("title=-y")};
-        QCOMPARE(setTags, tags ? sourceTags : QStringList());
+        QVERIFY(valuesOf(args, QStringLiteral("-metadata")).isEmpty());
+        for (const QString& arg : std::as_const(args)) {
+            QVERIFY2(!arg.endsWith(QLatin1String("=-y")) && !arg.endsWith(QLatin1String("=file:x")),
+                     qPrintable(arg));
+        }
         QCOMPARE(valuesOf(args, QStringLiteral("-c")).contains(QStringLiteral("copy")),
                  command != QLatin1String("encoder"));
     }
@@ -252,6 +256,15 @@ private slots:
             << QByteArray("file\n") << QStringList() << QStringList() << false << 1;
         QTest::newRow("other version") << QByteArray("ffconcat version 2.0\nfile a.mp3\n") << QStringList()
                                        << QStringList() << false << 1;
+        QTest::newRow("chapters") << QByteArray("file a.mp3\nchapter 0 0 1.5\n")
+                                  << QStringList{QStringLiteral("a.mp3")}
+                                  << QStringList{QStringLiteral("chapter")} << false << 0;
+        QTest::newRow("an empty name")
+            << QByteArray("file a.mp3\nfile ''\n") << QStringList() << QStringList() << false << 2;
+        // FFmpeg reads the mark as part of the directive's name.
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                         "file a.mp3\n")
+                                           << QStringList() << QStringList() << false << 1;
     }
 
     void listsPeopleWrite()

@@ -11,11 +11,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace TestFiles;
@@ -35,6 +41,77 @@ QStringList partsIn(const QString& folder)
 
 const QStringList kMp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
 
+// The files the real FFmpeg opens for the sources of a list, in order, as its log names them.
+QStringList openedByFfmpeg(const QString& list)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    const QString url = QLatin1String("file:") + list;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("debug"),
+                  QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                  QStringLiteral("0"), QStringLiteral("-i"), url, QStringLiteral("-map"),
+                  QStringLiteral("0:a"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        qFatal("FFmpeg did not end");
+    static const QRegularExpression opening(QStringLiteral("Opening '(.*)' for reading$"));
+    QStringList opened;
+    for (const QByteArray& line : ffmpeg.readAll().split('\n')) {
+        const QRegularExpressionMatch match = opening.match(QString::fromUtf8(line));
+        if (match.hasMatch() && match.captured(1) != url)
+            opened.append(match.captured(1).remove(QRegularExpression(QStringLiteral("^file:"))));
+    }
+    return opened;
+}
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+// An access control list that lets the user "nobody" read the file, as setfacl would write it: the version,
+// then entries of tag, permissions and id, in the order of their tags.
+QByteArray accessList()
+{
+    QByteArray acl;
+    const auto add32 = [&acl](quint32 v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&permissions), 2);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, quint32(-1)); // the owner: rw
+    entry(0x02, 4, 65534);       // nobody: r
+    entry(0x04, 4, quint32(-1)); // the group: r
+    entry(0x10, 4, quint32(-1)); // the mask: r
+    entry(0x20, 0, quint32(-1)); // others: nothing
+    return acl;
+}
+
+QByteArray accessListOf(const QString& path)
+{
+    QByteArray acl(256, '\0');
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access",
+                                    acl.data(), std::size_t(acl.size()));
+    return size >= 0 ? acl.left(size) : QByteArray();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first
+    {};
+    struct stat second
+    {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 // Nothing of the user's is lost and nothing is reported falsely: a source is never an output, an earlier
@@ -46,6 +123,7 @@ class TestJoinSafety final : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_lists; // the files lists name, and the lists
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
     struct Ended
@@ -83,6 +161,22 @@ private slots:
                                 {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
         AudioFixtures::makeTone(file(QStringLiteral("d.wav")), 1.5);
         QVERIFY(QDir().mkpath(file(QStringLiteral("sub"))));
+
+        // Two Vorbis files, and copies under other names; "linked/.." is "deep", not the files' folder.
+        const QDir lists(m_lists.path());
+        QVERIFY(QDir().mkpath(lists.filePath(QStringLiteral("deep/er"))));
+        QVERIFY(QDir().mkpath(lists.filePath(QStringLiteral("a#b"))));
+        QVERIFY(
+            QFile::link(lists.filePath(QStringLiteral("deep/er")), lists.filePath(QStringLiteral("linked"))));
+        AudioFixtures::makeTone(lists.filePath(QStringLiteral("one.ogg")), 0.5,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        AudioFixtures::makeTone(lists.filePath(QStringLiteral("two.ogg")), 0.7,
+                                {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+        for (const char* name : {"it's.ogg", "one.ogg\\", "deep/one.ogg"})
+            QVERIFY(QFile::copy(lists.filePath(QStringLiteral("two.ogg")),
+                                lists.filePath(QString::fromUtf8(name))));
+        QVERIFY(QFile::copy(lists.filePath(QStringLiteral("one.ogg")),
+                            lists.filePath(QStringLiteral("x:two.ogg"))));
     }
 
     // An output that is one of the sources, however spelled, is refused before anything is written.
@@ -215,6 +309,196 @@ private slots:
         QVERIFY(partsIn(mountPoint.path()).isEmpty());
     }
 
+    // An output that is no plain file is refused, in words, before anything is read, and left as it was: the
+    // rename of a joined file would have put a file in the place of a device, a pipe or a socket.
+    void outputsThatAreNoFiles_data()
+    {
+        QTest::addColumn<QString>("kind"); // what the test makes at the output's name
+        QTest::addColumn<QString>("said"); // the refusal says this
+        QTest::newRow("a device") << "device"
+                                  << "is a device, not a file";
+        QTest::newRow("a named pipe") << "fifo"
+                                      << "is a pipe, not a file";
+        QTest::newRow("a socket") << "socket"
+                                  << "is a socket, not a file";
+        QTest::newRow("a folder") << "folder"
+                                  << "is a folder, not a file";
+        QTest::newRow("a link to a named pipe") << "link to fifo"
+                                                << "which is a pipe, not a file";
+        QTest::newRow("a link to the program's pipe under /proc") << "link to /proc"
+                                                                  << "which is a pipe, not a file";
+        QTest::newRow("a link to nothing") << "dangling link"
+                                           << "which does not exist";
+    }
+
+    void outputsThatAreNoFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir work;
+        const QString output = work.filePath(QStringLiteral("joined.mp3"));
+        const QByteArray name = QFile::encodeName(output);
+        int pipeEnds[2] = {-1, -1};
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const auto closePipe = qScopeGuard([&] {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        });
+        const QString fifo = work.filePath(QStringLiteral("fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto closeSocket = qScopeGuard([&] { ::close(listening); });
+        if (kind == QLatin1String("device")) {
+            // A twin of /dev/null: the real one is the system's.
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("a device node cannot be made here");
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+        } else if (kind == QLatin1String("socket")) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(std::size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            QVERIFY(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(output));
+        } else if (kind == QLatin1String("link to fifo")) {
+            QVERIFY(QFile::link(fifo, output));
+        } else if (kind == QLatin1String("link to /proc")) {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/fd/%1").arg(pipeEnds[1]), output));
+        } else {
+            QVERIFY(QFile::link(work.filePath(QStringLiteral("gone.mp3")), output));
+        }
+        const struct stat before = lstatOf(output);
+        for (const bool reencode : {false, true}) {
+            const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))},
+                                         output, {reencode, outputFormat("MP3")}),
+                                 m_dir.path());
+            QVERIFY(e.ok);
+            QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+            QVERIFY2(e.outcome.message.startsWith(output) && e.outcome.message.contains(said),
+                     qPrintable(e.outcome.message));
+            const struct stat after = lstatOf(output);
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QVERIFY(partsIn(work.path()).isEmpty());
+        }
+        QCOMPARE(lstatOf(fifo).st_mode & S_IFMT, S_IFIFO);
+    }
+
+    // An output that is a link to a file: the file is replaced, in its own folder, and the link stays.
+    void aLinkedOutputKeepsItsLink()
+    {
+        QTemporaryDir work;
+        const QString target = work.filePath(QStringLiteral("elsewhere/book.mp3"));
+        writeAll(target, "the earlier join");
+        const QString output = work.filePath(QStringLiteral("book.mp3"));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere/book.mp3"), output));
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {false, outputFormat("MP3")}),
+                             m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
+        QCOMPARE(lstatOf(output).st_mode & S_IFMT, S_IFLNK);
+        QCOMPARE(QFile::symLinkTarget(output), target);
+        QVERIFY(qAbs(AudioFixtures::probe(target).duration - 5.0) < 0.1);
+        QVERIFY(partsIn(work.filePath(QStringLiteral("elsewhere"))).isEmpty());
+    }
+
+    // The joined file in place of another user's file is still that user's, with its group and mode.
+    void aReplacedFileKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QTemporaryDir work;
+        const QString output = work.filePath(QStringLiteral("theirs.mp3"));
+        writeAll(output, "the earlier join");
+        const QByteArray name = QFile::encodeName(output);
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0 && ::chmod(name.constData(), 0640) == 0);
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {true, outputFormat("MP3")}),
+                             m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
+        const struct stat after = lstatOf(output);
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QCOMPARE(after.st_gid, gid_t(65534));
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        QVERIFY(qAbs(AudioFixtures::probe(output).duration - 5.0) < 0.1);
+    }
+
+    // A file with another name (a hard link) or an access control list is written over in place, so that
+    // every name shows the joined file and the list still applies.
+    void aFileWhoseIdentityMattersIsWrittenInPlace_data()
+    {
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<bool>("accessList");
+        QTest::newRow("a hard link") << true << false;
+        QTest::newRow("an access control list") << false << true;
+    }
+
+    void aFileWhoseIdentityMattersIsWrittenInPlace()
+    {
+        QFETCH(bool, hardLink);
+        QFETCH(bool, accessList);
+        QTemporaryDir work;
+        const QString output = work.filePath(QStringLiteral("shared.mp3"));
+        const QString other = work.filePath(QStringLiteral("other name.mp3"));
+        writeAll(output, "the earlier join");
+        const QByteArray name = QFile::encodeName(output);
+        if (hardLink)
+            QVERIFY(::link(name.constData(), QFile::encodeName(other).constData()) == 0);
+        const QByteArray acl = ::accessList();
+        if (accessList && ::setxattr(name.constData(), "system.posix_acl_access", acl.constData(),
+                                     std::size_t(acl.size()), 0) != 0)
+            QSKIP("this file system keeps no access control lists");
+        const struct stat before = lstatOf(output);
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {false, outputFormat("MP3")}),
+                             m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
+        const struct stat after = lstatOf(output);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QVERIFY(qAbs(AudioFixtures::probe(output).duration - 5.0) < 0.1);
+        if (hardLink)
+            QCOMPARE(md5Of(other), md5Of(output));
+        if (accessList)
+            QCOMPARE(accessListOf(output), acl);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), hardLink ? 2 : 1);
+    }
+
+    // A name the folder takes is joined, however little room it leaves for the hidden file beside it; a
+    // longer one is refused before anything is read.
+    void longNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("241 bytes") << QString(237, QLatin1Char('x')) + QStringLiteral(".mp3") << true;
+        QTest::newRow("255 bytes of two-byte letters")
+            << QString(125, QChar(0xE9)) + QStringLiteral("x.mp3") << true;
+        QTest::newRow("256 bytes") << QString(252, QLatin1Char('x')) + QStringLiteral(".mp3") << false;
+    }
+
+    void longNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QTemporaryDir work;
+        const QString output = work.filePath(name);
+        const Ended e = join(request({file(QStringLiteral("a.mp3")), file(QStringLiteral("b.mp3"))}, output,
+                                     {true, outputFormat("MP3")}),
+                             m_dir.path());
+        if (taken) {
+            QVERIFY2(e.outcome.kind == JoinOutcome::Kind::Joined,
+                     qPrintable(e.outcome.message + e.outcome.log));
+            QVERIFY(qAbs(AudioFixtures::probe(output).duration - 5.0) < 0.1);
+        } else {
+            QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+            QVERIFY2(e.outcome.message.contains(QLatin1String("is too long: it takes 256 bytes")),
+                     qPrintable(e.outcome.message));
+        }
+        QVERIFY(partsIn(work.path()).isEmpty());
+    }
+
     // A list that starts with FFmpeg's header and mixes formats is re-encoded whole.
     void aListWithTheHeaderAndMixedFilesJoinsWhole()
     {
@@ -232,6 +516,98 @@ private slots:
         QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Joined);
         const double duration = AudioFixtures::probe(r.output).duration;
         QVERIFY2(qAbs(duration - 6.0) < 0.15, qPrintable(QString::number(duration)));
+    }
+
+    // Whatever a list holds, the program's checks look at the files the real FFmpeg opens: the list's
+    // sources, as the program reads them, are those files in that order, or the list is refused naming its
+    // line.
+    void listsAreReadAsFfmpegReadsThem_data()
+    {
+        QTest::addColumn<QString>("folder");     // of the list, under the fixtures' folder
+        QTest::addColumn<QByteArray>("list");    // "@" stands for the fixtures' folder
+        QTest::addColumn<int>("refusedLine");    // 0: read
+        QTest::addColumn<QStringList>("opened"); // what FFmpeg opens, under the fixtures' folder
+        const QString one = QStringLiteral("one.ogg");
+        const QString two = QStringLiteral("two.ogg");
+        QTest::newRow("relative and absolute names")
+            << "" << QByteArray("file one.ogg\nfile '@/two.ogg'\n") << 0 << QStringList{one, two};
+        QTest::newRow("quotes, escapes, blanks and comments")
+            << "" << QByteArray("# mine\n\tfile  'it'\\''s.ogg' # first\nfile it\\'s.ogg\n") << 0
+            << QStringList{QStringLiteral("it's.ogg"), QStringLiteral("it's.ogg")};
+        QTest::newRow("a backslash at the end stays")
+            << "" << QByteArray("file one.ogg\\\n") << 0 << QStringList{QStringLiteral("one.ogg\\")};
+        QTest::newRow("a quote left open runs to the line's end")
+            << "" << QByteArray("file 'one.ogg\r\nfile two.ogg") << 0 << QStringList{one, two};
+        QTest::newRow("a carriage return alone ends a line")
+            << "" << QByteArray("file one.ogg\rfile two.ogg\r") << 0 << QStringList{one, two};
+        QTest::newRow("words after the name are not read")
+            << "" << QByteArray("file one.ogg two.ogg\n") << 0 << QStringList{one};
+        QTest::newRow("\"..\" after a link to a folder") << "" << QByteArray("file 'linked/../one.ogg'\n")
+                                                         << 0 << QStringList{QStringLiteral("deep/one.ogg")};
+        QTest::newRow("a colon after ./")
+            << "" << QByteArray("file './x:two.ogg'\n") << 0 << QStringList{QStringLiteral("x:two.ogg")};
+        QTest::newRow("a full path from a folder with # in its name")
+            << "a#b" << QByteArray("file '@/one.ogg'\n") << 0 << QStringList{one};
+        // FFmpeg ends the line at the NUL and reads a second file a person does not see.
+        QTest::newRow("a NUL byte") << "" << QByteArray("file one.ogg \0file two.ogg\n", 30) << 1
+                                    << QStringList();
+        QTest::newRow("not UTF-8") << "" << QByteArray("file one.ogg\nfile '\xff.ogg'\n") << 2
+                                   << QStringList();
+        QTest::newRow("a name FFmpeg takes for an address")
+            << "" << QByteArray("file one.ogg\nfile 'x:two.ogg'\n") << 2 << QStringList();
+        QTest::newRow("a relative name from a folder with # in its name")
+            << "a#b" << QByteArray("file one.ogg\n") << 1 << QStringList();
+        QTest::newRow("a directive in quotes") << "" << QByteArray("'file' one.ogg\n") << 1 << QStringList();
+        QTest::newRow("lines counted as FFmpeg counts them")
+            << "" << QByteArray("file one.ogg\r\n\rfiel two.ogg\n") << 3 << QStringList();
+    }
+
+    void listsAreReadAsFfmpegReadsThem()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, list);
+        QFETCH(int, refusedLine);
+        QFETCH(QStringList, opened);
+        const QDir work(m_lists.path());
+        const QString here = work.path();
+        const QString listFile = QDir(work.filePath(folder)).filePath(QStringLiteral("list.txt"));
+        writeAll(listFile, QByteArray(list).replace('@', QFile::encodeName(here)));
+        const ConcatList::Script script = ConcatList::parse(readAll(listFile), listFile);
+        QCOMPARE(script.errorLine, refusedLine);
+        if (refusedLine != 0) {
+            QVERIFY(!script.error.isEmpty());
+            return;
+        }
+        const QStringList byFfmpeg = openedByFfmpeg(listFile);
+        QCOMPARE(byFfmpeg.size(), opened.size());
+        QCOMPARE(script.sources.size(), opened.size());
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            QVERIFY2(sameFile(byFfmpeg[i], work.filePath(opened[i])), qPrintable(byFfmpeg[i]));
+            // The program reads a path cleaned of "." and "..", as FFmpeg's libraries are given it.
+            const QString programReads = QFileInfo(script.sources[i]).absoluteFilePath();
+            QVERIFY2(sameFile(programReads, byFfmpeg[i]), qPrintable(programReads));
+        }
+    }
+
+    // A list that hides the output among its sources behind a NUL byte is refused before anything is written.
+    void theOutputCannotHideInAList()
+    {
+        QTemporaryDir work;
+        const QString output = work.filePath(QStringLiteral("joined.mp3"));
+        QVERIFY(QFile::copy(file(QStringLiteral("b.mp3")), output));
+        const QByteArray before = md5Of(output);
+        const QString list = work.filePath(QStringLiteral("list.txt"));
+        writeAll(list, "file '" + QFile::encodeName(file(QStringLiteral("a.mp3"))) + "' " +
+                           QByteArray(1, '\0') + "file '" + QFile::encodeName(output) + "'\n");
+        JoinRequest r = request({}, output, {false, outputFormat("MP3")});
+        r.userList = list;
+        r.script = ConcatList::parse(readAll(list), list);
+        r.sources = r.script.sources;
+        const Ended e = join(r, m_dir.path());
+        QCOMPARE(e.outcome.kind, JoinOutcome::Kind::Refused);
+        QVERIFY2(e.outcome.message.contains(QLatin1String("line 1: ")), qPrintable(e.outcome.message));
+        QCOMPARE(md5Of(output), before);
+        QVERIFY(partsIn(work.path()).isEmpty());
     }
 
     // A list whose directives only a copy can follow is copied as FFmpeg reads it, or refused by name.

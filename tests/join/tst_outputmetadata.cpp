@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace JoinedFileHarness;
 
@@ -395,6 +396,162 @@ private slots:
         QCOMPARE(pictures, coverExpected ? 1 : 0);
         if (coverExpected)
             QCOMPARE(pictureDigest(output), coverDigest(family));
+    }
+
+    // Tags and chapter titles that hold every character an FFMETADATA1 file escapes ('=', ';', '#', '\\' and
+    // line breaks), at the start and at the end of a value, come out as they went in, in every format that
+    // holds tags, by re-encoding and by stream copy: a value that ends in a backslash swallows nothing.
+    void everyCharacterSurvives_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("family"); // of the sources
+        QTest::addColumn<bool>("copy");
+        for (const QString& format : OutputFormats::names()) {
+            if (!kHolds.value(format).tags.isEmpty())
+                QTest::addRow("%s re-encoded", qPrintable(format))
+                    << format << QStringLiteral("mp3") << false;
+        }
+        QTest::newRow("MP3 by stream copy") << "MP3"
+                                            << "mp3" << true;
+        QTest::newRow("M4A by stream copy") << "M4A"
+                                            << "m4a" << true;
+        QTest::newRow("OGG by stream copy") << "OGG"
+                                            << "ogg" << true;
+    }
+
+    void everyCharacterSurvives()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, family);
+        QFETCH(bool, copy);
+        const QString endsInBackslash = QStringLiteral("Ripped to D:\\Music\\");
+        const QString everyEscape = QStringLiteral("one=1;two#2\\three\nfour\r\nfive\rsix");
+        const QString titles[] = {QStringLiteral("Part one \\"), QStringLiteral("#hash; \\\n")};
+        // The third source has no title: its chapter is named after its file.
+        const QString thirdName = QStringLiteral("03 x=y;z#w\\");
+        const Family kind = kFamilies.value(family);
+        const QString folder = m_dir.filePath(QStringLiteral("special ") + family);
+        QVERIFY(QDir().mkpath(folder));
+        const QList<QStringList> tags{
+            {QStringLiteral("title=") + titles[0], QStringLiteral("album=") + everyEscape,
+             QStringLiteral("comment=") + endsInBackslash, QStringLiteral("artist=;leading semicolon")},
+            {QStringLiteral("title=") + titles[1], QStringLiteral("composer=\\"),
+             QStringLiteral("genre=Jazz"), QStringLiteral("date==1999")},
+            {QStringLiteral("album_artist=\\;\\=\\#")},
+        };
+        const QStringList names{QStringLiteral("01"), QStringLiteral("02"), thirdName};
+        QStringList paths;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString path = folder + QLatin1Char('/') + names[i] + QLatin1Char('.') + kind.extension;
+            if (!QFile::exists(path)) {
+                const Run made = makeSource(path, 0.6, 440 + 110 * i, kind.codecArgs, kind.rate, tags[i]);
+                QVERIFY2(made.ok, qPrintable(made.errors));
+            }
+            paths << path;
+        }
+        const QMap<QString, QString> joinedTags{
+            {QStringLiteral("title"), everyEscape},
+            {QStringLiteral("album"), everyEscape},
+            {QStringLiteral("comment"), endsInBackslash},
+            {QStringLiteral("artist"), QStringLiteral(";leading semicolon")},
+            {QStringLiteral("composer"), QStringLiteral("\\")},
+            {QStringLiteral("genre"), QStringLiteral("Jazz")},
+            {QStringLiteral("date"), QStringLiteral("=1999")},
+            {QStringLiteral("album_artist"), QStringLiteral("\\;\\=\\#")}};
+
+        const QString output =
+            m_dir.filePath(QStringLiteral("special %1.%2")
+                               .arg(QString::fromLatin1(QTest::currentDataTag()), format.toLower()));
+        const JoinOutcome joined =
+            JoinedFileHarness::join(paths, output, {!copy, outputFormat(format), true}, m_dir.path());
+        QVERIFY2(joined.kind == JoinOutcome::Kind::Joined, qPrintable(joined.message + joined.log));
+        const QJsonObject probed = probe(output);
+
+        const Holds holds = kHolds.value(format);
+        const QMap<QString, QString> read = tagsRead(probed);
+        for (auto it = joinedTags.cbegin(); it != joinedTags.cend(); ++it) {
+            if (holds.tags.contains(it.key()))
+                QCOMPARE(read.value(it.key()), it.value());
+        }
+        const QList<ChapterRead> chapters = chaptersOf(probed);
+        if (holds.chapters == Chapters::None) {
+            QVERIFY(chapters.isEmpty());
+            return;
+        }
+        QCOMPARE(chapters.size(), 3);
+        QCOMPARE(chapters[0].title, titles[0]);
+        QCOMPARE(chapters[1].title, titles[1]);
+        QCOMPARE(chapters[2].title, thirdName);
+    }
+
+    // Joins that pass the system's limit on a program's arguments (128 KiB for one, about 2 MiB in all) when
+    // their tags or chapter titles are arguments: a comment of 200 KiB, and 10,000 sources with names of 200
+    // characters, one chapter each.
+    void bigJoins_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("sources");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<int>("commentBytes");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("a 200 KiB comment, by stream copy") << "MP3"
+                                                           << "mp3" << 2 << 20 << 200 * 1024 << true;
+        QTest::newRow("a 200 KiB comment, re-encoded") << "MP3"
+                                                       << "mp3" << 2 << 20 << 200 * 1024 << false;
+        // (FFmpeg 5.1 writes an MP3 chapter of a long title with a size its own reader misreads.)
+        QTest::newRow("10,000 sources with long names, by stream copy")
+            << "WEBM"
+            << "opus" << 10000 << 200 << 0 << true;
+    }
+
+    void bigJoins()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, family);
+        QFETCH(int, sources);
+        QFETCH(int, nameLength);
+        QFETCH(int, commentBytes);
+        QFETCH(bool, copy);
+        const Family kind = kFamilies.value(family);
+        const QString folder =
+            m_dir.filePath(QStringLiteral("big %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(folder));
+        // One short source with the comment, given as a metadata file (as an argument it could not be), under
+        // every source's name.
+        const QString comment = QStringLiteral("Notes: ") + QString(commentBytes, QLatin1Char('n'));
+        const QString tone = folder + QLatin1String("/tone.") + kind.extension;
+        QVERIFY(makeSource(tone, 0.1, 500, kind.codecArgs, kind.rate).ok);
+        const QString tagged = folder + QLatin1String("/tagged.") + kind.extension;
+        const QString metadata = folder + QLatin1String("/metadata.txt");
+        TestFiles::writeAll(metadata, ";FFMETADATA1\ncomment=" + comment.toUtf8() + '\n');
+        const Run made = ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-f"),
+                                 QStringLiteral("ffmetadata"), QStringLiteral("-i"), metadata,
+                                 QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map_metadata"),
+                                 QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("copy"), tagged});
+        QVERIFY2(made.ok, qPrintable(made.errors));
+        QStringList paths;
+        QStringList titles;
+        for (int i = 0; i < sources; ++i) {
+            const QString title = QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) +
+                                  QString(nameLength - 6, QLatin1Char('t'));
+            paths << folder + QLatin1Char('/') + title + QLatin1Char('.') + kind.extension;
+            titles << title;
+            QVERIFY(::link(QFile::encodeName(tagged).constData(),
+                           QFile::encodeName(paths.last()).constData()) == 0);
+        }
+
+        const QString output = folder + QLatin1String("/joined.") + format.toLower();
+        const JoinOutcome joined =
+            JoinedFileHarness::join(paths, output, {!copy, outputFormat(format), true}, m_dir.path());
+        QVERIFY2(joined.kind == JoinOutcome::Kind::Joined,
+                 qPrintable(joined.message + joined.log.left(2000)));
+        const QJsonObject probed = probe(output);
+        QCOMPARE(tagsRead(probed).value(QStringLiteral("comment")), comment);
+        const QList<ChapterRead> chapters = chaptersOf(probed);
+        QCOMPARE(chapters.size(), sources);
+        for (int i = 0; i < sources; ++i)
+            QCOMPARE(chapters[i].title, titles[i]);
     }
 
     // A picture a format cannot take as it is becomes a PNG; one it can stays as it was.
