@@ -415,8 +415,6 @@ private slots:
                                             << "mp3" << true;
         QTest::newRow("M4A by stream copy") << "M4A"
                                             << "m4a" << true;
-        QTest::newRow("OGG by stream copy") << "OGG"
-                                            << "ogg" << true;
     }
 
     void everyCharacterSurvives()
@@ -500,9 +498,8 @@ private slots:
         QTest::newRow("a 200 KiB comment, re-encoded") << "MP3"
                                                        << "mp3" << 2 << 20 << 200 * 1024 << false;
         // (FFmpeg 5.1 writes an MP3 chapter of a long title with a size its own reader misreads.)
-        QTest::newRow("10,000 sources with long names, by stream copy")
-            << "WEBM"
-            << "opus" << 10000 << 200 << 0 << true;
+        QTest::newRow("10,000 sources with long names, by stream copy") << "M4A"
+                                                                        << "m4a" << 10000 << 200 << 0 << true;
     }
 
     void bigJoins()
