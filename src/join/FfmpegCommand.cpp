@@ -29,10 +29,15 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
     // Every line of the log carries its level (ProcessLog); the progress reports stay, at info level. With
     // more than one input (the cover's source, the metadata file), FFmpeg 5.1 reads each on a thread of its
     // own and hands every packet over through a queue, of 8 packets unless asked: a copy of 200 one-minute
-    // MP3 files then took 2.4 times the processor time of a single input, and 1.5 times with 1024.
-    QStringList args = words("-nostdin -loglevel level+info -y -thread_queue_size 1024 -f concat -safe 0 -i");
-    args << FfmpegUrl::forFile(listFile);
-    args += metadata.inputArguments(metadataFile);
+    // MP3 files then took 2.4 times the processor time of a single input, and 1.5 times with 1024. Asked for
+    // a queue, it reads even a single input that way (1.6 times), so only several inputs ask.
+    const QStringList moreInputs = metadata.inputArguments(metadataFile);
+    QStringList args = words("-nostdin -loglevel level+info -y");
+    if (!moreInputs.isEmpty())
+        args << QStringLiteral("-thread_queue_size") << QStringLiteral("1024");
+    args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
+         << QStringLiteral("-i") << FfmpegUrl::forFile(listFile);
+    args += moreInputs;
     args += words("-c copy");
     args += metadata.outputArguments(metadataFile);
     args += listOptions;

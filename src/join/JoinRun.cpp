@@ -274,7 +274,9 @@ void JoinRun::startCopy()
         QString error;
         const QByteArray contents =
             timeline ? timeline->listContents(m_request.sources) : ConcatList::contents(m_request.sources);
-        if (!writeOwnList(contents, &error)) {
+        const QByteArray chapterLines =
+            m_metadata->fitsInArguments() ? m_metadata->chapterLines() : QByteArray();
+        if (!writeOwnList(contents + chapterLines, &error)) {
             fail(tr("The list of files to join cannot be written to %1:\n%2")
                      .arg(QDir::toNativeSeparators(m_request.listFolder), error));
             return;
@@ -291,7 +293,8 @@ void JoinRun::startCopy()
                                                   : -1);
     }
     m_warnings += JoinNotes::sourceShapes(m_request.sources, m_facts, copied);
-    if (m_metadata->needsFile() && !writeMetadata())
+    // Small tags and chapter titles go as arguments: one more input would slow the copy down.
+    if (m_metadata->needsFile() && !m_metadata->fitsInArguments() && !writeMetadata())
         return;
     m_stage = Stage::Copying;
     startFfmpeg(FfmpegCommand::copyArguments(list, m_temp.path(), m_muxer, *m_metadata, metadataFileName(),
@@ -310,7 +313,8 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
-    if (m_metadata->needsFile() && !writeMetadata())
+    // Small tags and chapter titles go as arguments: one more input would slow the copy down.
+    if (m_metadata->needsFile() && !m_metadata->fitsInArguments() && !writeMetadata())
         return;
     const ReencodeSetup setup = reencodeSetup(
         m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,

@@ -140,6 +140,54 @@ bool OutputMetadata::needsFile() const
     return !tags().isEmpty() || !chapters().isEmpty();
 }
 
+bool OutputMetadata::fitsInArguments() const
+{
+    // Far below the system's limits (128 KiB for one argument, about 2 MiB for all with the environment).
+    constexpr qsizetype kArgumentBytes = 32 * 1024;
+    qsizetype bytes = 0;
+    const QMap<QString, QString> carried = tags();
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+        bytes += it.key().size() + it.value().toUtf8().size() + 16;
+    for (const Chapter& chapter : chapters())
+        bytes += chapter.title.toUtf8().size() + 48;
+    return bytes <= kArgumentBytes;
+}
+
+QByteArray OutputMetadata::chapterLines() const
+{
+    if (m_capabilities.chapters != ChapterStyle::Native || m_sampleRate <= 0)
+        return {};
+    QByteArray lines;
+    const auto seconds = [this](qint64 samples) {
+        return QByteArray::number(double(samples) / m_sampleRate, 'f', 6);
+    };
+    const QList<Chapter> marks = chapters();
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        lines += "chapter " + QByteArray::number(i) + ' ' + seconds(marks[i].start) + ' ' +
+                 seconds(marks[i].end) + "\r\n";
+    return lines;
+}
+
+QStringList OutputMetadata::tagArguments() const
+{
+    QStringList args;
+    const QMap<QString, QString> carried = tags();
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it)
+        args << QStringLiteral("-metadata") << it.key() + QLatin1Char('=') + it.value();
+    const QList<Chapter> marks = chapters();
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (m_capabilities.chapters == ChapterStyle::Native) {
+            args << QStringLiteral("-metadata:c:%1").arg(i) << QLatin1String("title=") + marks[i].title;
+        } else if (m_capabilities.chapters == ChapterStyle::VorbisComment) {
+            const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            args << QStringLiteral("-metadata")
+                 << key + QLatin1Char('=') + vorbisChapterTime(marks[i].start, m_sampleRate)
+                 << QStringLiteral("-metadata") << key + QLatin1String("NAME=") + marks[i].title;
+        }
+    }
+    return args;
+}
+
 QByteArray OutputMetadata::metadataText() const
 {
     QString text = QStringLiteral(";FFMETADATA1\n");
@@ -190,12 +238,18 @@ QStringList OutputMetadata::outputArguments(const QString& metadataFile) const
     }
     // The file's tags and chapters (their titles with them), or none; and no stream's own tags from the
     // sources (Ogg and Opus keep a file's title and track number there).
-    const QString fromFile =
-        metadataFile.isEmpty() ? QStringLiteral("-1") : QString::number(cover >= 0 ? kCoverInput + 1 : 1);
     const bool native = m_capabilities.chapters == ChapterStyle::Native && !chapters().isEmpty();
-    args << QStringLiteral("-map_metadata") << fromFile << QStringLiteral("-map_metadata:s")
-         << QStringLiteral("-1") << QStringLiteral("-map_chapters")
-         << (native ? fromFile : QStringLiteral("-1"));
+    if (metadataFile.isEmpty()) {
+        args << QStringLiteral("-map_metadata") << QStringLiteral("-1") << QStringLiteral("-map_metadata:s")
+             << QStringLiteral("-1") << QStringLiteral("-map_chapters")
+             << (native ? QStringLiteral("0") : QStringLiteral("-1"));
+        args += tagArguments();
+    } else {
+        const QString fromFile = QString::number(cover >= 0 ? kCoverInput + 1 : 1);
+        args << QStringLiteral("-map_metadata") << fromFile << QStringLiteral("-map_metadata:s")
+             << QStringLiteral("-1") << QStringLiteral("-map_chapters")
+             << (native ? fromFile : QStringLiteral("-1"));
+    }
     args += m_capabilities.muxerOptions;
     return args;
 }

@@ -13,13 +13,15 @@
 // the first source's cover, in the form each output format can hold them; and the FFmpeg arguments that write
 // them.
 //
-// The tags and chapters go to FFmpeg in an FFMETADATA1 file (metadataText()), one more input, never as
-// arguments: a long comment or thousands of chapter titles would pass the system's limit on a program's
-// arguments. The cover goes as the source that holds it (only its picture stream is mapped). Each input
-// beyond the first costs FFmpeg 5.1 a thread and a lock per packet, so neither is added when there is nothing
-// to carry. A re-encoding join learns where each source begins only as it decodes them, so its chapters are
-// added afterwards, by a stream copy of the encoded file with the metadata file as its second input
-// (chapterPassArguments()).
+// The tags and chapters go to FFmpeg in an FFMETADATA1 file (metadataText()), one more input: a long comment
+// or thousands of chapter titles would pass the system's limit on a program's arguments. A stream copy whose
+// tags and chapter titles are small (fitsInArguments()) takes them as arguments and its chapters as lines of
+// its list instead, since one more input costs FFmpeg 5.1 a thread and a lock per packet (a copy of 200
+// one-minute MP3 files: 1.5 times FFmpeg's own time with the file, 1.04 without). The cover goes as the
+// source that holds it (only its picture stream is mapped). Each input beyond the first costs FFmpeg 5.1 a
+// thread and a lock per packet, so neither is added when there is nothing to carry. A re-encoding join learns
+// where each source begins only as it decodes them, so its chapters are added afterwards, by a stream copy of
+// the encoded file with the metadata file as its second input (chapterPassArguments()).
 class OutputMetadata final
 {
 public:
@@ -62,13 +64,18 @@ public:
 
     // Whether the output takes anything from the metadata file: tags, or chapters.
     bool needsFile() const;
+    // Whether the tags and chapter titles are small enough to go as arguments (a few KiB as a rule).
+    bool fitsInArguments() const;
+    // The chapters as "chapter" lines of the concat list, for a copy whose metadata goes as arguments.
+    QByteArray chapterLines() const;
     // The FFMETADATA1 text: the tags, and the chapters as the format takes them.
     QByteArray metadataText() const;
     // The inputs after the one that brings the audio: the cover's source, when there is a cover, then the
     // metadata file, unless `metadataFile` is empty.
     QStringList inputArguments(const QString& metadataFile) const;
     // The output options for those inputs: the audio of input 0 and the cover mapped (the audio first), no
-    // tag of any source, and the tags and chapters of the metadata file, when there is one.
+    // tag of any source, and the tags and chapters of the metadata file, when there is one; without one, the
+    // tags and chapter titles as arguments and the chapters from input 0 (its chapterLines()).
     QStringList outputArguments(const QString& metadataFile) const;
 
     // What follows `-i ENCODED_FILE` in the pass that adds the chapters: the metadata file (tags and
@@ -79,6 +86,8 @@ public:
     static QString vorbisChapterTime(qint64 samples, int sampleRate);
 
 private:
+    QStringList tagArguments() const;
+
     Capabilities m_capabilities;
     QStringList m_paths;
     QList<AudioFacts> m_facts;

@@ -203,6 +203,33 @@ private slots:
                  command != QLatin1String("encoder"));
     }
 
+    // A copy is fastest from its list alone: small tags and chapter titles go as arguments (each a value of
+    // its own option, so none is read as an option) and the chapters as lines of the list; large ones need
+    // the metadata file.
+    void smallTagsOfACopyGoAsArguments()
+    {
+        QList<AudioFacts> facts(2);
+        facts[0].tags.insert(QStringLiteral("title"), QStringLiteral("-y"));
+        OutputMetadata metadata(QStringLiteral("mp3"),
+                                {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/-i.mp3")}, facts);
+        metadata.setChapters({0, 44100}, 88200, 44100);
+        QVERIFY(metadata.fitsInArguments());
+        const QStringList args =
+            FfmpegCommand::copyArguments(QStringLiteral("/d/list.txt"), QStringLiteral("/o/x.mp3"),
+                                         QStringLiteral("mp3"), metadata, QString(), {});
+        QCOMPARE(args.count(QStringLiteral("-i")), 1);
+        QVERIFY(!args.contains(QStringLiteral("-thread_queue_size")));
+        QCOMPARE(valuesOf(args, QStringLiteral("-metadata")), QStringList{QStringLiteral("title=-y")});
+        QCOMPARE(valuesOf(args, QStringLiteral("-metadata:c:1")), QStringList{QStringLiteral("title=-i")});
+        QCOMPARE(valuesOf(args, QStringLiteral("-map_chapters")), QStringList{QStringLiteral("0")});
+        QCOMPARE(metadata.chapterLines(),
+                 QByteArray("chapter 0 0.000000 1.000000\r\nchapter 1 1.000000 2.000000\r\n"));
+
+        facts[0].tags.insert(QStringLiteral("comment"), QString(200 * 1024, QLatin1Char('x')));
+        QVERIFY(!OutputMetadata(QStringLiteral("mp3"), {QStringLiteral("/m/a.mp3")}, facts.mid(0, 1))
+                     .fitsInArguments());
+    }
+
     void concatListFormat()
     {
         const QStringList paths{QStringLiteral("/music/it's Joe's.mp3"),
