@@ -149,6 +149,12 @@ private:
     QByteArray decodeOnce(const QString& file, const QString& rawFormat, const QStringList& options = {});
     // The bytes of a 20 s noise file made with `codec` under the extension, before any damage.
     QByteArray pristine(const QString& codec, const QString& extension);
+    // Three seconds of a tone in FLAC, made once, to surround a damaged source.
+    QString goodTone()
+    {
+        return makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
+                        {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    }
 };
 
 QString TestPcmJoin::makeOnce(const QString& name, const QString& lavfi, const QStringList& options)
@@ -903,9 +909,7 @@ void TestPcmJoin::damagedSourceIsCarriedThrough()
     QFETCH(QString, damage);
     QFETCH(double, nearSecond);
 
-    const QString good =
-        makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
-                 {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString good = goodTone();
     const QString bad = path(broken);
     // Every row that damages a file of one kind damages its own copy of the same one.
     QByteArray bytes = pristine(codec, QFileInfo(broken).suffix());
@@ -971,9 +975,7 @@ void TestPcmJoin::undecodableSourceStopsTheJoin()
     QFETCH(QString, damage);
     QFETCH(QString, reason);
 
-    const QString good =
-        makeOnce(QStringLiteral("good.flac"), QStringLiteral("sine=frequency=440:duration=3"),
-                 {QStringLiteral("-c:a"), QStringLiteral("flac")});
+    const QString good = goodTone();
     const QString bad = path(broken);
     QByteArray bytes = damage == QLatin1String("garbage") ? QByteArray(4000, 'x')
                                                           : pristine(codec, QFileInfo(broken).suffix());
