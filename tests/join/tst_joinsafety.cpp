@@ -549,8 +549,10 @@ private slots:
         QTest::newRow("a full path from a folder with # in its name")
             << "a#b" << QByteArray("file '@/one.ogg'\n") << 0 << QStringList{one};
         // FFmpeg ends the line at the NUL and reads a second file a person does not see.
-        QTest::newRow("a NUL byte") << "" << QByteArray("file one.ogg \0file two.ogg\n", 30) << 1
-                                    << QStringList();
+        QTest::newRow("a NUL byte") << ""
+                                    << QByteArray("file one.ogg \0file two.ogg\n",
+                                                  sizeof "file one.ogg \0file two.ogg\n" - 1)
+                                    << 1 << QStringList();
         QTest::newRow("not UTF-8") << "" << QByteArray("file one.ogg\nfile '\xff.ogg'\n") << 2
                                    << QStringList();
         QTest::newRow("a name FFmpeg takes for an address")
