@@ -98,6 +98,9 @@ fuzz)
     configure_sanitized
     cmake --build "$build_dir" --target fuzz-targets
     sanitizer_options
+    # AddressSanitizer keeps freed blocks aside (256 MB by default) to catch their use; over a minute of
+    # inputs that alone would bring a target near the limit below, which is meant for what an input takes.
+    export ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=32
     seconds=${CHAINWAVE_FUZZ_SECONDS:-60}
     failed=()
     for seeds in tests/fuzz/corpus/*/; do
