@@ -313,8 +313,7 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
-    // Small tags and chapter titles go as arguments: one more input would slow the copy down.
-    if (m_metadata->needsFile() && !m_metadata->fitsInArguments() && !writeMetadata())
+    if (m_metadata->needsFile() && !writeMetadata())
         return;
     const ReencodeSetup setup = reencodeSetup(
         m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
