@@ -82,7 +82,7 @@ struct LibAv
 
     // The largest single block the libraries may allocate. A hostile header can ask for gigabytes (a WAV
     // file's tag chunk declaring 2 GB, a picture of absurd size); capped, it is refused after costing at most
-    // this much, while no real file needs a tenth of it.
+    // this much. The largest real need is an MP4 file's index: about 150 MB for a 40-hour audiobook.
     static constexpr size_t kMaxAllocationBytes = size_t(256) << 20;
 
     // avformat_open_input on a local file, for a context allocated by avformat_alloc_context (freed, and
