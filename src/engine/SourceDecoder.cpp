@@ -6,8 +6,6 @@
 #include "PcmConverter.h"
 #include "Translation.h"
 
-#include <QFileInfo>
-
 namespace {
 
 CHAINWAVE_DECLARE_TR_FUNCTIONS(SourceDecoder)
@@ -50,11 +48,6 @@ SourceDecoder::Ending SourceDecoder::decode(const QString& path, PcmSink& sink)
             m_damage.firstError = errors.any() ? errors.first() : m_av.errorText(code);
     };
 
-    // A pipe or a device would be waited on for ever: only regular files are opened.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        m_error = tr("it is not a regular file");
-        return Ending::Failed;
-    }
     const auto packet = libAvOwn<PacketPointer>(m_av, m_av.av_packet_alloc());
     const auto frame = libAvOwn<FramePointer>(m_av, m_av.av_frame_alloc());
     auto input = libAvOwn<InputContextPointer>(m_av, m_av.avformat_alloc_context());

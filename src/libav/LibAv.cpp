@@ -4,6 +4,8 @@
 #include "LibAvErrors.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -116,6 +118,11 @@ Loaded load()
 
 int LibAv::openLocalFile(AVFormatContext*& context, const QString& path) const
 {
+    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+        avformat_free_context(context);
+        context = nullptr;
+        return kNotRegularFile;
+    }
     // The context frees the list with itself.
     context->protocol_whitelist = av_strdup("file");
     if (!context->protocol_whitelist) {
@@ -128,6 +135,8 @@ int LibAv::openLocalFile(AVFormatContext*& context, const QString& path) const
 
 QString LibAv::errorText(int code) const
 {
+    if (code == kNotRegularFile)
+        return QCoreApplication::translate("LibAv", "it is not a regular file");
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);

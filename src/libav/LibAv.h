@@ -87,8 +87,10 @@ struct LibAv
 
     // avformat_open_input on a local file, for a context allocated by avformat_alloc_context (freed, and
     // `context` set to null, on failure). Only the file protocol is allowed, there and in whatever the file
-    // names: a "media file" that is really a playlist cannot make the program fetch anything.
+    // names: a "media file" that is really a playlist cannot make the program fetch anything. Only a regular
+    // file is opened (kNotRegularFile otherwise): a pipe or a device would be waited on for ever.
     int openLocalFile(AVFormatContext*& context, const QString& path) const;
+    static constexpr int kNotRegularFile = FFERRTAG('N', 'R', 'E', 'G');
 
     // The words for one of FFmpeg's error codes ("Invalid data found when processing input").
     QString errorText(int code) const;

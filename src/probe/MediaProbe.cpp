@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -454,12 +453,6 @@ AudioFacts probe(const QString& path, TagReading tags)
 
 AudioFacts read(const QString& path, ReadingDepth depth)
 {
-    // A pipe or a device would be waited on for ever: only regular files are opened.
-    if (const QFileInfo info(path); info.exists() && !info.isFile()) {
-        AudioFacts facts;
-        facts.error = QCoreApplication::translate("MediaProbe", "it is not a regular file");
-        return facts;
-    }
     QString error;
     const LibAv* av = LibAv::get(&error);
     const InputContextPointer context = av ? openInput(*av, path, error) : InputContextPointer();

@@ -4,7 +4,6 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 #include <QVariantMap>
 #include <QXmlStreamReader>
@@ -41,6 +40,27 @@ public slots:
         notes.append({appName, icon, summary, body, hints, timeout});
         return uint(notes.size());
     }
+};
+
+// The recorder as the desktop's notification service on the bus at `address`, for as long as this lives.
+struct ServiceOnBus
+{
+    ServiceOnBus(const QString& address, NotificationRecorder& recorder)
+        : connection(QDBusConnection::connectToBus(address, QStringLiteral("service")))
+    {
+        registered = connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                               QDBusConnection::ExportAllSlots) &&
+                     connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~ServiceOnBus()
+    {
+        connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    }
+    Q_DISABLE_COPY_MOVE(ServiceOnBus)
+
+    QDBusConnection connection;
+    bool registered = false;
 };
 
 } // namespace
@@ -86,16 +106,10 @@ private slots:
 
     void theServiceIsToldSummaryBodyAndWhoSends()
     {
-        QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("service"));
         NotificationRecorder recorder;
         recorder.capabilities = QStringList{QStringLiteral("body"), QStringLiteral("body-markup")};
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportAllSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        const auto unregister = qScopeGuard([&service] {
-            service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("service"));
-        });
+        const ServiceOnBus service(m_address, recorder);
+        QVERIFY(service.registered);
 
         DesktopShell shell;
         shell.notify(QStringLiteral("Files joined"), QStringLiteral("mix.mp3 is ready."));
@@ -125,15 +139,9 @@ private slots:
     void namesAreShownAsTheyAre()
     {
         QFETCH(QString, text);
-        QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("service"));
         NotificationRecorder recorder;
-        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
-                                       QDBusConnection::ExportAllSlots));
-        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        const auto unregister = qScopeGuard([&service] {
-            service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            QDBusConnection::disconnectFromBus(QStringLiteral("service"));
-        });
+        const ServiceOnBus service(m_address, recorder);
+        QVERIFY(service.registered);
         DesktopShell shell;
 
         recorder.capabilities = QStringList{QStringLiteral("body"), QStringLiteral("body-markup")};
