@@ -533,7 +533,9 @@ private slots:
         if (method == QLatin1String("copy"))
             QCOMPARE(lines.takeFirst(), copyLine);
         else if (method == QLatin1String("re-encode"))
-            QVERIFY2(lines.value(0).startsWith(reencodeLine), qPrintable(r.errors));
+            // The reason, without the advice a refusal gives.
+            QVERIFY2(lines.value(0).startsWith(reencodeLine) && !lines.value(0).contains(QLatin1String("--")),
+                     qPrintable(r.errors));
         else
             QVERIFY2(!r.errors.contains(copyLine) && !r.errors.contains(reencodeLine), qPrintable(r.errors));
         if (said.isEmpty())
