@@ -495,6 +495,9 @@ private slots:
         QTest::newRow("--copy asked for is not announced")
             << QStringList{QStringLiteral("--copy"), QStringLiteral("--chapters")} << "copied.mp3" << 0
             << "mp3" << 4.0 << 3 << QString() << silence;
+        QTest::newRow("--copy into a lossless format says it encodes")
+            << QStringList{QStringLiteral("--copy"), QStringLiteral("--format=WAV")} << "copied.wav" << 0
+            << "pcm_s16le" << 4.0 << 0 << "re-encode" << QStringLiteral("WAV files are always encoded");
         QTest::newRow("a copy that cannot be made names the option")
             << QStringList{QStringLiteral("--copy")} << "refused.ogg" << 1 << QString() << 0.0 << 0
             << QString() << QStringLiteral("Use --reencode");
