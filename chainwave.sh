@@ -84,7 +84,8 @@ test)
     # The benchmarks are built too (not run), so that a change cannot leave them uncompilable unseen.
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
     configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_BUILD_BENCH=ON -DCHAINWAVE_WERROR=ON
-    ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+    # Two at a time, as most tests wait on FFmpeg or on files.
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j2
     ;;
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}"
