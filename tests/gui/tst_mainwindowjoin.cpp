@@ -9,11 +9,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
