@@ -131,13 +131,31 @@ private:
 
     bool m_accessTimesShowReads = false;
 
-    Run run(const QStringList& arguments, const QString& folder = {},
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    static QProcessEnvironment withoutDisplay(QProcessEnvironment env)
     {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        return runWith(env, arguments, folder);
+        return env;
+    }
+
+    // The program's environment: without a display, or with `server`'s (started here) for a window.
+    bool environmentFor(bool display, XvfbServer& server, QProcessEnvironment* env) const
+    {
+        *env = withoutDisplay(QProcessEnvironment::systemEnvironment());
+        if (!display)
+            return true;
+        if (!server.start())
+            return false;
+        *env = server.environment();
+        env->insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        return true;
+    }
+
+    Run run(const QStringList& arguments, const QString& folder = {},
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        return runWith(withoutDisplay(env), arguments, folder);
     }
 
     Run runWith(const QProcessEnvironment& env, const QStringList& arguments, const QString& folder)
@@ -320,15 +338,8 @@ private slots:
         const QString output = m_work.filePath(QStringLiteral("signalled.mp3"));
         QProcess process;
         XvfbServer server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (display) {
-            QVERIFY2(server.start(), qPrintable(server.errorString()));
-            env = server.environment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        }
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(display, server, &env), qPrintable(server.errorString()));
         process.setProcessEnvironment(env);
         process.start(program(), {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
@@ -384,15 +395,8 @@ private slots:
         writeAll(output, "the user's own file");
 
         XvfbServer server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (display) {
-            QVERIFY2(server.start(), qPrintable(server.errorString()));
-            env = server.environment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        }
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(display, server, &env), qPrintable(server.errorString()));
         LeasedFile lease(held);
         QVERIFY(lease.isHeld());
         QProcess process;
@@ -681,9 +685,8 @@ private slots:
     void withADisplayASuccessfulJoinClosesTheWindow()
     {
         XvfbServer server;
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        QProcessEnvironment env = server.environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(true, server, &env), qPrintable(server.errorString()));
         const QString output = m_work.filePath(QStringLiteral("with display.mp3"));
         const Run r = runWith(env, {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output}, {});
         QCOMPARE(r.exitCode, 0);

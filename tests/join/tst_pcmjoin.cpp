@@ -128,7 +128,7 @@ private slots:
     void missingFfmpegIsReported();
     void cancelEndsEveryProcess_data();
     void cancelEndsEveryProcess();
-    void aStopDoesNotWaitForTheLibraries_data();
+    void aStopDoesNotWaitForTheLibraries_data() { cancelEndsEveryProcess_data(); }
     void aStopDoesNotWaitForTheLibraries();
 
 private:
@@ -1124,13 +1124,6 @@ void TestPcmJoin::cancelEndsEveryProcess()
     QCOMPARE(threadCount(), threadsBefore); // the join's and the decoding's threads have ended
     QTest::qWait(200);
     QCOMPARE(finished.size(), destroy ? 0 : 1);
-}
-
-void TestPcmJoin::aStopDoesNotWaitForTheLibraries_data()
-{
-    QTest::addColumn<bool>("destroy"); // end by destroying the object rather than cancel()
-    QTest::newRow("cancel") << false;
-    QTest::newRow("destroy") << true;
 }
 
 // FFmpeg's libraries may be in a call that nothing interrupts: here the decoding's open() of a source whose
