@@ -18,13 +18,13 @@ public:
     WorkerLink(const WorkerLink&) = delete;
     WorkerLink& operator=(const WorkerLink&) = delete;
 
-    // Calls `post(target)` while the target is linked, under the lock: the target cannot go meanwhile. Meant
+    // Calls `call(target)` while the target is linked, under the lock: the target cannot go meanwhile. Meant
     // for queueing a call to the target's thread, not for work.
-    template<class Post> void post(Post&& post)
+    template<class Call> void post(Call&& call)
     {
         const std::lock_guard lock(m_lock);
         if (m_target)
-            post(m_target);
+            call(m_target);
     }
 
     // The work's last step: nothing of the target is touched after it.
