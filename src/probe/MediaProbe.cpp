@@ -56,8 +56,16 @@ QByteArray decoderSetupOf(AVCodecID codec, const uint8_t* data, int size)
     }
 }
 
-// Opens the file and reads its streams; nothing, with the reason in `error`, when that fails.
-InputContextPointer openInput(const LibAv& av, const QString& path, QString& error)
+// FFmpeg's interrupt callback for an Abandoned.
+int abandonedNow(void* abandoned)
+{
+    return (*static_cast<const Abandoned*>(abandoned))() ? 1 : 0;
+}
+
+// Opens the file and reads its streams; nothing, with the reason in `error`, when that fails. The context
+// asks `abandoned`, when set, for as long as it lives.
+InputContextPointer openInput(const LibAv& av, const QString& path, QString& error,
+                              const Abandoned& abandoned = {})
 {
     AVFormatContext* raw = av.avformat_alloc_context();
     if (!raw) {
@@ -65,6 +73,8 @@ InputContextPointer openInput(const LibAv& av, const QString& path, QString& err
         return libAvOwn<InputContextPointer>(av, nullptr);
     }
     raw->max_analyze_duration = kAnalyzeMicroseconds;
+    if (abandoned)
+        raw->interrupt_callback = {abandonedNow, const_cast<Abandoned*>(&abandoned)};
     int result = av.openLocalFile(raw, path);
     if (result < 0) {
         error = av.errorText(result); // avformat_open_input frees the context on failure
@@ -451,11 +461,11 @@ AudioFacts probe(const QString& path, TagReading tags)
     return read(path, ReadingDepth{tags, false});
 }
 
-AudioFacts read(const QString& path, ReadingDepth depth)
+AudioFacts read(const QString& path, ReadingDepth depth, const Abandoned& abandoned)
 {
     QString error;
     const LibAv* av = LibAv::get(&error);
-    const InputContextPointer context = av ? openInput(*av, path, error) : InputContextPointer();
+    const InputContextPointer context = av ? openInput(*av, path, error, abandoned) : InputContextPointer();
     if (!context) {
         qCDebug(lcProbe).noquote() << "cannot read" << path << "-" << error;
         AudioFacts facts;

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Where a file's audio lies among its packets. Joined by stream copy, files follow one another packet by
@@ -84,8 +85,12 @@ struct ReadingDepth
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path, TagReading tags = TagReading::Skip);
 
+// Asked while a file is read: true when nobody wants the result any more, which ends the reading at FFmpeg's
+// next look (the file's next read, the next packet). Called on the reading thread.
+using Abandoned = std::function<bool()>;
+
 // probe() with what `depth` asks for besides, from one opening of the file.
-AudioFacts read(const QString& path, ReadingDepth depth);
+AudioFacts read(const QString& path, ReadingDepth depth, const Abandoned& abandoned = {});
 
 // Reads the packets of the file's first audio stream (no decoding) to find its CopyTiming; a plain MP3 file's
 // frames are counted from their headers.

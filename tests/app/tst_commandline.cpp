@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "FfmpegStub.h"
+#include "LeasedFile.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "XvfbServer.h"
@@ -80,6 +81,18 @@ bool readsShowInAccessTimes(const QString& folder)
     return shows;
 }
 
+// Whether a running process has `text` among its arguments.
+bool anyProcessNames(const QString& text)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (arguments.open(QIODevice::ReadOnly) && arguments.readAll().contains(QFile::encodeName(text)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The real program joining from its command line, without a display unless a test gives it one.
@@ -118,13 +131,31 @@ private:
 
     bool m_accessTimesShowReads = false;
 
-    Run run(const QStringList& arguments, const QString& folder = {},
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    static QProcessEnvironment withoutDisplay(QProcessEnvironment env)
     {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        return runWith(env, arguments, folder);
+        return env;
+    }
+
+    // The program's environment: without a display, or with `server`'s (started here) for a window.
+    bool environmentFor(bool display, XvfbServer& server, QProcessEnvironment* env) const
+    {
+        *env = withoutDisplay(QProcessEnvironment::systemEnvironment());
+        if (!display)
+            return true;
+        if (!server.start())
+            return false;
+        *env = server.environment();
+        env->insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        return true;
+    }
+
+    Run run(const QStringList& arguments, const QString& folder = {},
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        return runWith(withoutDisplay(env), arguments, folder);
     }
 
     Run runWith(const QProcessEnvironment& env, const QStringList& arguments, const QString& folder)
@@ -307,15 +338,8 @@ private slots:
         const QString output = m_work.filePath(QStringLiteral("signalled.mp3"));
         QProcess process;
         XvfbServer server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (display) {
-            QVERIFY2(server.start(), qPrintable(server.errorString()));
-            env = server.environment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        }
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(display, server, &env), qPrintable(server.errorString()));
         process.setProcessEnvironment(env);
         process.start(program(), {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
@@ -336,6 +360,62 @@ private slots:
         // FFmpeg is gone too (reaped, or a zombie on its way out).
         QTRY_VERIFY(::kill(ffmpeg, 0) != 0 ||
                     readAll(QStringLiteral("/proc/%1/stat").arg(ffmpeg)).contains(") Z "));
+    }
+
+    // A signal ends the program even while FFmpeg's libraries are in a call that nothing interrupts: here an
+    // open() of a source whose opening the test holds back, by the reading of the sources or by the
+    // re-encode's decoding. The program is gone while the test still holds the file: nothing waited for the
+    // thread in open(). The output is as it was, nothing is left beside it, and the encoder is gone.
+    void signalsDoNotWaitForTheLibraries_data()
+    {
+        QTest::addColumn<bool>("decoding"); // held at the decoding rather than at the reading
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("reading, Ctrl+C") << false << false << int(SIGINT);
+        QTest::newRow("decoding, Ctrl+C") << true << false << int(SIGINT);
+        QTest::newRow("decoding, kill, with a window") << true << true << int(SIGTERM);
+    }
+
+    void signalsDoNotWaitForTheLibraries()
+    {
+        QFETCH(bool, decoding);
+        QFETCH(bool, display);
+        QFETCH(int, signal);
+        QTemporaryDir folder(m_work.filePath(QStringLiteral("held XXXXXX")));
+        // The held file comes after one long enough that the encoder is busy when the decoding reaches it.
+        const QString first = folder.filePath(QStringLiteral("long.wav"));
+        const QString held = folder.filePath(QStringLiteral("held.wav"));
+        AudioFixtures::makeTone(first, 60.0);
+        AudioFixtures::makeTone(held, 1.0);
+        const QString list = folder.filePath(QStringLiteral("list.txt"));
+        writeAll(list, "file 'long.wav'\nfile 'held.wav'\n");
+        writeAll(m_program.filePath(QStringLiteral("settings.ini")),
+                 "[Settings]\nReencode=ON\nOutputFormat=MP3\n");
+        const QString output = folder.filePath(QStringLiteral("stopped.mp3"));
+        writeAll(output, "the user's own file");
+
+        XvfbServer server;
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(display, server, &env), qPrintable(server.errorString()));
+        LeasedFile lease(held);
+        QVERIFY(lease.isHeld());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program(), {QStringLiteral("-input"), list, QStringLiteral("-output"), output});
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        if (decoding) {
+            QVERIFY(lease.letOneOpeningThrough(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 60000);
+            QVERIFY(anyProcessNames(folder.filePath(QStringLiteral(".stopped.mp3."))));
+        }
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(lease.isHeld());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        QCOMPARE(readAll(output), QByteArray("the user's own file"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+        QTRY_VERIFY(!anyProcessNames(folder.filePath(QStringLiteral(".stopped.mp3."))));
     }
 
     // An output named as one of the sources, however spelled, is refused and the source left whole.
@@ -605,9 +685,8 @@ private slots:
     void withADisplayASuccessfulJoinClosesTheWindow()
     {
         XvfbServer server;
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        QProcessEnvironment env = server.environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        QProcessEnvironment env;
+        QVERIFY2(environmentFor(true, server, &env), qPrintable(server.errorString()));
         const QString output = m_work.filePath(QStringLiteral("with display.mp3"));
         const Run r = runWith(env, {QStringLiteral("-input"), m_list, QStringLiteral("-output"), output}, {});
         QCOMPARE(r.exitCode, 0);

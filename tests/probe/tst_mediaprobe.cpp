@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
+#include "LeasedFile.h"
 #include "MediaProbe.h"
+#include "ProbeScheduler.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -51,6 +54,19 @@ PacketTiming packetTiming(const QString& path)
     for (const QJsonValue& data : packets.last().toObject().value(QLatin1String("side_data_list")).toArray())
         timing.lastPadding += data.toObject().value(QLatin1String("discard_padding")).toInteger();
     return timing;
+}
+
+// What this process has read so far, from files, pipes and sockets, in bytes.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 // Reading files in-process, on files FFmpeg makes for the test.
@@ -520,6 +536,49 @@ private slots:
             MediaProbe::containerCanHold(MediaProbe::muxerFor(output), codec, 44100, 2);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, holds);
+    }
+
+    // A reading nobody waits for any more (cancelled, or its scheduler gone) stops at FFmpeg's next look
+    // rather than reading the file to its end. The test holds it in open(), abandons it, then lets it go: it
+    // then reads a few kilobytes of a 26 MB file whose copy timing would read every packet, and delivers
+    // nothing.
+    void anAbandonedReadingStops_data()
+    {
+        QTest::addColumn<int>("ending"); // 0: kept, 1: cancelled, 2: the scheduler destroyed
+        QTest::newRow("kept") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("scheduler gone") << 2;
+    }
+
+    void anAbandonedReadingStops()
+    {
+        QFETCH(int, ending);
+        const QString big = file(QStringLiteral("big %1.wav").arg(ending));
+        AudioFixtures::makeTone(big, 300.0);
+        auto scheduler = std::make_unique<ProbeScheduler>();
+        scheduler->setDepth({MediaProbe::TagReading::Read, true});
+        QSignalSpy probed(scheduler.get(), &ProbeScheduler::probed);
+        LeasedFile lease(big);
+        QVERIFY(lease.isHeld());
+        scheduler->request(7, big);
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        if (ending == 1)
+            scheduler->cancelAll();
+        else if (ending == 2)
+            scheduler.reset();
+        const qint64 before = bytesRead();
+        QVERIFY(lease.letOneOpeningThrough(60000)); // once the reading has closed the file
+        const qint64 read = bytesRead() - before;
+        const qint64 size = QFileInfo(big).size();
+        if (ending == 0) {
+            QVERIFY2(read >= size, qPrintable(QString::number(read)));
+            QTRY_COMPARE(probed.size(), 1);
+            QVERIFY(probed.constFirst().at(1).value<AudioFacts>().copyTiming.known);
+        } else {
+            QVERIFY2(read < size / 10, qPrintable(QString::number(read)));
+            QTest::qWait(50);
+            QCOMPARE(probed.size(), 0);
+        }
     }
 };
 
