@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FfmpegCommand.h"
 #include "MediaProbe.h"
 #include "OutputFormats.h"
 #include "PcmFormat.h"
@@ -25,8 +26,8 @@ struct ReencodeSetup
 };
 
 // The engine's start for joining `sources` (with what reading them told, in the same order) into `output`
-// as `format`, written by `muxer` whatever the name's extension, by the FFmpeg program `ffmpeg`. `extra`
-// comes after the encoder's piped input (more inputs, metadata options).
+// as `format` at `quality`, written by `muxer` whatever the name's extension, by the FFmpeg program
+// `ffmpeg`. `extra` comes after the encoder's piped input (more inputs, metadata options).
 ReencodeSetup reencodeSetup(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
                             const OutputFormat& format, const QString& output, const QStringList& extra,
-                            const QString& muxer);
+                            const QString& muxer, const EncoderQuality& quality = {});
