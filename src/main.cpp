@@ -45,13 +45,23 @@ void print(std::FILE* to, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
+// The bit rate and mono saved for `format`.
+EncoderQuality savedQuality(const SettingsStore& settings, const OutputFormat& format)
+{
+    return {RestoredChoices::bitrate(settings, format.displayName()),
+            RestoredChoices::mono(settings, format.displayName())};
+}
+
 // The window's saved choices, as a join without the window uses them.
 JoinOptions savedOptions(const SettingsStore& settings)
 {
     const OutputFormat* format =
         OutputFormats::find(RestoredChoices::outputFormat(settings, OutputFormats::names()));
-    return {RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
-            RestoredChoices::chapters(settings)};
+    JoinOptions options{RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
+                        RestoredChoices::chapters(settings)};
+    options.output.keepSourceChapters = RestoredChoices::keepChapters(settings);
+    options.quality = savedQuality(settings, options.format);
+    return options;
 }
 
 // A join from the command line without a window: no platform, output on standard error.
@@ -82,6 +92,9 @@ int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
         setup.workFolder = context.dataFolder;
         setup.saved = savedOptions(context.settings);
         setup.scanFolder = &FolderScanner::scanFolder;
+        setup.savedQuality = [&settings = context.settings](const OutputFormat& format) {
+            return savedQuality(settings, format);
+        };
         setup.showProgress = isatty(fileno(stderr)) != 0;
         return runScriptJoin(line, setup);
     }

@@ -34,13 +34,20 @@ QString ScriptJoin::usage()
               "  --copy             copy the files' audio as it is\n"
               "  --chapters         one chapter per file, where the format holds chapters\n"
               "  --no-chapters      no chapters\n"
+              "%2"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
               "  --                 every argument after it is a source, whatever it looks like\n"
               "\n"
               "Without --reencode, --copy or the chapter options, the window's saved choices count.\n"
-              "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
-        .arg(OutputFormats::names().join(QStringLiteral(", ")));
+              "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n"
+              "\n"
+              "An audiobook from a folder of MP3 parts, at 64 kbps in mono, with its details, cover and\n"
+              "chapter names:\n"
+              "  chainwave-studio --output book.m4b --reencode --bitrate 64k --mono \\\n"
+              "      --title \"The Book\" --author \"A. Writer\" --narrator \"N. Reader\" --year 2024 \\\n"
+              "      --cover scans/front.jpg --chapter-names names.txt parts/\n")
+        .arg(OutputFormats::names().join(QStringLiteral(", ")), OutputOptions::usage());
 }
 
 QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
@@ -85,6 +92,12 @@ void ScriptJoin::start(const CommandLine& line)
     request.output = QFileInfo(line.output).absoluteFilePath();
     request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
                        line.chapters.value_or(m_setup.saved.chapters)};
+    // What the joined file says and how it sounds.
+    bool usageMistake = false;
+    if (!line.outputOptions.apply(request.options, sources, m_setup.savedQuality, &error, &usageMistake)) {
+        QTimer::singleShot(0, this, [this, error, usageMistake] { end(usageMistake ? 2 : 1, error); });
+        return;
+    }
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;
     m_run.start(request);

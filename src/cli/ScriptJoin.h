@@ -30,6 +30,7 @@ public:
         QString workFolder; // for the join's own files
         JoinOptions saved;  // the window's saved choices; the options given override them for this run
         FolderScan scanFolder;
+        OutputOptions::SavedQuality savedQuality; // the saved bit rate and mono of a format
         std::FILE* errors = stderr;
         bool showProgress = false; // standard error is a terminal
     };
@@ -49,8 +50,9 @@ public:
     static QString usage();
 
 signals:
-    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use never get here: the command
-    // line's parsing answers them.
+    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use are answered by the command
+    // line's parsing, but for those only the sources or the saved format show (2: a file of chapter names
+    // that does not name each source, a bit rate the saved format does not take).
     void finished(int exitCode);
 
 private:
