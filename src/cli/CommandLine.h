@@ -39,7 +39,7 @@ struct CommandLine
     QString output;    // paired form and the form for scripts
     QStringList items; // list form: the arguments as they are; form for scripts: the sources
     // The form for scripts: what the options ask for; nothing where the saved setting counts. The format is
-    // the one --format names, else the one the output's extension names (.m4b is M4A).
+    // the one --format names, else the one the output's extension names.
     const OutputFormat* format = nullptr;
     std::optional<bool> reencode;
     std::optional<bool> chapters;

@@ -32,7 +32,7 @@ QString ScriptJoin::usage()
               "                     it cannot contradict FILE's extension (--format WAV with x.mp3)\n"
               "  --reencode         decode and encode the files anew (needed when they differ)\n"
               "  --copy             copy the files' audio as it is\n"
-              "  --chapters         one chapter per file, where the format holds chapters\n"
+              "  --chapters         chapters (one per file, or a file's own), where the format holds them\n"
               "  --no-chapters      no chapters\n"
               "%2"
               "  --help             show this text\n"
