@@ -14,8 +14,9 @@
 // the highest among the sources and the channel count the largest, each brought within what the format's
 // encoder takes (a rate is lowered to the nearest one it supports). A lossless format keeps the finest
 // lossless source's resolution as far as it can hold it; lossy sources count as 16-bit. A lossy format takes
-// floats, so nothing is clipped on the way.
-PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& format);
+// floats, so nothing is clipped on the way; asked for `mono`, it gets one channel (a lossless format keeps
+// the sources' channels).
+PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& format, bool mono = false);
 
 // What the re-encoding engine is started with for one join.
 struct ReencodeSetup
