@@ -447,6 +447,68 @@ private slots:
         QCOMPARE(readAll(settingsFile), settings);
     }
 
+    // The audiobook options from a script: the saved quality of the format used ("Bitrate.M4B", "Mono.M4B")
+    // unless given, chapter names from a file, and a file of names that does not name each source as a
+    // mistake of use, found once the sources are listed.
+    void audiobookOptions_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("names"); // the lines of the --chapter-names file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("the saved quality")
+            << QByteArray("[Settings]\nBitrate.M4B=64\nMono.M4B=ON\n")
+            << QStringList{QStringLiteral("One"), QStringLiteral("Two")} << 0 << 1;
+        QTest::newRow("another format's quality is not this one's")
+            << QByteArray("[Settings]\nMono.M4A=ON\n")
+            << QStringList{QStringLiteral("One"), QStringLiteral("Two"), QString()} << 0 << 2;
+        QTest::newRow("a name too few") << QByteArray() << QStringList{QStringLiteral("One")} << 2 << 0;
+    }
+
+    void audiobookOptions()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, names);
+        QFETCH(int, exitCode);
+        QFETCH(int, channels);
+        const QString settingsFile = m_program.filePath(QStringLiteral("settings.ini"));
+        writeAll(settingsFile, settings);
+        const QString namesFile = m_work.filePath(QStringLiteral("names.txt"));
+        writeAll(namesFile, names.join(QLatin1Char('\n')).toUtf8());
+        const QString output = m_work.filePath(
+            QStringLiteral("audiobook/%1.m4b").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(QFileInfo(output).absolutePath()));
+        // Two stereo parts.
+        QStringList parts;
+        for (const char* name : {"audiobook/part 1.mp3", "audiobook/part 2.mp3"}) {
+            parts << m_work.filePath(QLatin1String(name));
+            if (!QFile::exists(parts.last()))
+                AudioFixtures::makeTone(parts.last(), 1.0,
+                                        {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
+        }
+        const Run r = run(QStringList{QStringLiteral("--output"), output, QStringLiteral("--reencode"),
+                                      QStringLiteral("--chapter-names"), namesFile, QStringLiteral("--title"),
+                                      QStringLiteral("The Book")} +
+                          parts);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode != 0) {
+            QVERIFY2(r.errors.contains(QStringLiteral("--chapter-names")), qPrintable(r.errors));
+            QVERIFY(!QFile::exists(output));
+            return;
+        }
+        QCOMPARE(AudioFixtures::probe(output).channels, channels);
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("chapter_tags=title:format_tags=title"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), output});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(
+            QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("The Book")}));
+        QCOMPARE(readAll(settingsFile), settings);
+    }
+
     void withADisplayASuccessfulJoinClosesTheWindow()
     {
         XvfbServer server;

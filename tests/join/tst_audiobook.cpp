@@ -35,22 +35,6 @@ QString escaped(QString value)
         .replace(QLatin1Char(';'), QLatin1String("\\;"));
 }
 
-// The tags as read back, container's and audio stream's together, keys in lower case.
-QMap<QString, QString> tagsRead(const QJsonObject& probed)
-{
-    QMap<QString, QString> result;
-    auto take = [&result](const QJsonObject& tags) {
-        for (auto it = tags.begin(); it != tags.end(); ++it)
-            result.insert(it.key().toLower(), it.value().toString());
-    };
-    take(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject());
-    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
-            take(stream.toObject().value(QStringLiteral("tags")).toObject());
-    }
-    return result;
-}
-
 // The streams other than audio and MP4's chapter track: each must be an attached picture.
 QList<QJsonObject> pictureStreams(const QJsonObject& probed)
 {
@@ -248,7 +232,8 @@ private slots:
                 QVERIFY2(made.ok, qPrintable(made.errors));
             }
             for (const auto& [picture, size] :
-                 {std::pair{folderPicture, "64x48"}, std::pair{QString(folder + QLatin1String("/front.png")), "16x16"},
+                 {std::pair{folderPicture, "64x48"},
+                  std::pair{QString(folder + QLatin1String("/front.png")), "16x16"},
                   std::pair{chosenPicture, "24x24"}}) {
                 const Run made = ffmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                          QStringLiteral("-i"),

@@ -149,22 +149,6 @@ QMap<QString, QString> expectedTags(const QString& format, const QString& family
     return result;
 }
 
-// The tags as read back: the container's and the audio stream's together, keys in lower case.
-QMap<QString, QString> tagsRead(const QJsonObject& probed)
-{
-    QMap<QString, QString> result;
-    auto take = [&result](const QJsonObject& tags) {
-        for (auto it = tags.begin(); it != tags.end(); ++it)
-            result.insert(it.key().toLower(), it.value().toString());
-    };
-    take(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject());
-    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
-            take(stream.toObject().value(QStringLiteral("tags")).toObject());
-    }
-    return result;
-}
-
 QByteArray pictureDigest(const QString& path)
 {
     return ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v:0"),

@@ -82,6 +82,19 @@ private:
         return args;
     }
 
+    // Runs FFmpeg with `args`; false, with what it said, when it fails.
+    static bool ffmpegMakes(const QStringList& args)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        if (ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+            ffmpeg.exitCode() == 0)
+            return true;
+        qWarning("ffmpeg failed: %s", ffmpeg.readAll().constData());
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -351,11 +364,7 @@ private slots:
         for (const QString& tag : written)
             args << QStringLiteral("-metadata") << tag;
         args << file(name);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
         QVERIFY2(facts.readable, qPrintable(facts.error));
@@ -431,11 +440,7 @@ private slots:
         }
         args += codecArgs;
         args << file(name);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         QVERIFY(MediaProbe::probe(file(name)).chapters.isEmpty());
         const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
@@ -527,11 +532,7 @@ private slots:
                                      change == QLatin1String("cover"));
         args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a")
              << QStringLiteral("libmp3lame") << encoding << path;
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         QFile mp3(path);
         QVERIFY(mp3.open(QIODevice::ReadWrite));
