@@ -54,17 +54,6 @@ constexpr std::array<OutputFormat, 15> kFormats{{
      kAacRates,
      {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
      kCommonBitrates},
-    // An audiobook: AAC in the iPod flavour of MP4, with its chapters and cover, under the name players
-    // look for.
-    {"M4B",
-     "m4b",
-     "ipod",
-     false,
-     8,
-     0,
-     kAacRates,
-     {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
-     kCommonBitrates},
     {"WMA",
      "wma",
      "asf",
@@ -165,6 +154,17 @@ constexpr std::array<OutputFormat, 15> kFormats{{
      {"-c:a wavpack -sample_fmt s16p", "-c:a wavpack -sample_fmt s32p -bits_per_raw_sample 24",
       "-c:a wavpack -sample_fmt s32p", "-c:a wavpack -sample_fmt fltp"},
      kNoBitrates},
+    // An audiobook: AAC in the iPod flavour of MP4, with its chapters and cover, under the name players
+    // look for.
+    {"M4B",
+     "m4b",
+     "ipod",
+     false,
+     8,
+     0,
+     kAacRates,
+     {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
+     kCommonBitrates},
 }};
 
 // Opus chapters are written as tags here rather than by FFmpeg: its Opus writer rounds each start to whole
