@@ -47,13 +47,23 @@ void print(std::FILE* to, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
+// The bit rate and mono saved for `format`.
+EncoderQuality savedQuality(const SettingsStore& settings, const OutputFormat& format)
+{
+    return {RestoredChoices::bitrate(settings, format.displayName()),
+            RestoredChoices::mono(settings, format.displayName())};
+}
+
 // The window's saved choices, as a join without the window uses them.
 JoinOptions savedOptions(const SettingsStore& settings)
 {
     const OutputFormat* format =
         OutputFormats::find(RestoredChoices::outputFormat(settings, OutputFormats::names()));
-    return {RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
-            RestoredChoices::chapters(settings)};
+    JoinOptions options{RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
+                        RestoredChoices::chapters(settings)};
+    options.output.keepSourceChapters = RestoredChoices::keepChapters(settings);
+    options.quality = savedQuality(settings, options.format);
+    return options;
 }
 
 // The form for scripts: its options alone choose, so the settings file is neither read nor written. The data

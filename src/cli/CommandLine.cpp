@@ -152,9 +152,10 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format");
+        const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format") ||
+                                OutputOptions::takesValue(name);
         // "--chapters=no" must not pass for "--chapters".
-        if (equals >= 0 && isSwitch(name))
+        if (equals >= 0 && (isSwitch(name) || (OutputOptions::isOption(name) && !takesValue)))
             return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));
         if (name == QLatin1String("--help")) {
             help = true;
@@ -169,6 +170,12 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
                 value = words[++i];
             if (value.isEmpty())
                 return mistake(tr("%1 needs a value.").arg(name));
+            // What the joined file says and how it sounds.
+            if (OutputOptions::takesValue(name)) {
+                if (const QString error = line.outputOptions.take(name, value); !error.isEmpty())
+                    return mistake(error);
+                continue;
+            }
             QString& given = name == QLatin1String("--output") ? line.output : formatName;
             if (!given.isEmpty())
                 return mistake(tr("%1 is given twice.").arg(name));
@@ -183,6 +190,9 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
             if (chapters && *chapters != wanted)
                 return mistake(tr("--chapters and --no-chapters cannot be given together."));
             chapters = wanted;
+        } else if (OutputOptions::isOption(name)) {
+            if (const QString error = line.outputOptions.take(name, {}); !error.isEmpty())
+                return mistake(error);
         } else {
             return mistake(tr("Unknown option %1.").arg(name));
         }
@@ -203,6 +213,8 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
     if (!resolveFormat(line, formatName))
         return line;
     line.chapters = chapters.value_or(true);
+    if (const QString error = line.outputOptions.checkWith(*line.format); !error.isEmpty())
+        return mistake(error);
     line.form = CommandLine::Form::Script;
     return line;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputOptions.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,7 +15,8 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   SOURCE...", which joins files and folders without a window; "--output=FILE" and "--format=NAME" work too;
+//   [OUTPUT OPTIONS] SOURCE...", which joins files and folders without a window; "--output=FILE" and
+//   "--format=NAME" work too (OutputOptions holds what is said of the joined file and its quality);
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
@@ -43,7 +46,8 @@ struct CommandLine
     const OutputFormat* format = nullptr;
     std::optional<bool> reencode;
     bool chapters = true;
-    QString error; // a mistake of use, in words that name the option
+    OutputOptions outputOptions; // the details, cover, chapters' names and quality
+    QString error;               // a mistake of use, in words that name the option
 
     static CommandLine parse(const QStringList& arguments);
 

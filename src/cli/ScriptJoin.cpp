@@ -33,15 +33,17 @@ QString ScriptJoin::usage()
               "Options:\n"
               "  --output FILE      the joined file (replaced if it exists); given once\n"
               "  --format NAME      one of %1;\n"
-              "                     by default the one FILE's extension names (.m4b is M4A); an\n"
-              "                     extension no format has, or none, needs --format; --format\n"
-              "                     cannot contradict FILE's extension (--format WAV with x.mp3)\n"
+              "                     by default the one FILE's extension names; an extension no\n"
+              "                     format has, or none, needs --format; --format cannot\n"
+              "                     contradict FILE's extension (--format WAV with x.mp3)\n"
               "  --reencode         decode the files and encode them anew\n"
               "  --copy             copy the files' audio as it is (refused when they differ)\n"
               "                     Without either, the files are copied when they allow it and\n"
               "                     re-encoded otherwise; which one, and why, goes to standard error.\n"
-              "  --chapters         one chapter per file, where the format holds chapters (the default)\n"
+              "  --chapters         chapters (one per file, or a file's own), where the format holds\n"
+              "                     them (the default)\n"
               "  --no-chapters      no chapters\n"
+              "%2"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
               "  --                 every argument after it is a source, whatever it looks like\n"
@@ -49,13 +51,16 @@ QString ScriptJoin::usage()
               "Examples:\n"
               "  chainwave-studio --output album.mp3 ~/Music/Album\n"
               "      The folder's media files in natural order, copied if they agree, else re-encoded.\n"
-              "  chainwave-studio --output book.m4b --reencode part1.mp3 part2.mp3 part3.mp3\n"
-              "      An M4A audiobook encoded anew, one chapter per part.\n"
+              "  chainwave-studio --output book.m4b --reencode --bitrate 64k --mono \\\n"
+              "      --title \"The Book\" --author \"A. Writer\" --narrator \"N. Reader\" --year 2024 \\\n"
+              "      --cover scans/front.jpg --chapter-names names.txt parts/\n"
+              "      An audiobook from a folder of MP3 parts, at 64 kbps in mono, with its details,\n"
+              "      cover and chapter names.\n"
               "  chainwave-studio --format FLAC --no-chapters --output mix -- -intro.wav song.wav\n"
               "      A FLAC file named mix without chapters; after --, -intro.wav is a file.\n"
               "\n"
               "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
-        .arg(OutputFormats::names().join(QStringLiteral(", ")));
+        .arg(OutputFormats::names().join(QStringLiteral(", ")), OutputOptions::usage());
 }
 
 QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
@@ -98,6 +103,12 @@ void ScriptJoin::start(const CommandLine& line)
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
     request.options = {line.reencode.value_or(false), format, line.chapters};
+    // What the joined file says and how it sounds.
+    bool usageMistake = false;
+    if (!line.outputOptions.apply(request.options, sources, &error, &usageMistake)) {
+        QTimer::singleShot(0, this, [this, error, usageMistake] { end(usageMistake ? 2 : 1, error); });
+        return;
+    }
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;
     request.copyWhenPossible = !line.reencode.has_value();

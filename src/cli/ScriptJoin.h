@@ -49,8 +49,9 @@ public:
     static QString usage();
 
 signals:
-    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use never get here: the command
-    // line's parsing answers them.
+    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use are answered by the command
+    // line's parsing, but for those only the sources show (2: a file of chapter names that does not name
+    // each source).
     void finished(int exitCode);
 
 private:

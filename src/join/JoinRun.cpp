@@ -2,6 +2,7 @@
 
 #include "CopyCheck.h"
 #include "CopyTimeline.h"
+#include "CoverArt.h"
 #include "FileSystem.h"
 #include "JoinNotes.h"
 #include "ProcessLog.h"
@@ -190,7 +191,9 @@ QString JoinRun::checkSources() const
     }
     if (const QString refusal = SourceCheck::refusal(sources); !refusal.isEmpty())
         return refusal;
-    return {};
+    QString coverRefusal;
+    CoverArt::chosen(m_request.options.output.cover, {}, {}, &coverRefusal);
+    return coverRefusal;
 }
 
 // A user's list of nothing but files joins the same as the program's own list of them, which can say where
@@ -256,7 +259,7 @@ void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
     m_facts = facts;
     QString reason;
     const JoinPlan plan = choosePlan(facts, &reason);
-    m_metadata.emplace(m_muxer, m_request.sources, facts);
+    m_metadata.emplace(m_muxer, m_request.sources, facts, m_request.options.output);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
     if (plan.method != JoinPlan::Method::Refuse)
@@ -342,7 +345,7 @@ void JoinRun::startReencode()
     const ReencodeSetup setup = reencodeSetup(
         m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
         m_metadata->inputArguments(metadataFileName()) + m_metadata->outputArguments(metadataFileName()),
-        m_muxer);
+        m_muxer, m_request.options.quality);
     m_stage = Stage::Encoding;
     m_reencode.start(setup.encoder, setup.pcm, setup.sources);
 }

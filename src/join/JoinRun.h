@@ -71,9 +71,10 @@ Q_DECLARE_METATYPE(JoinOutcome)
 // ending but success leaves the output as it was and removes what the join wrote. Never blocks the event
 // loop; reports through progressChanged() and finished().
 //
-// The output takes over the sources' tags and cover and, when asked, gets one chapter per source
-// (OutputMetadata). A copy places its chapters by the sources' packets (CopyTimeline); a re-encode learns
-// where each source begins as it decodes them, and adds its chapters by a stream copy of what it encoded.
+// The output gets the details, cover and, when asked, chapters the options choose, the rest from its sources
+// (OutputMetadata): a chapter per source, or a source's own chapters. A copy places its chapters by the
+// sources' packets (CopyTimeline); a re-encode learns where each source begins as it decodes them, and adds
+// its chapters by a stream copy of what it encoded.
 class JoinRun : public QObject
 {
     Q_OBJECT

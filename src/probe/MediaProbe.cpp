@@ -136,6 +136,28 @@ void readTags(const LibAv& f, const AVFormatContext& context, int audioStream, Q
     }
 }
 
+// A file should not need more; a damaged or hostile one is not followed past it.
+constexpr unsigned kMostChapters = 10000;
+
+// The file's own chapters, in order of their starts, each with its title.
+QList<SourceChapter> readChapters(const LibAv& f, const AVFormatContext& context)
+{
+    QList<SourceChapter> chapters;
+    for (unsigned i = 0; i < context.nb_chapters && i < kMostChapters; ++i) {
+        const AVChapter* chapter = context.chapters[i];
+        if (!chapter || chapter->time_base.num <= 0 || chapter->time_base.den <= 0 || chapter->start < 0)
+            continue;
+        SourceChapter read;
+        read.title = dictionaryValue(f, chapter->metadata, "title");
+        read.start = double(chapter->start) * av_q2d(chapter->time_base);
+        read.end = std::max(read.start, double(chapter->end) * av_q2d(chapter->time_base));
+        chapters.append(read);
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const SourceChapter& a, const SourceChapter& b) { return a.start < b.start; });
+    return chapters;
+}
+
 // Codecs whose every packet decodes to the stream's frame size, the last one included (its padding is trimmed
 // only by what the container says, which a join by stream copy does not carry over).
 bool hasFixedFrames(AVCodecID codec)
@@ -269,6 +291,7 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
     const int audio = LibAv::firstAudioStream(*context);
     if (tags == TagReading::Read) {
         readTags(*av, *context, audio, facts.tags);
+        facts.chapters = readChapters(*av, *context);
     }
     if (audio < 0)
         return facts;

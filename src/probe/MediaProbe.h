@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QString>
@@ -31,6 +32,15 @@ struct CopyTiming
     bool startsOver = false;
 };
 
+// One of a file's own chapters (an M4B's chapter track, Matroska chapters, MP3 CHAP frames, CHAPTERnnn
+// comments of Ogg and FLAC), as FFmpeg's demuxers read them.
+struct SourceChapter
+{
+    QString title;    // empty when it has none
+    double start = 0; // seconds from the file's start
+    double end = 0;   // seconds; no earlier than `start`
+};
+
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
 // rate, channel count and sample format.
 struct AudioFacts
@@ -54,11 +64,12 @@ struct AudioFacts
     int profile = -1;                // FFmpeg's profile number (AAC LC, HE-AAC, ...); -1 when none
     QByteArray decoderSetup;         // the set-up data its decoding depends on, where it varies by file
 
-    // What a joined file takes over from its sources. The picture is always looked for; the tags are read
-    // only when asked for, so that a long list does not hold every file's tags.
-    QMap<QString, QString> tags; // the common tags that are set, under FFmpeg's generic keys ("title", ...)
-    int pictureStream = -1;      // the index of the stream holding the attached picture (the cover), or -1
-    QString pictureCodec;        // that picture's codec: "mjpeg", "png", ...
+    // What a joined file takes over from its sources. The picture is always looked for; the tags and the
+    // file's own chapters are read only when asked for, so that a long list does not hold every file's tags.
+    QMap<QString, QString> tags;   // the common tags that are set, under FFmpeg's generic keys ("title", ...)
+    int pictureStream = -1;        // the index of the stream holding the attached picture (the cover), or -1
+    QString pictureCodec;          // that picture's codec: "mjpeg", "png", ...
+    QList<SourceChapter> chapters; // the file's own chapters, in order; read with the tags
     // Read only for a join that may copy the file's packets.
     CopyTiming copyTiming;
 

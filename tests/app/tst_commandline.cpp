@@ -558,7 +558,7 @@ private slots:
         const QString silence = QStringLiteral("Stream copy adds about ");
         QTest::newRow("a copy where the sources allow it, chapters by default")
             << QStringList() << "joined.mp3" << 0 << "mp3" << 4.0 << 3 << "copy" << silence;
-        QTest::newRow("a re-encode where they do not, saying why; .m4b is M4A")
+        QTest::newRow("a re-encode where they do not, saying why; .m4b is M4B")
             << QStringList() << "book.m4b" << 0 << "aac" << 4.0 << 3 << "re-encode"
             << QStringLiteral("cannot hold mp3 audio");
         QTest::newRow("sources that differ are re-encoded, saying how they differ")
@@ -680,6 +680,72 @@ private slots:
         QVERIFY2(r.errors.contains(output + QLatin1Char(' ') + refusal), qPrintable(r.errors));
         QCOMPARE(FfmpegStub::runs(m_program.path()), 0);
         QVERIFY(!QFile::exists(output));
+    }
+
+    // The audiobook options from a script: the quality given (never the window's saved one, "Bitrate.M4B",
+    // "Mono.M4B"), chapter names from a file, and a file of names that does not name each source as a
+    // mistake of use, found once the sources are listed.
+    void audiobookOptions_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("quality"); // options
+        QTest::addColumn<QStringList>("names"); // the lines of the --chapter-names file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("the quality given")
+            << QByteArray("[Settings]\nBitrate.M4B=320\n")
+            << QStringList{QStringLiteral("--bitrate"), QStringLiteral("64k"), QStringLiteral("--mono")}
+            << QStringList{QStringLiteral("One"), QStringLiteral("Two")} << 0 << 1;
+        QTest::newRow("the saved quality is the window's alone")
+            << QByteArray("[Settings]\nBitrate.M4B=64\nMono.M4B=ON\n") << QStringList()
+            << QStringList{QStringLiteral("One"), QStringLiteral("Two"), QString()} << 0 << 2;
+        QTest::newRow("a name too few") << QByteArray() << QStringList() << QStringList{QStringLiteral("One")}
+                                        << 2 << 0;
+    }
+
+    void audiobookOptions()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, quality);
+        QFETCH(QStringList, names);
+        QFETCH(int, exitCode);
+        QFETCH(int, channels);
+        const QString settingsFile = m_program.filePath(QStringLiteral("settings.ini"));
+        writeAll(settingsFile, settings);
+        const QString namesFile = m_work.filePath(QStringLiteral("names.txt"));
+        writeAll(namesFile, names.join(QLatin1Char('\n')).toUtf8());
+        const QString output = m_work.filePath(
+            QStringLiteral("audiobook/%1.m4b").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(QFileInfo(output).absolutePath()));
+        // Two stereo parts.
+        QStringList parts;
+        for (const char* name : {"audiobook/part 1.mp3", "audiobook/part 2.mp3"}) {
+            parts << m_work.filePath(QLatin1String(name));
+            if (!QFile::exists(parts.last()))
+                AudioFixtures::makeTone(parts.last(), 1.0,
+                                        {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, 2);
+        }
+        const Run r = run(QStringList{QStringLiteral("--output"), output, QStringLiteral("--reencode"),
+                                      QStringLiteral("--chapter-names"), namesFile, QStringLiteral("--title"),
+                                      QStringLiteral("The Book")} +
+                          quality + parts);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode != 0) {
+            QVERIFY2(r.errors.contains(QStringLiteral("--chapter-names")), qPrintable(r.errors));
+            QVERIFY(!QFile::exists(output));
+            return;
+        }
+        QCOMPARE(AudioFixtures::probe(output).channels, channels);
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("chapter_tags=title:format_tags=title"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), output});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(
+            QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("The Book")}));
+        QCOMPARE(readAll(settingsFile), settings);
     }
 
     void withADisplayASuccessfulJoinClosesTheWindow()

@@ -98,6 +98,19 @@ private:
         return args;
     }
 
+    // Runs FFmpeg with `args`; false, with what it said, when it fails.
+    static bool ffmpegMakes(const QStringList& args)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        if (ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+            ffmpeg.exitCode() == 0)
+            return true;
+        qWarning("ffmpeg failed: %s", ffmpeg.readAll().constData());
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -367,11 +380,7 @@ private slots:
         for (const QString& tag : written)
             args << QStringLiteral("-metadata") << tag;
         args << file(name);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
         QVERIFY2(facts.readable, qPrintable(facts.error));
@@ -388,6 +397,76 @@ private slots:
         const AudioFacts plain = MediaProbe::probe(file(name));
         QVERIFY(plain.tags.isEmpty());
         QCOMPARE(plain.pictureStream, facts.pictureStream);
+    }
+
+    // A file's own chapters, with their titles and starts, from each place they are kept: an M4B's chapter
+    // track, Matroska chapters, ID3v2 CHAP frames, and CHAPTERnnn comments in Ogg and FLAC. Read with the
+    // tags only.
+    void ownChapters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codecArgs");
+        QTest::addColumn<bool>("asComments");
+        QTest::addColumn<QString>("untitled"); // what an untitled chapter is read as
+        const QString none;
+        const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+        QTest::newRow("M4B") << "ch.m4b" << aac << false << none;
+        QTest::newRow("MKA") << "ch.mka" << aac << false << none;
+        // FFmpeg names an ID3v2 chapter without a title by its element's id.
+        QTest::newRow("MP3") << "ch.mp3" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}
+                             << false << "ch2";
+        QTest::newRow("OGG") << "ch.ogg" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                             << true << none;
+        QTest::newRow("FLAC") << "ch.flac" << QStringList() << true << none;
+    }
+
+    void ownChapters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codecArgs);
+        QFETCH(bool, asComments);
+        QFETCH(QString, untitled);
+        const QStringList titles{QStringLiteral("First = one"), QStringLiteral("Second é"), QString()};
+        const QList<double> starts{0.0, 1.25, 2.5};
+        QStringList args = sineInput(QStringLiteral("sine=duration=3.5"), false);
+        if (asComments) {
+            for (int i = 0; i < titles.size(); ++i) {
+                const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+                args << QStringLiteral("-metadata")
+                     << key + QStringLiteral("=00:00:%1").arg(starts[i], 6, 'f', 3, QLatin1Char('0'));
+                if (!titles[i].isEmpty())
+                    args << QStringLiteral("-metadata") << key + QStringLiteral("NAME=") + titles[i];
+            }
+        } else {
+            QByteArray metadata = ";FFMETADATA1\n";
+            for (int i = 0; i < titles.size(); ++i) {
+                metadata +=
+                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + QByteArray::number(qRound(starts[i] * 1000)) +
+                    "\nEND=" +
+                    QByteArray::number(i + 1 < starts.size() ? qRound(starts[i + 1] * 1000) : 3500) + "\n";
+                if (!titles[i].isEmpty())
+                    metadata += "title=" + titles[i].toUtf8().replace("=", "\\=") + "\n";
+            }
+            QFile file(this->file(name + QStringLiteral(".txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(metadata) == metadata.size());
+            file.close();
+            args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+                 << file.fileName() << QStringLiteral("-map") << QStringLiteral("0:a")
+                 << QStringLiteral("-map_chapters") << QStringLiteral("1");
+        }
+        args += codecArgs;
+        args << file(name);
+        QVERIFY(ffmpegMakes(args));
+
+        QVERIFY(MediaProbe::probe(file(name)).chapters.isEmpty());
+        const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
+        QCOMPARE(facts.chapters.size(), titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(facts.chapters[i].title, titles[i].isEmpty() ? untitled : titles[i]);
+            QVERIFY2(qAbs(facts.chapters[i].start - starts[i]) < 0.002,
+                     qPrintable(QString::number(facts.chapters[i].start)));
+            QVERIFY(facts.chapters[i].end >= facts.chapters[i].start);
+        }
     }
 
     // The priming each encoder puts before a file's own start, as a join by stream copy keeps it.
@@ -469,11 +548,7 @@ private slots:
                                      change == QLatin1String("cover"));
         args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a")
              << QStringLiteral("libmp3lame") << encoding << path;
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         QFile mp3(path);
         QVERIFY(mp3.open(QIODevice::ReadWrite));
