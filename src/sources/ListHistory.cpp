@@ -135,7 +135,8 @@ ListHistory::ListHistory(SourceListModel& model, RowSelectionModel& selection, Q
 
 ListHistory::~ListHistory()
 {
-    // The steps refer to the parts; they go first.
+    // The steps refer to the parts; they go first, and quietly: whoever listens may be going too.
+    m_stack.blockSignals(true);
     m_stack.clear();
 }
 
