@@ -284,6 +284,14 @@ TakenRows SourceListModel::takeRows(QList<int> rows)
     if (rows.isEmpty())
         return taken;
     taken.places = rows;
+    taken.followers.reserve(rows.size());
+    for (qsizetype i = 0, next = 0; i < rows.size(); ++i) {
+        // The first row after this one that is not taken.
+        next = std::max<qsizetype>(next, rows[i] + 1);
+        for (qsizetype k = i + 1; k < rows.size() && rows[k] == next; ++k)
+            ++next;
+        taken.followers.append(next < count() ? m_rows[next]->id : 0);
+    }
     int first = rows.first();
     if (rows.last() - first + 1 != rows.size()) {
         // Scattered rows: move them to the end in one reordering (keeping their order), then take the tail.
@@ -319,19 +327,43 @@ void SourceListModel::putBack(TakenRows taken)
     if (m_sort.sorted) {
         permute(sortedOrder(before));
     } else {
-        // Each row goes back to its place; places past the end (the list has lost rows since) go last.
-        QList<int> order;
-        order.reserve(count());
-        int kept = 0;
-        int back = 0;
-        for (int at = 0; at < count(); ++at) {
-            const bool placeHere = back < added && (taken.places.value(back) <= at || kept >= before);
-            order.append(placeHere ? before + back++ : kept++);
-        }
-        permute(order);
+        permute(placesOfReturning(taken, before));
     }
     if (!toProbe.isEmpty())
         emit rowsToProbe(toProbe);
+}
+
+QList<int> SourceListModel::placesOfReturning(const TakenRows& taken, int kept) const
+{
+    // Each returning row goes before the row that followed it; failing that (that row has gone since), before
+    // the kept row that stood at its place.
+    QHash<quint64, int> keptRow;
+    keptRow.reserve(kept);
+    for (int r = 0; r < kept; ++r)
+        keptRow.insert(m_rows[r]->id, r);
+    const qsizetype returning = taken.places.size();
+    QList<int> before(returning);
+    int lowest = 0;
+    for (qsizetype i = 0; i < returning; ++i) {
+        const quint64 follower = taken.followers.value(i);
+        const auto found = keptRow.constFind(follower);
+        const int at = follower == 0             ? kept
+                       : found != keptRow.cend() ? *found
+                                                 : std::min(int(taken.places[i] - i), kept);
+        // They keep their order among themselves.
+        lowest = std::max(lowest, at);
+        before[i] = lowest;
+    }
+    QList<int> order;
+    order.reserve(kept + returning);
+    qsizetype next = 0;
+    for (int r = 0; r <= kept; ++r) {
+        while (next < returning && before[next] == r)
+            order.append(int(kept + next++));
+        if (r < kept)
+            order.append(r);
+    }
+    return order;
 }
 
 QList<int> SourceListModel::arrange(const QList<quint64>& ids)

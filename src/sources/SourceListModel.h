@@ -82,6 +82,9 @@ struct SortState
 struct TakenRows
 {
     QList<int> places; // rising
+    // For each row, the id of the first row after it that stayed (0 at the end): it goes back before that
+    // row, wherever it is by then.
+    QList<quint64> followers;
     std::vector<std::unique_ptr<SourceRow>> rows;
 };
 
@@ -188,6 +191,8 @@ private:
     bool comesBefore(const SourceRow& a, const SourceRow& b) const { return compareRows(a, b) < 0; }
     const QString& sortText(const SourceRow& row) const;
     void giveIds(QList<SourceRow>& rows);
+    // The order that puts rows appended after the first `kept` ones back where they were taken from.
+    QList<int> placesOfReturning(const TakenRows& taken, int kept) const;
     // Whether a row's place in sorted mode depends on what reading its file told.
     bool sortsByWhatIsRead() const;
     // The sorting order (order[newRow] = oldRow). The first `sortedCount` rows are taken to be in order
