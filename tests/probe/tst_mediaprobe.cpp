@@ -174,7 +174,7 @@ private slots:
         MediaProbe::ReadingDepth depth;
         depth.tryDecoding = true;
         for (const QString& name : {QStringLiteral("tone.mp3"), QStringLiteral("tone.flac"),
-                                   QStringLiteral("tone.m4a"), QStringLiteral("a:b 'c'.ogg")}) {
+                                    QStringLiteral("tone.m4a"), QStringLiteral("a:b 'c'.ogg")}) {
             const AudioFacts facts = MediaProbe::read(file(name), depth);
             QVERIFY2(facts.decodeError.isEmpty(), qPrintable(name + QLatin1String(": ") + facts.decodeError));
         }
@@ -186,7 +186,7 @@ private slots:
         const AudioFacts facts = MediaProbe::read(noise, depth);
         QVERIFY(facts.readable && facts.hasAudio);
         QVERIFY(!facts.decodeError.isEmpty());
-        const QString ffmpegSays = AudioFixtures::firstDecodingError(noise);
+        const QString ffmpegSays = AudioFixtures::decodingErrors(noise).value(0);
         QVERIFY2(ffmpegSays.endsWith(facts.decodeError),
                  qPrintable(ffmpegSays + QLatin1String(" / ") + facts.decodeError));
         // Not asked, nothing is decoded.

@@ -84,7 +84,7 @@ QString writeNoiseTakenForMp3(const QString& path)
     return {};
 }
 
-QString firstDecodingError(const QString& path)
+QStringList decodingErrors(const QString& path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -92,7 +92,7 @@ QString firstDecodingError(const QString& path)
                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60000))
         return {};
-    return QString::fromUtf8(ffmpeg.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
+    return QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace AudioFixtures

@@ -26,7 +26,7 @@ Probe probe(const QString& path);
 // Writes noise that FFmpeg takes for an MP3 stream of no sample rate, which does not decode; answers the
 // path, or nothing when none of the noises tried is taken so.
 QString writeNoiseTakenForMp3(const QString& path);
-// The first line FFmpeg's own program logs at error level decoding the file.
-QString firstDecodingError(const QString& path);
+// The lines FFmpeg's own program logs at error level decoding the file.
+QStringList decodingErrors(const QString& path);
 
 } // namespace AudioFixtures
