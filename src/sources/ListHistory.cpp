@@ -3,58 +3,40 @@
 #include "RowSelectionModel.h"
 #include "SourceListModel.h"
 
-#include <numeric>
 #include <utility>
 
 namespace {
 
-// Rows added to the list; recorded once they are there.
-class AddStep final : public QUndoCommand
+// Rows that come into the list or go out of it: an addition (recorded once the rows are there), a removal
+// ("Remove from List", the Delete key, "Clear").
+class RowsStep final : public QUndoCommand
 {
 public:
-    AddStep(ListHistory::Parts& parts, QList<quint64> ids)
-        : QUndoCommand(ListHistory::tr("Add %1").arg(ListHistory::files(ids.size())))
-        , m_parts(parts)
-        , m_ids(std::move(ids))
-    {}
-
-    void undo() override
+    enum class Kind
     {
-        m_taken = m_parts.model.takeRows(m_parts.model.rowsWithIds(m_ids));
-        m_parts.shown = -1;
-    }
+        Added,
+        Removal
+    };
 
-    void redo() override
-    {
-        if (std::exchange(m_done, false))
-            return; // added before it was recorded
-        m_parts.model.putBack(std::move(m_taken));
-        const QList<int> rows = m_parts.model.rowsWithIds(m_ids);
-        m_parts.selection.selectRowsAlone(rows);
-        m_parts.shown = rows.value(0, -1);
-    }
-
-private:
-    ListHistory::Parts& m_parts;
-    QList<quint64> m_ids;
-    TakenRows m_taken;
-    bool m_done = true;
-};
-
-// Rows taken out of the list: "Remove from List", the Delete key, "Clear".
-class RemoveStep final : public QUndoCommand
-{
-public:
-    RemoveStep(ListHistory::Parts& parts, const QString& text, const QList<int>& rows)
+    RowsStep(ListHistory::Parts& parts, const QString& text, QList<quint64> ids, Kind kind)
         : QUndoCommand(text)
         , m_parts(parts)
-    {
-        m_ids.reserve(rows.size());
-        for (int row : rows)
-            m_ids.append(parts.model.row(row).id);
-    }
+        , m_ids(std::move(ids))
+        , m_kind(kind)
+        , m_firstRunDone(kind == Kind::Added)
+    {}
 
     void redo() override
+    {
+        if (std::exchange(m_firstRunDone, false))
+            return;
+        m_kind == Kind::Added ? bringBack() : takeAway();
+    }
+
+    void undo() override { m_kind == Kind::Added ? takeAway() : bringBack(); }
+
+private:
+    void takeAway()
     {
         // The selection goes with its rows; clearing it first spares the model from carrying it through.
         m_parts.selection.clearSelection();
@@ -62,7 +44,7 @@ public:
         m_parts.shown = -1;
     }
 
-    void undo() override
+    void bringBack()
     {
         m_parts.model.putBack(std::move(m_taken));
         const QList<int> rows = m_parts.model.rowsWithIds(m_ids);
@@ -70,11 +52,21 @@ public:
         m_parts.shown = rows.value(0, -1);
     }
 
-private:
     ListHistory::Parts& m_parts;
     QList<quint64> m_ids;
+    Kind m_kind;
+    bool m_firstRunDone;
     TakenRows m_taken;
 };
+
+QList<quint64> idsOf(const SourceListModel& model, const QList<int>& rows)
+{
+    QList<quint64> ids;
+    ids.reserve(rows.size());
+    for (int row : rows)
+        ids.append(model.row(row).id);
+    return ids;
+}
 
 // A new order of the rows, and perhaps a new way of keeping it: moves, drags, sorts, "Keep This Order". It
 // holds the order and sort state that undoing (or redoing) it goes back to.
@@ -125,8 +117,9 @@ ListHistory::ListHistory(SourceListModel& model, RowSelectionModel& selection, Q
     , m_parts{model, selection}
 {
     m_stack.setUndoLimit(kStepsKept);
-    connect(&model, &SourceListModel::rowsAdded, this,
-            [this](const QList<quint64>& ids) { push(new AddStep(m_parts, ids)); });
+    connect(&model, &SourceListModel::rowsAdded, this, [this](const QList<quint64>& ids) {
+        push(new RowsStep(m_parts, tr("Add %1").arg(files(ids.size())), ids, RowsStep::Kind::Added));
+    });
     connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
         if (!m_pushing)
             emit stepped(m_parts.shown);
@@ -155,17 +148,14 @@ void ListHistory::push(QUndoCommand* step)
 void ListHistory::remove(const QList<int>& rows)
 {
     if (!rows.isEmpty())
-        push(new RemoveStep(m_parts, tr("Remove %1").arg(files(rows.size())), rows));
+        push(new RowsStep(m_parts, tr("Remove %1").arg(files(rows.size())), idsOf(m_parts.model, rows),
+                          RowsStep::Kind::Removal));
 }
 
 void ListHistory::clear()
 {
-    const int count = m_parts.model.rowCount();
-    if (count == 0)
-        return;
-    QList<int> rows(count);
-    std::iota(rows.begin(), rows.end(), 0);
-    push(new RemoveStep(m_parts, tr("Clear"), rows));
+    if (m_parts.model.rowCount() > 0)
+        push(new RowsStep(m_parts, tr("Clear"), m_parts.model.ids(), RowsStep::Kind::Removal));
 }
 
 int ListHistory::reorder(const QString& text, const std::function<QList<int>()>& reorder)
