@@ -102,5 +102,4 @@ void ListControls::showSortState()
     m_ui.sortedNote->setText(
         why.toHtmlEscaped() + QLatin1Char(' ') +
         QStringLiteral("<a href=\"keep\">%1</a>").arg(tr("Keep This Order").toHtmlEscaped()));
-    m_ui.sortedNote->setToolTip(why + QLatin1Char(' ') + tr("Keep This Order lets you move them again."));
 }

@@ -9,7 +9,7 @@ struct MainWindowUi;
 // The list's commands as the window offers them beyond its buttons: the Edit menu (undo and redo named after
 // their steps, the moves with their keys), the header's menu, and the signs of sorted mode. While the list is
 // sorted the header shows the sort arrow, the move buttons, their menu entries and dragging are off, and a
-// line beside the buttons says why and offers "Keep This Order".
+// line under the buttons says why and offers "Keep This Order".
 class ListControls final : public QObject
 {
     Q_OBJECT

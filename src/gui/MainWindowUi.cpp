@@ -150,15 +150,16 @@ void MainWindowUi::setupUi(QMainWindow* window)
     moveBottomButton = moveButton(strip, "moveBottomButton", QObject::tr("Bottom"), "arrow-bottom");
     for (QToolButton* b : {moveUpButton, moveDownButton, moveTopButton, moveBottomButton})
         stripLayout->addWidget(b);
-    sortedNote = new QLabel(strip);
+    stripLayout->addStretch(1);
+    leftLayout->addWidget(strip);
+    // Under the buttons while the list is sorted; it wraps rather than widen the window.
+    sortedNote = new QLabel(left);
     sortedNote->setObjectName(QStringLiteral("sortedNote"));
     sortedNote->setTextFormat(Qt::RichText);
-    // It may be cut short rather than widen the window; its tooltip says it whole.
-    sortedNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    sortedNote->setWordWrap(true);
+    sortedNote->setContentsMargins(4, 0, 4, 4);
     sortedNote->hide();
-    stripLayout->addWidget(sortedNote, 1);
-    stripLayout->addStretch(0);
-    leftLayout->addWidget(strip);
+    leftLayout->addWidget(sortedNote);
 
     // Right column: output format, re-encode switch and the Save As button.
     auto* right = new QWidget(splitter);

@@ -34,7 +34,7 @@ struct MainWindowUi
     QToolButton* moveDownButton = nullptr;
     QToolButton* moveTopButton = nullptr;
     QToolButton* moveBottomButton = nullptr;
-    QLabel* sortedNote = nullptr; // beside the move buttons while the list is sorted: why they are off
+    QLabel* sortedNote = nullptr; // under the move buttons while the list is sorted: why they are off
 
     QLabel* formatLabel = nullptr;
     QComboBox* formatBox = nullptr;
