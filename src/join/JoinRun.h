@@ -31,6 +31,9 @@ struct JoinRequest
     QString listFolder;
     // Where the join was asked for, for the words of a refusal.
     CopyCheck::Audience audience = CopyCheck::Audience::Window;
+    // Copy when the sources allow it and re-encode when they do not, whatever `options.reencode` says;
+    // methodChosen() tells which.
+    bool copyWhenPossible = false;
 };
 
 // How a join ended.
@@ -89,6 +92,9 @@ public:
 
 signals:
     void progressChanged();
+    // Once the sources are read, how they are joined: a copy, or a re-encode. `reason` is why a join that
+    // copies when it can re-encodes (what keeps it from copying); empty otherwise.
+    void methodChosen(JoinPlan::Method method, const QString& reason);
     void finished(const JoinOutcome& outcome);
 
 private:
@@ -102,6 +108,7 @@ private:
     };
 
     QString checkSources() const;
+    JoinPlan choosePlan(const QList<AudioFacts>& facts, QString* reason);
     bool usesOwnList() const;
     bool writeOwnList(const QByteArray& contents, QString* error);
     // Writes the metadata file, or fails the join; true when it may go on.

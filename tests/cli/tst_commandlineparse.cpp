@@ -26,7 +26,7 @@ QString formName(CommandLine::Form form)
     return QStringLiteral("?");
 }
 
-// An optional choice as the table writes it: "" for none, "yes" or "no".
+// A choice as the table writes it: "yes" or "no", or "" for none.
 QString choiceName(const std::optional<bool>& choice)
 {
     if (!choice)
@@ -112,10 +112,10 @@ void TestCommandLineParse::parse_data()
         << words({"-input=list.txt", "-output", "out.mp3"}) << none << none << none << nothing;
 
     // The form for scripts. The format column is the format the line names, by --format or by the output's
-    // extension; none where the saved one counts.
+    // extension; the re-encode column is empty where the join chooses; chapters are on unless refused.
     QTest::newRow("script form") << words({"--output", "out.mp3", "a.mp3", "my folder"}) << Form::Script
                                  << none << QStringLiteral("out.mp3") << words({"a.mp3", "my folder"})
-                                 << QStringLiteral("MP3") << none << none << nothing;
+                                 << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("script form with every option")
         << words({"--output", "book.m4b", "--format", "m4a", "--reencode", "--no-chapters", "a.mp3"})
         << Form::Script << none << QStringLiteral("book.m4b") << words({"a.mp3"}) << QStringLiteral("M4A")
@@ -126,36 +126,47 @@ void TestCommandLineParse::parse_data()
         << QStringLiteral("yes") << nothing;
     QTest::newRow("--output=FILE and --format=NAME")
         << words({"--output=my out=1.mp3", "--format=mp3", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << none << none
-        << nothing;
+        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << none
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("--output=--FILE names a file beginning with --")
         << words({"--output=--joined.mp3", "a.mp3"}) << Form::Script << none << QStringLiteral("--joined.mp3")
-        << words({"a.mp3"}) << QStringLiteral("MP3") << none << none << nothing;
+        << words({"a.mp3"}) << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("options between sources")
         << words({"a.mp3", "--output", "out.mp3", "b.mp3", "--copy", "c.mp3"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"a.mp3", "b.mp3", "c.mp3"}) << QStringLiteral("MP3")
-        << QStringLiteral("no") << none << nothing;
+        << QStringLiteral("no") << QStringLiteral("yes") << nothing;
     QTest::newRow("-- ends the options")
         << words({"--output", "out.mp3", "--", "--reencode", "--", "-x"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"--reencode", "--", "-x"}) << QStringLiteral("MP3") << none
-        << none << nothing;
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("after -- the paired form's keywords are sources")
         << words({"--output", "e2.mp3", "--", "-input", "list.txt", "-output", "hijack.mp3"}) << Form::Script
         << none << QStringLiteral("e2.mp3") << words({"-input", "list.txt", "-output", "hijack.mp3"})
-        << QStringLiteral("MP3") << none << none << nothing;
+        << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("a choice given twice")
         << words({"--reencode", "--output", "out.mp3", "--reencode", "a.mp3"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << QStringLiteral("yes")
-        << none << nothing;
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("the format by the extension, in any case")
         << words({"--output", "BOOK.M4B", "a.mp3"}) << Form::Script << none << QStringLiteral("BOOK.M4B")
-        << words({"a.mp3"}) << QStringLiteral("M4A") << none << none << nothing;
-    QTest::newRow("an extension no format has leaves the saved format")
-        << words({"--output", "joined.audio", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("joined.audio") << words({"a.mp3"}) << none << none << none << nothing;
+        << words({"a.mp3"}) << QStringLiteral("M4A") << none << QStringLiteral("yes") << nothing;
+    QTest::newRow("an extension no format has")
+        << words({"--output", "joined.audio", "a.mp3"}) << Form::UsageError << none << none << nothing << none
+        << none << none << words({"--output joined.audio", ".audio", ".mp3", ".wv", "--format"});
+    QTest::newRow("no extension") << words({"--output", "/out/joined", "--reencode", "a.mp3"})
+                                  << Form::UsageError << none << none << nothing << none << none << none
+                                  << words({"--output /out/joined", "no extension", "--format"});
+    QTest::newRow("a dot that ends the folder's name is no extension")
+        << words({"--output", "/my.music/joined", "a.mp3"}) << Form::UsageError << none << none << nothing
+        << none << none << none << words({"--output /my.music/joined", "no extension"});
     QTest::newRow("--format with an extension no format has")
         << words({"--output", "album", "--format", "flac", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("album") << words({"a.mp3"}) << QStringLiteral("FLAC") << none << none << nothing;
+        << QStringLiteral("album") << words({"a.mp3"}) << QStringLiteral("FLAC") << none
+        << QStringLiteral("yes") << nothing;
+    QTest::newRow("--format with an extension of no format")
+        << words({"--output", "mix.part", "--format=OGG", "--copy", "a.ogg"}) << Form::Script << none
+        << QStringLiteral("mix.part") << words({"a.ogg"}) << QStringLiteral("OGG") << QStringLiteral("no")
+        << QStringLiteral("yes") << nothing;
 
     // --help and --version answer whatever else is given (bar a mistake); help first.
     QTest::newRow("--help") << words({"--help"}) << Form::Help << none << none << nothing << none << none
@@ -169,7 +180,7 @@ void TestCommandLineParse::parse_data()
                                           << nothing << none << none << none << nothing;
     QTest::newRow("--help after -- is a source")
         << words({"--output", "out.mp3", "--", "--help"}) << Form::Script << none << QStringLiteral("out.mp3")
-        << words({"--help"}) << QStringLiteral("MP3") << none << none << nothing;
+        << words({"--help"}) << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
 
     // Mistakes of use name the option.
     QTest::newRow("unknown option") << words({"--output", "out.mp3", "--louder", "a.mp3"}) << Form::UsageError
@@ -304,7 +315,9 @@ void TestCommandLineParse::parse()
     QCOMPARE(line.items, items);
     QCOMPARE(line.format ? line.format->displayName() : QString(), format);
     QCOMPARE(choiceName(line.reencode), reencode);
-    QCOMPARE(choiceName(line.chapters), chapters);
+    // Chapters are a choice of the form for scripts alone.
+    if (form == CommandLine::Form::Script)
+        QCOMPARE(choiceName(line.chapters), chapters);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineParse)
