@@ -58,6 +58,11 @@ struct AudioFacts
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
     // Resolution of a lossless stream (16, 24, 32, ...); 0 for a lossy codec.
     int bitsPerSample = 0;
+    // Bits a second of the audio stream as the file says, else of the whole file when it holds nothing but
+    // the audio; 0 when unknown.
+    qint64 bitRate = 0;
+    // Why the first audio could not be decoded, when that was tried (ReadingDepth::tryDecoding) and failed.
+    QString decodeError;
 
     // For the judgement of a join and of a stream copy.
     bool durationIsEstimate = false; // guessed from the bit rate (an MP3 without a Xing header, ...)
@@ -91,6 +96,9 @@ struct ReadingDepth
 {
     TagReading tags = TagReading::Skip;
     bool copyTiming = false;
+    // Decode the first audio, so that a file whose headers read well but whose audio does not decode is
+    // found out when it is read rather than when it is joined.
+    bool tryDecoding = false;
 };
 
 // Reads the file in this process; safe to call from several threads at once.

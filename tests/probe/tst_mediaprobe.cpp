@@ -195,6 +195,33 @@ private slots:
         QVERIFY(!facts.hasAudio);
     }
 
+    // Asked to, reading tries the audio: files that decode say nothing, noise that FFmpeg takes for an MP3
+    // says why it does not decode, in the words of FFmpeg's own decoding. The stream's bit rate is that of
+    // its header.
+    void decodingIsTried()
+    {
+        MediaProbe::ReadingDepth depth;
+        depth.tryDecoding = true;
+        for (const QString& name : {QStringLiteral("tone.mp3"), QStringLiteral("tone.flac"),
+                                    QStringLiteral("tone.m4a"), QStringLiteral("a:b 'c'.ogg")}) {
+            const AudioFacts facts = MediaProbe::read(file(name), depth);
+            QVERIFY2(facts.decodeError.isEmpty(), qPrintable(name + QLatin1String(": ") + facts.decodeError));
+        }
+        QCOMPARE(MediaProbe::read(file(QStringLiteral("tone.mp3")), depth).bitRate,
+                 AudioFixtures::probe(file(QStringLiteral("tone.mp3"))).streamBitRate);
+
+        const QString noise = AudioFixtures::writeNoiseTakenForMp3(file(QStringLiteral("noise.mp3")));
+        QVERIFY(!noise.isEmpty());
+        const AudioFacts facts = MediaProbe::read(noise, depth);
+        QVERIFY(facts.readable && facts.hasAudio);
+        QVERIFY(!facts.decodeError.isEmpty());
+        const QString ffmpegSays = AudioFixtures::decodingErrors(noise).value(0);
+        QVERIFY2(ffmpegSays.endsWith(facts.decodeError),
+                 qPrintable(ffmpegSays + QLatin1String(" / ") + facts.decodeError));
+        // Not asked, nothing is decoded.
+        QVERIFY(MediaProbe::probe(noise).decodeError.isEmpty());
+    }
+
     void fileWithoutAudio()
     {
         const QString video = file(QStringLiteral("picture only.mkv"));
