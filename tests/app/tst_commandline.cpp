@@ -655,8 +655,13 @@ private slots:
             << QStringLiteral("would be written as FLAC") << QString();
         QTest::newRow("a copy into .mp3 whatever format was saved")
             << QByteArray("[Settings]\nOutputFormat=M4A\n") << "copied.mp3" << QString() << "mp3";
-        QTest::newRow("an audiobook's extension is M4A's")
-            << QByteArray("[Settings]\nReencode=ON\nOutputFormat=M4A\n") << "book.m4b" << QString() << "aac";
+        QTest::newRow("an audiobook's extension is M4B's")
+            << QByteArray("[Settings]\nReencode=ON\nOutputFormat=M4A\n") << "book.m4b"
+            << QStringLiteral(
+                   "its extension .m4b is M4B's. Choose M4B in the window, or name the output .m4a.")
+            << QString();
+        QTest::newRow("an audiobook encoded as saved")
+            << QByteArray("[Settings]\nReencode=ON\nOutputFormat=M4B\n") << "book.m4b" << QString() << "aac";
     }
 
     void thePairedFormChecksTheSavedFormat()
@@ -689,7 +694,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QStringList>("quality"); // options
-        QTest::addColumn<QStringList>("names"); // the lines of the --chapter-names file
+        QTest::addColumn<QStringList>("names");   // the lines of the --chapter-names file
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("channels");
         QTest::newRow("the quality given")
@@ -699,8 +704,8 @@ private slots:
         QTest::newRow("the saved quality is the window's alone")
             << QByteArray("[Settings]\nBitrate.M4B=64\nMono.M4B=ON\n") << QStringList()
             << QStringList{QStringLiteral("One"), QStringLiteral("Two"), QString()} << 0 << 2;
-        QTest::newRow("a name too few") << QByteArray() << QStringList() << QStringList{QStringLiteral("One")}
-                                        << 2 << 0;
+        QTest::newRow("a name too few")
+            << QByteArray() << QStringList() << QStringList{QStringLiteral("One")} << 2 << 0;
     }
 
     void audiobookOptions()
