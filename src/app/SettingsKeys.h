@@ -21,6 +21,11 @@ inline QString outputFormat()
 {
     return QStringLiteral("OutputFormat");
 }
+// The folder of the last joined file, where the save dialog opens next.
+inline QString lastOutputFolder()
+{
+    return QStringLiteral("LastOutputFolder");
+}
 
 inline QString on()
 {

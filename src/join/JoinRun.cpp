@@ -50,12 +50,13 @@ bool writeTemporary(std::unique_ptr<QTemporaryFile>& file, const QString& patter
 
 } // namespace
 
-JoinOutcome JoinOutcome::joined(QStringList warnings, QStringList notes)
+JoinOutcome JoinOutcome::joined(QStringList warnings, QStringList notes, double seconds)
 {
     JoinOutcome outcome;
     outcome.kind = Kind::Joined;
     outcome.warnings = std::move(warnings);
     outcome.notes = std::move(notes);
+    outcome.seconds = seconds;
     return outcome;
 }
 
@@ -418,7 +419,7 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
     }
     if (m_progress.hasTotal())
         m_progress.setDone(expectedSeconds());
-    end(JoinOutcome::joined(m_warnings, m_notes));
+    end(JoinOutcome::joined(m_warnings, m_notes, expectedSeconds()));
 }
 
 void JoinRun::fail(const QString& message, const QString& log)

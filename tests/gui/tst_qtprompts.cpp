@@ -121,7 +121,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         QtPrompts prompts;
-        const Prompts::SaveFileRequest request{QStringLiteral("output.mp3"), {QStringLiteral("mp3")}};
+        const Prompts::SaveFileRequest request{QStringLiteral("output.mp3"), {QStringLiteral("mp3")}, {}};
 
         QStringList questions;
         DialogDriver no({DialogDriver::type(folder.path(), QStringLiteral("report")),
