@@ -25,8 +25,8 @@ JoinJob::JoinJob(Prompts& prompts, Shell& shell, QString programFolder, QString 
     m_clock.setInterval(kClockMs);
     connect(&m_clock, &QTimer::timeout, this, &JoinJob::reportProgress);
     connect(&m_check, &PlanCheckRun::finished, this, &JoinJob::onChecked);
+    // The bar keeps moving while the files are checked: its share is the join's.
     connect(&m_check, &PlanCheckRun::progressChanged, this, [this](int done, int total) {
-        emit progressChanged(total > 0 ? done * 100 / total : -1);
         emit statusText(tr("Checking the files: %1 of %2...").arg(done).arg(total));
     });
 }
