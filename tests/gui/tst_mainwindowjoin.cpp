@@ -3,9 +3,11 @@
 #include "JoinJob.h"
 #include "MainWindow.h"
 #include "SourceListActions.h"
+#include "SourceListModel.h"
 #include "WindowTestBase.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,8 @@ private slots:
     {
         FfmpegStub::remove(m_program.path());
         QFile::remove(output());
+        // Each test starts from the defaults (a ticked "Re-encode" would be restored).
+        QFile::remove(m_program.filePath(QStringLiteral("settings.ini")));
         clearRecords();
         openWindow().show();
     }
@@ -74,15 +78,66 @@ private slots:
 
     void aFinishedJoinSaysCompleted()
     {
+        QVERIFY(!m_form->ui().showOutputButton->isVisible());
         startJoin(); // the real FFmpeg
-        // A copy of MP3 files says, after the word, what it adds at the join.
-        QTRY_VERIFY(m_form->statusText().startsWith(QLatin1String("Completed. Stream copy adds about ")));
+        // The file's name and length, and after them what a copy of MP3 files adds at the join.
+        QTRY_VERIFY2(m_form->statusText().startsWith(QLatin1String("Completed: joined.mp3 (0:02). Stream copy adds about ")),
+                     qPrintable(m_form->statusText()));
         QCOMPARE(m_shell.beeps(), 1);
+        // The file is one click away, and the next Save As opens beside it.
+        QVERIFY(m_form->ui().showOutputButton->isVisible());
+        QTest::mouseClick(m_form->ui().showOutputButton, Qt::LeftButton);
+        const auto shown = m_shell.callsOf(QStringLiteral("showInFileManager"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].target, output());
+        QCOMPARE(m_context->settings.readString(QStringLiteral("Settings"), QStringLiteral("LastOutputFolder")),
+                 m_files.path());
         QVERIFY(m_form->ui().saveAsButton->isEnabled());
         QVERIFY(!m_form->ui().progressBar->isVisible());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(QFile::exists(output()));
         QVERIFY(listFiles().isEmpty());
+    }
+
+    // The buttons of the problems' box act on the list and go on to the save dialog.
+    void theProblemsBoxActs_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("left"); // the rows left, by name
+        QTest::addColumn<bool>("reencode");    // the box ticked afterwards
+        QTest::newRow("Remove These Files") << JoinJob::removeCaption()
+                                            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")} << false;
+        QTest::newRow("Tick Re-encode") << JoinJob::reencodeCaption()
+                                        << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3"),
+                                                       QStringLiteral("b.mp3"), QStringLiteral("low.mp3")}
+                                        << true;
+    }
+
+    void theProblemsBoxActs()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, left);
+        QFETCH(bool, reencode);
+        QFile::remove(file(QStringLiteral("empty.mp3")));
+        QFile empty(file(QStringLiteral("empty.mp3")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        if (!QFile::exists(file(QStringLiteral("low.mp3"))))
+            AudioFixtures::makeTone(file(QStringLiteral("low.mp3")), 1.0,
+                                    {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 22050);
+        for (const char* name : {"a.mp3", "empty.mp3", "b.mp3", "low.mp3"})
+            m_form->listActions().addFile(file(QLatin1String(name)));
+        // Ticked, the box is asked about once more and left with Cancel: the empty file is still there.
+        m_prompts.choiceAnswers.enqueue(button);
+        QTest::mouseClick(m_form->ui().saveAsButton, Qt::LeftButton);
+        const QString next = reencode ? QStringLiteral("choice") : QStringLiteral("save");
+        QTRY_VERIFY(!m_prompts.ofKind(next).isEmpty() && !m_form->joinJob().isRunning());
+        QStringList names;
+        for (const QString& path : m_form->sourceList().paths())
+            names.append(QFileInfo(path).fileName());
+        QCOMPARE(names, left);
+        QCOMPARE(m_form->ui().reencodeBox->isChecked(), reencode);
+        QCOMPARE(stubRuns(), 0);
     }
 
     // A join that ends while the user looks elsewhere is told by a desktop notification, before any box.
