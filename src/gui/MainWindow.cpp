@@ -96,12 +96,12 @@ void MainWindow::fitIntoScreen()
     // The frame (title bar, borders) is the window manager's; what it adds is known only once the window
     // is shown, so room is left for a usual one.
     const QRect available = s->availableGeometry();
-    const QMargins frame = frameGeometry().size() != size() && isVisible()
-                               ? QMargins(geometry().left() - frameGeometry().left(),
-                                          geometry().top() - frameGeometry().top(),
-                                          frameGeometry().right() - geometry().right(),
-                                          frameGeometry().bottom() - geometry().bottom())
-                               : QMargins(kFrameAllowance, kTitleAllowance, kFrameAllowance, kFrameAllowance);
+    const QMargins frame =
+        frameGeometry().size() != size() && isVisible()
+            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(),
+                       frameGeometry().bottom() - geometry().bottom())
+            : QMargins(kFrameAllowance, kTitleAllowance, kFrameAllowance, kFrameAllowance);
     const QRect room = available.marginsRemoved(frame);
     const QSize fitted = size().boundedTo(room.size()).expandedTo(minimumSize());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted, room));

@@ -46,9 +46,9 @@ struct MainWindowUi
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;
     QStatusBar* statusBar = nullptr;
-    QLabel* statusLabel = nullptr;  // the status bar's message panel
+    QLabel* statusLabel = nullptr;           // the status bar's message panel
     QPushButton* showOutputButton = nullptr; // "Show in File Manager" for the file just joined
-    QLabel* summaryLabel = nullptr; // number of files and their total duration
+    QLabel* summaryLabel = nullptr;          // number of files and their total duration
 
     QMenu* listMenu = nullptr;
     QAction* openAction = nullptr;

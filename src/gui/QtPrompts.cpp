@@ -155,7 +155,8 @@ int QtPrompts::choose(const ChoiceRequest& request)
     QList<QPushButton*> buttons;
     for (qsizetype i = 0; i < request.buttons.size(); ++i) {
         const bool last = i + 1 == request.buttons.size();
-        buttons.append(box.addButton(request.buttons[i], last ? QMessageBox::RejectRole : QMessageBox::ActionRole));
+        buttons.append(
+            box.addButton(request.buttons[i], last ? QMessageBox::RejectRole : QMessageBox::ActionRole));
     }
     if (buttons.isEmpty())
         return -1;

@@ -91,18 +91,20 @@ std::optional<Problem> sourceProblem(qsizetype at, const QString& path, const Au
     if (!facts.hasAudio)
         return Problem{at, tr("%1 holds no audio.").arg(name(path)), Remedy::Remove};
     if (facts.hasVideo) {
-        return Problem{
-            at, tr("%1 holds video as well as audio, which a join without re-encoding would mix up.").arg(name(path)),
-            Remedy::ReencodeAudioOnly};
+        return Problem{at,
+                       tr("%1 holds video as well as audio, which a join without re-encoding would mix up.")
+                           .arg(name(path)),
+                       Remedy::ReencodeAudioOnly};
     }
     const CopyTiming& timing = facts.copyTiming;
     // Before the damage: a chain's later set-ups are logged as errors by the demuxer.
     if (timing.startsOver) {
-        return Problem{at,
-                       tr("%1 starts over part-way through (a chain of streams, each with its own set-up), which "
-                          "a join without re-encoding cannot carry over.")
-                           .arg(name(path)),
-                       Remedy::Reencode};
+        return Problem{
+            at,
+            tr("%1 starts over part-way through (a chain of streams, each with its own set-up), which "
+               "a join without re-encoding cannot carry over.")
+                .arg(name(path)),
+            Remedy::Reencode};
     }
     if (timing.damagedPackets > 0) {
         return Problem{at,
@@ -129,7 +131,8 @@ QString advice(Remedy remedy, Audience audience)
     case Remedy::Remove:
         return tr("Remove it from the list.");
     case Remedy::Reencode:
-        return window ? tr("Tick \"Re-encode (SLOW)\" to join these files.") : tr("Use --reencode to join these files.");
+        return window ? tr("Tick \"Re-encode (SLOW)\" to join these files.")
+                      : tr("Use --reencode to join these files.");
     case Remedy::ReencodeAudioOnly:
         return window ? tr("Tick \"Re-encode (SLOW)\" to join only its audio.")
                       : tr("Use --reencode to join only its audio.");
@@ -155,15 +158,24 @@ QString listed(const QStringList& parts)
 QString codecName(const QString& codec)
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("mp3"), QStringLiteral("MP3")},        {QStringLiteral("mp2"), QStringLiteral("MP2")},
-        {QStringLiteral("aac"), QStringLiteral("AAC")},        {QStringLiteral("ac3"), QStringLiteral("AC-3")},
-        {QStringLiteral("eac3"), QStringLiteral("E-AC-3")},    {QStringLiteral("vorbis"), QStringLiteral("Vorbis")},
-        {QStringLiteral("opus"), QStringLiteral("Opus")},      {QStringLiteral("flac"), QStringLiteral("FLAC")},
-        {QStringLiteral("alac"), QStringLiteral("ALAC")},      {QStringLiteral("wavpack"), QStringLiteral("WavPack")},
-        {QStringLiteral("wmav1"), QStringLiteral("WMA")},      {QStringLiteral("wmav2"), QStringLiteral("WMA")},
-        {QStringLiteral("amr_nb"), QStringLiteral("AMR")},     {QStringLiteral("amr_wb"), QStringLiteral("AMR-WB")},
-        {QStringLiteral("dts"), QStringLiteral("DTS")},        {QStringLiteral("ape"), QStringLiteral("Monkey's Audio")},
-        {QStringLiteral("tta"), QStringLiteral("TTA")},        {QStringLiteral("speex"), QStringLiteral("Speex")},
+        {QStringLiteral("mp3"), QStringLiteral("MP3")},
+        {QStringLiteral("mp2"), QStringLiteral("MP2")},
+        {QStringLiteral("aac"), QStringLiteral("AAC")},
+        {QStringLiteral("ac3"), QStringLiteral("AC-3")},
+        {QStringLiteral("eac3"), QStringLiteral("E-AC-3")},
+        {QStringLiteral("vorbis"), QStringLiteral("Vorbis")},
+        {QStringLiteral("opus"), QStringLiteral("Opus")},
+        {QStringLiteral("flac"), QStringLiteral("FLAC")},
+        {QStringLiteral("alac"), QStringLiteral("ALAC")},
+        {QStringLiteral("wavpack"), QStringLiteral("WavPack")},
+        {QStringLiteral("wmav1"), QStringLiteral("WMA")},
+        {QStringLiteral("wmav2"), QStringLiteral("WMA")},
+        {QStringLiteral("amr_nb"), QStringLiteral("AMR")},
+        {QStringLiteral("amr_wb"), QStringLiteral("AMR-WB")},
+        {QStringLiteral("dts"), QStringLiteral("DTS")},
+        {QStringLiteral("ape"), QStringLiteral("Monkey's Audio")},
+        {QStringLiteral("tta"), QStringLiteral("TTA")},
+        {QStringLiteral("speex"), QStringLiteral("Speex")},
     };
     if (codec.startsWith(QLatin1String("pcm_")))
         return QStringLiteral("PCM");
@@ -202,23 +214,25 @@ QList<Problem> problems(const QStringList& paths, const QList<AudioFacts>& facts
             continue;
         }
         if (const QStringList parts = differences(facts[i], first); !parts.isEmpty()) {
-            found.append({i,
-                          tr("%1 differs from %2 in %3. Joining without re-encoding would produce a broken file.")
-                              .arg(name(paths[i]), firstName, listed(parts)),
-                          Remedy::Reencode});
+            found.append(
+                {i,
+                 tr("%1 differs from %2 in %3. Joining without re-encoding would produce a broken file.")
+                     .arg(name(paths[i]), firstName, listed(parts)),
+                 Remedy::Reencode});
         }
     }
     if (const QString codec = startBoundCodec(first.codec); !codec.isEmpty() && compared.size() > 1) {
-        found.append({-1,
-                      tr("%1 files cannot be joined without re-encoding: each file's first sound depends on its "
-                         "own start, so every join would click.")
-                          .arg(codec),
-                      Remedy::Reencode});
+        found.append(
+            {-1,
+             tr("%1 files cannot be joined without re-encoding: each file's first sound depends on its "
+                "own start, so every join would click.")
+                 .arg(codec),
+             Remedy::Reencode});
     }
     if (MediaProbe::containerCanHold(muxer, first.codec, first.sampleRate, first.channels) == false) {
-        found.append({-1,
-                      tr("%1 cannot hold %2 audio without re-encoding.").arg(formatName, codecName(first.codec)),
-                      Remedy::Reencode});
+        found.append(
+            {-1, tr("%1 cannot hold %2 audio without re-encoding.").arg(formatName, codecName(first.codec)),
+             Remedy::Reencode});
     }
     return found;
 }

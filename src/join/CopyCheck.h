@@ -25,9 +25,9 @@ enum class Audience
 // What would make the join possible.
 enum class Remedy
 {
-    Remove,              // the file cannot be joined at all
-    Reencode,            // re-encoding joins the files
-    ReencodeAudioOnly,   // re-encoding joins the file's audio alone
+    Remove,             // the file cannot be joined at all
+    Reencode,           // re-encoding joins the files
+    ReencodeAudioOnly,  // re-encoding joins the file's audio alone
     ReencodeSkipDamage, // re-encoding joins the file with its damaged frames skipped
 };
 

@@ -11,7 +11,7 @@
 namespace {
 constexpr int kClockMs = 1000;
 constexpr qsizetype kLinesShown = 12; // of the problems' box; all are in its details
-}
+} // namespace
 
 JoinJob::JoinJob(Prompts& prompts, Shell& shell, QString programFolder, QString dataFolder, QObject* parent)
     : QObject(parent)
@@ -72,7 +72,8 @@ void JoinJob::onChecked(const PlanReport& report)
         return;
     }
     const OutputFormat& format = m_options.format;
-    const SaveLocation::Suggestion where = SaveLocation::suggest(m_sources, report.facts, m_lastFolder, format);
+    const SaveLocation::Suggestion where =
+        SaveLocation::suggest(m_sources, report.facts, m_lastFolder, format);
     const QString chosen = m_prompts.saveFileName({where.fileName, format.extensions(), where.folder});
     if (!chosen.isEmpty())
         startJoin(chosen);
@@ -169,8 +170,7 @@ void JoinJob::onFinished(const JoinOutcome& outcome)
         break;
     }
     switch (outcome.kind) {
-    case JoinOutcome::Kind::Joined:
-    {
+    case JoinOutcome::Kind::Joined: {
         QString completed = outcome.seconds > 0
                                 ? tr("Completed: %1 (%2)").arg(file, TimeText::format(outcome.seconds))
                                 : tr("Completed: %1").arg(file);

@@ -38,19 +38,21 @@ QList<CopyCheck::Problem> JoinPlan::problems(const QStringList& sources, const Q
     for (qsizetype i = 0; i < sources.size() && i < facts.size(); ++i) {
         const QString name = QFileInfo(sources[i]).fileName();
         if (facts[i].sampleRate > kHighestSampleRate) {
-            found.append({i,
-                          tr("%1 says it holds %2 samples a second, more than any real recording; a join takes "
-                             "at most %3. The file may be damaged.")
-                              .arg(name, QLocale().toString(facts[i].sampleRate),
-                                   QLocale().toString(kHighestSampleRate)),
-                          Remedy::Remove});
+            found.append(
+                {i,
+                 tr("%1 says it holds %2 samples a second, more than any real recording; a join takes "
+                    "at most %3. The file may be damaged.")
+                     .arg(name, QLocale().toString(facts[i].sampleRate),
+                          QLocale().toString(kHighestSampleRate)),
+                 Remedy::Remove});
         } else if (facts[i].channels > kMostChannels) {
-            found.append({i,
-                          tr("%1 says it holds %2 channels; a join takes at most %3. The file may be damaged.")
-                              .arg(name)
-                              .arg(facts[i].channels)
-                              .arg(kMostChannels),
-                          Remedy::Remove});
+            found.append(
+                {i,
+                 tr("%1 says it holds %2 channels; a join takes at most %3. The file may be damaged.")
+                     .arg(name)
+                     .arg(facts[i].channels)
+                     .arg(kMostChannels),
+                 Remedy::Remove});
         } else if (!copy && !facts[i].readable) {
             found.append({i, tr("%1 cannot be read (%2).").arg(name, facts[i].error), Remedy::Remove});
         } else if (!copy && !facts[i].hasAudio) {
@@ -61,14 +63,17 @@ QList<CopyCheck::Problem> JoinPlan::problems(const QStringList& sources, const Q
             usableAt.append(i);
         }
     }
-    for (CopyCheck::Problem p : CopyCheck::problems(usable, usableFacts, options.format.get().displayName(), muxer)) {
+    for (CopyCheck::Problem p :
+         CopyCheck::problems(usable, usableFacts, options.format.get().displayName(), muxer)) {
         if (p.source >= 0)
             p.source = usableAt[p.source];
         found.append(p);
     }
     std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) {
         // Each file's own problems in the list's order; what concerns them all comes last.
-        const auto key = [](const Problem& p) { return p.source < 0 ? std::numeric_limits<qsizetype>::max() : p.source; };
+        const auto key = [](const Problem& p) {
+            return p.source < 0 ? std::numeric_limits<qsizetype>::max() : p.source;
+        };
         return key(a) < key(b);
     });
     return found;
@@ -89,6 +94,7 @@ JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& f
     }
     const QList<CopyCheck::Problem> found = problems(sources, facts, muxer, options, script);
     if (!found.isEmpty())
-        return refuse(found.constFirst().text + QLatin1Char(' ') + CopyCheck::advice(found.constFirst().remedy, audience));
+        return refuse(found.constFirst().text + QLatin1Char(' ') +
+                      CopyCheck::advice(found.constFirst().remedy, audience));
     return {mayCopy(options, script) ? Method::Copy : Method::Reencode, {}};
 }

@@ -27,8 +27,8 @@ struct JoinPlan
     static constexpr int kHighestSampleRate = 384000;
     static constexpr int kMostChannels = 64; // what FFmpeg's resampler can convert
 
-    // Every reason the sources cannot be joined as `options` ask (out-of-range rates and channel counts, files
-    // that cannot be read or hold no audio, and for a copy everything CopyCheck finds), in the sources'
+    // Every reason the sources cannot be joined as `options` ask (out-of-range rates and channel counts,
+    // files that cannot be read or hold no audio, and for a copy everything CopyCheck finds), in the sources'
     // order. `muxer` writes the output.
     static QList<CopyCheck::Problem> problems(const QStringList& sources, const QList<AudioFacts>& facts,
                                               const QString& muxer, const JoinOptions& options,

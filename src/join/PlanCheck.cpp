@@ -113,8 +113,9 @@ QList<CopyCheck::Problem> judge(const QStringList& sources, const QList<Examined
         if (!e.fileProblem.isEmpty()) {
             found.append({i, e.fileProblem, CopyCheck::Remedy::Remove});
         } else if (!e.soundError.isEmpty()) {
-            found.append({i, tr("%1 cannot be decoded (%2).").arg(QFileInfo(sources[i]).fileName(), e.soundError),
-                          CopyCheck::Remedy::Remove});
+            found.append(
+                {i, tr("%1 cannot be decoded (%2).").arg(QFileInfo(sources[i]).fileName(), e.soundError),
+                 CopyCheck::Remedy::Remove});
         } else {
             judged.append(sources[i]);
             judgedFacts.append(e.facts);
@@ -128,10 +129,13 @@ QList<CopyCheck::Problem> judge(const QStringList& sources, const QList<Examined
             p.source = judgedAt[p.source];
         found.append(p);
     }
-    std::stable_sort(found.begin(), found.end(), [](const CopyCheck::Problem& a, const CopyCheck::Problem& b) {
-        const auto key = [](const CopyCheck::Problem& p) { return p.source < 0 ? std::numeric_limits<qsizetype>::max() : p.source; };
-        return key(a) < key(b);
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CopyCheck::Problem& a, const CopyCheck::Problem& b) {
+                         const auto key = [](const CopyCheck::Problem& p) {
+                             return p.source < 0 ? std::numeric_limits<qsizetype>::max() : p.source;
+                         };
+                         return key(a) < key(b);
+                     });
     return found;
 }
 

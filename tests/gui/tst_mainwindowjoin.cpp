@@ -81,7 +81,8 @@ private slots:
         QVERIFY(!m_form->ui().showOutputButton->isVisible());
         startJoin(); // the real FFmpeg
         // The file's name and length, and after them what a copy of MP3 files adds at the join.
-        QTRY_VERIFY2(m_form->statusText().startsWith(QLatin1String("Completed: joined.mp3 (0:02). Stream copy adds about ")),
+        QTRY_VERIFY2(m_form->statusText().startsWith(
+                         QLatin1String("Completed: joined.mp3 (0:02). Stream copy adds about ")),
                      qPrintable(m_form->statusText()));
         QCOMPARE(m_shell.beeps(), 1);
         // The file is one click away, and the next Save As opens beside it.
@@ -90,8 +91,9 @@ private slots:
         const auto shown = m_shell.callsOf(QStringLiteral("showInFileManager"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].target, output());
-        QCOMPARE(m_context->settings.readString(QStringLiteral("Settings"), QStringLiteral("LastOutputFolder")),
-                 m_files.path());
+        QCOMPARE(
+            m_context->settings.readString(QStringLiteral("Settings"), QStringLiteral("LastOutputFolder")),
+            m_files.path());
         QVERIFY(m_form->ui().saveAsButton->isEnabled());
         QVERIFY(!m_form->ui().progressBar->isVisible());
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -105,8 +107,9 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("left"); // the rows left, by name
         QTest::addColumn<bool>("reencode");    // the box ticked afterwards
-        QTest::newRow("Remove These Files") << JoinJob::removeCaption()
-                                            << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")} << false;
+        QTest::newRow("Remove These Files")
+            << JoinJob::removeCaption() << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}
+            << false;
         QTest::newRow("Tick Re-encode") << JoinJob::reencodeCaption()
                                         << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3"),
                                                        QStringLiteral("b.mp3"), QStringLiteral("low.mp3")}

@@ -197,7 +197,8 @@ private slots:
         QtPrompts prompts;
         QString shown;
         DialogDriver look({DialogDriver::folderOf(&shown)});
-        QCOMPARE(prompts.saveFileName({QStringLiteral("The Test Book.mp3"), {QStringLiteral("mp3")}, folder.path()}),
+        QCOMPARE(prompts.saveFileName(
+                     {QStringLiteral("The Test Book.mp3"), {QStringLiteral("mp3")}, folder.path()}),
                  QString());
         QVERIFY(look.isDone());
         QCOMPARE(shown, QDir(folder.path()).absolutePath());

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -51,7 +51,8 @@ private slots:
         openWindow();
         const QString screenshots = qEnvironmentVariable("CHAINWAVE_SCREENSHOTS");
         if (!screenshots.isEmpty()) {
-            for (const QString& name : QDir(QStringLiteral("/usr/share/sounds/alsa")).entryList({QStringLiteral("*.wav")}))
+            for (const QString& name :
+                 QDir(QStringLiteral("/usr/share/sounds/alsa")).entryList({QStringLiteral("*.wav")}))
                 m_form->listActions().addFile(QStringLiteral("/usr/share/sounds/alsa/") + name);
         }
         m_form->show();
@@ -67,17 +68,19 @@ private slots:
                                 .arg(available.height())));
         // Every part of it is still there: the list, the button and the status bar.
         const MainWindowUi& ui = m_form->ui();
-        for (const QWidget* part : std::initializer_list<const QWidget*>{ui.saveAsButton, ui.statusBar, ui.moveBottomButton}) {
+        for (const QWidget* part :
+             std::initializer_list<const QWidget*>{ui.saveAsButton, ui.statusBar, ui.moveBottomButton}) {
             const QRect inWindow(part->mapTo(m_form.get(), QPoint(0, 0)), part->size());
             QVERIFY(m_form->rect().contains(inWindow));
         }
         if (!screenshots.isEmpty()) {
             QTest::qWait(1500); // the list's durations arrive
             QVERIFY(m_form->screen()->grabWindow(0).save(
-                QDir(screenshots).filePath(QStringLiteral("window-%1-scale%2.png")
-                                               .arg(qEnvironmentVariableIsSet("CHAINWAVE_DARK") ? QStringLiteral("dark")
-                                                                                                : QStringLiteral("light"))
-                                               .arg(qEnvironmentVariable("QT_SCALE_FACTOR")))));
+                QDir(screenshots)
+                    .filePath(QStringLiteral("window-%1-scale%2.png")
+                                  .arg(qEnvironmentVariableIsSet("CHAINWAVE_DARK") ? QStringLiteral("dark")
+                                                                                   : QStringLiteral("light"))
+                                  .arg(qEnvironmentVariable("QT_SCALE_FACTOR")))));
         }
         closeWindow();
     }
@@ -97,8 +100,8 @@ private slots:
         QApplication::setPalette(palette);
         const QColor text = palette.color(QPalette::ButtonText);
         const QColor background = palette.color(QPalette::Button);
-        // The bars lie across the top (Top) and the bottom (Bottom): rows 1-3 and 13-15 of 16. The pixmap is in
-        // device pixels, whatever the scale.
+        // The bars lie across the top (Top) and the bottom (Bottom): rows 1-3 and 13-15 of 16. The pixmap is
+        // in device pixels, whatever the scale.
         const QImage top = Pictures::icon(QStringLiteral("arrow-top")).pixmap(QSize(32, 32)).toImage();
         const QImage bottom = Pictures::icon(QStringLiteral("arrow-bottom")).pixmap(QSize(32, 32)).toImage();
         QApplication::setPalette(before);

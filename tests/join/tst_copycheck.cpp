@@ -189,9 +189,8 @@ private slots:
             << "/o/x.opus" << QStringLiteral("b.wav differs from a.mp3 in channel mapping.") + advice;
         QTest::newRow("container") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
                                    << "/o/mix.flac"
-                                   << QStringLiteral(
-                                          "FLAC cannot hold MP3 audio without re-encoding. Tick "
-                                          "\"Re-encode (SLOW)\" to join these files.");
+                                   << QStringLiteral("FLAC cannot hold MP3 audio without re-encoding. Tick "
+                                                     "\"Re-encode (SLOW)\" to join these files.");
     }
 
     void refusalTexts()
@@ -251,7 +250,8 @@ private slots:
             QVERIFY2(h.problems().contains(QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
                                                          "and sample rate (22050 Hz, 44100 Hz).")),
                      qPrintable(h.problems()));
-            QCOMPARE(h.prompts.ofKind(QStringLiteral("choice")).constFirst().caption, QStringLiteral("WARNING"));
+            QCOMPARE(h.prompts.ofKind(QStringLiteral("choice")).constFirst().caption,
+                     QStringLiteral("WARNING"));
             // Nothing of the refused join is asked for, run or left.
             QVERIFY(h.prompts.ofKind(QStringLiteral("save")).isEmpty());
             QCOMPARE(h.stubCalls(), 0);
@@ -290,8 +290,7 @@ private slots:
         QTest::newRow("missing") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("gone.mp3")} << false
                                  << refused << QStringLiteral("gone.mp3 is missing:");
         QTest::newRow("empty") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3")} << true
-                               << refused
-                               << QStringLiteral("empty.mp3 is empty.");
+                               << refused << QStringLiteral("empty.mp3 is empty.");
         QTest::newRow("damaged, copied")
             << QStringList{QStringLiteral("long.mp3"), QStringLiteral("garbage-mid.mp3")} << false << refused
             << QStringLiteral("garbage-mid.mp3 is damaged near 0:1");
@@ -362,7 +361,8 @@ private slots:
         QString status;
         connect(&h.job, &JoinJob::statusText, this, [&status](const QString& text) { status = text; });
         JoinOutcome::Kind result{};
-        const bool ran = h.run(sources, {reencode, outputFormat("MP3")}, file(QStringLiteral("told")), &result);
+        const bool ran =
+            h.run(sources, {reencode, outputFormat("MP3")}, file(QStringLiteral("told")), &result);
         QCOMPARE(ran ? int(result) : kStoppedByTheCheck, kind);
         // Stopped by the check, the save dialog never opened.
         QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).isEmpty(), !ran);

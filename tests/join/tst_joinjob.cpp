@@ -143,7 +143,8 @@ private slots:
     {
         JoinHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
-        QVERIFY(!h.run({source(QStringLiteral("A.MP3"))}, {false, outputFormat("MP3")}, source(QStringLiteral("a"))));
+        QVERIFY(!h.run({source(QStringLiteral("A.MP3"))}, {false, outputFormat("MP3")},
+                       source(QStringLiteral("a"))));
         // The source does not exist, so the check stops it, but not as the same file.
         QVERIFY(h.problems().contains(QLatin1String("A.MP3 is missing")));
         QVERIFY(!h.problems().contains(QLatin1String("same")));

@@ -85,13 +85,17 @@ private slots:
         const QString cancel = QStringLiteral("Cancel");
         // A file of noise is said to be broken, not to differ from the others in everything.
         QTest::newRow("empty, broken and good")
-            << QStringList{QStringLiteral("empty.mp3"), QStringLiteral("broken.mp3"), QStringLiteral("good.mp3")}
+            << QStringList{QStringLiteral("empty.mp3"), QStringLiteral("broken.mp3"),
+                           QStringLiteral("good.mp3")}
             << "MP3" << false
-            << QStringList{QStringLiteral("empty.mp3 is empty."), QStringLiteral("broken.mp3 cannot be decoded (no sound could be decoded: Header missing).")}
+            << QStringList{QStringLiteral("empty.mp3 is empty."),
+                           QStringLiteral(
+                               "broken.mp3 cannot be decoded (no sound could be decoded: Header missing).")}
             << QStringList{remove, cancel};
         QTest::newRow("mismatched")
             << QStringList{QStringLiteral("good.mp3"), QStringLiteral("low.mp3")} << "MP3" << false
-            << QStringList{QStringLiteral("low.mp3 differs from good.mp3 in sample rate (22050 Hz, 44100 Hz).")}
+            << QStringList{QStringLiteral(
+                   "low.mp3 differs from good.mp3 in sample rate (22050 Hz, 44100 Hz).")}
             << QStringList{remove, tick, cancel};
         QTest::newRow("incompatible format")
             << QStringList{QStringLiteral("good.mp3"), QStringLiteral("good2.mp3")} << "M4A" << false
@@ -101,14 +105,16 @@ private slots:
             << QStringList{QStringLiteral("good.mp3"), QStringLiteral("gone.mp3"), QStringLiteral("low.mp3"),
                            QStringLiteral("empty.mp3")}
             << "M4A" << false
-            << QStringList{QStringLiteral("gone.mp3 is missing"), QStringLiteral("low.mp3 differs from good.mp3"),
+            << QStringList{QStringLiteral("gone.mp3 is missing"),
+                           QStringLiteral("low.mp3 differs from good.mp3"),
                            QStringLiteral("empty.mp3 is empty."),
                            QStringLiteral("M4A cannot hold MP3 audio without re-encoding.")}
             << QStringList{remove, tick, cancel};
         // Ticked, only what re-encoding cannot solve is left.
         QTest::newRow("re-encoding ticked")
             << QStringList{QStringLiteral("good.mp3"), QStringLiteral("low.mp3"), QStringLiteral("empty.mp3")}
-            << "M4A" << true << QStringList{QStringLiteral("empty.mp3 is empty.")} << QStringList{remove, cancel};
+            << "M4A" << true << QStringList{QStringLiteral("empty.mp3 is empty.")}
+            << QStringList{remove, cancel};
     }
 
     void everyProblemAtOnceBeforeTheDialog()
@@ -120,7 +126,8 @@ private slots:
         QFETCH(QStringList, buttons);
         JoinHarness h;
         h.installStubFfmpeg("exit 1\n");
-        QVERIFY(!h.run(files(names), {reencode, *OutputFormats::find(format)}, file(QStringLiteral("never"))));
+        QVERIFY(
+            !h.run(files(names), {reencode, *OutputFormats::find(format)}, file(QStringLiteral("never"))));
 
         const auto boxes = h.prompts.ofKind(QStringLiteral("choice"));
         QCOMPARE(boxes.size(), 1);
@@ -172,7 +179,8 @@ private slots:
         JoinHarness h;
         QSignalSpy finished(&h.job, &JoinJob::finished);
         QSignalSpy status(&h.job, &JoinJob::statusText);
-        h.job.start(files({QStringLiteral("good.mp3"), QStringLiteral("good2.mp3")}), {false, outputFormat("MP3")});
+        h.job.start(files({QStringLiteral("good.mp3"), QStringLiteral("good2.mp3")}),
+                    {false, outputFormat("MP3")});
         QVERIFY(h.job.isRunning());
         h.job.cancel();
         QVERIFY(!h.job.isRunning());
@@ -192,18 +200,24 @@ private slots:
         QTest::addColumn<QString>("name");
 
         QTest::newRow("album tag") << QStringList{QString(), QStringLiteral("The Test Book")} << QString()
-                                   << "sources" << "The Test Book.flac";
-        QTest::newRow("album tag with a slash") << QStringList{QStringLiteral(" AC/DC: Live ")} << QString()
-                                                << "sources" << "AC-DC: Live.flac";
+                                   << "sources"
+                                   << "The Test Book.flac";
+        QTest::newRow("album tag with a slash")
+            << QStringList{QStringLiteral(" AC/DC: Live ")} << QString() << "sources"
+            << "AC-DC: Live.flac";
         QTest::newRow("album tag of dots only, then the folder")
-            << QStringList{QStringLiteral("..")} << QString() << "sources" << "Audio Book.flac";
+            << QStringList{QStringLiteral("..")} << QString() << "sources"
+            << "Audio Book.flac";
         QTest::newRow("the folder's name") << QStringList{QString()} << QString() << "sources"
                                            << "Audio Book.flac";
-        QTest::newRow("the last output's folder")
-            << QStringList{QString()} << "last" << "last" << "Audio Book.flac";
-        QTest::newRow("a last folder that is gone")
-            << QStringList{QString()} << "/no/such/folder" << "sources" << "Audio Book.flac";
-        QTest::newRow("sources at the root") << QStringList{} << QString() << "/" << "output.flac";
+        QTest::newRow("the last output's folder") << QStringList{QString()} << "last"
+                                                  << "last"
+                                                  << "Audio Book.flac";
+        QTest::newRow("a last folder that is gone") << QStringList{QString()} << "/no/such/folder"
+                                                    << "sources"
+                                                    << "Audio Book.flac";
+        QTest::newRow("sources at the root") << QStringList{} << QString() << "/"
+                                             << "output.flac";
     }
 
     void theDialogOpensWhereTheUserWorks()
@@ -228,8 +242,8 @@ private slots:
             sources.append(QStringLiteral("/part.mp3"));
             facts.append(mp3Facts());
         }
-        const auto where = SaveLocation::suggest(sources, facts, lastFolder == QLatin1String("last") ? last : lastFolder,
-                                                 outputFormat("FLAC"));
+        const auto where = SaveLocation::suggest(
+            sources, facts, lastFolder == QLatin1String("last") ? last : lastFolder, outputFormat("FLAC"));
         const QString expectedFolder = folder == QLatin1String("last")      ? last
                                        : folder == QLatin1String("sources") ? sourcesFolder
                                                                             : folder;
@@ -241,8 +255,8 @@ private slots:
     {
         const QString book = file(QStringLiteral("book.mp3"));
         AudioFixtures::makeTone(book, 1.0,
-                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
-                                 QStringLiteral("album=The Test Book")});
+                                {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                 QStringLiteral("-metadata"), QStringLiteral("album=The Test Book")});
         JoinHarness h;
         QVERIFY(!h.run({book, file(QStringLiteral("good.mp3"))}, {false, outputFormat("MP3")}, {}));
         QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(),
@@ -262,15 +276,17 @@ private slots:
         AudioFacts pending;
         QTest::newRow("stream copy") << QList<AudioFacts>{mp3Facts(44100, 200), mp3Facts(44100, 274)} << "MP3"
                                      << false << QStringLiteral("Stream copy \u00b7 2 files \u00b7 7:54");
-        QTest::newRow("re-encode ticked") << QList<AudioFacts>{mp3Facts(44100, 200), mp3Facts(22050, 274)}
-                                          << "MP3" << true << QStringLiteral("Re-encode \u00b7 2 files \u00b7 7:54");
+        QTest::newRow("re-encode ticked")
+            << QList<AudioFacts>{mp3Facts(44100, 200), mp3Facts(22050, 274)} << "MP3" << true
+            << QStringLiteral("Re-encode \u00b7 2 files \u00b7 7:54");
         QTest::newRow("lossless format") << QList<AudioFacts>{mp3Facts()} << "FLAC" << false
                                          << QStringLiteral("Re-encode \u00b7 1 file \u00b7 1:00");
-        QTest::newRow("sample rates differ") << QList<AudioFacts>{mp3Facts(44100), mp3Facts(22050)} << "MP3"
-                                             << false
-                                             << QStringLiteral("Re-encode needed: files differ in sample rate");
-        QTest::newRow("format cannot hold it") << QList<AudioFacts>{mp3Facts(), mp3Facts()} << "M4A" << false
-                                               << QStringLiteral("Re-encode needed: M4A cannot hold MP3 audio");
+        QTest::newRow("sample rates differ")
+            << QList<AudioFacts>{mp3Facts(44100), mp3Facts(22050)} << "MP3" << false
+            << QStringLiteral("Re-encode needed: files differ in sample rate");
+        QTest::newRow("format cannot hold it")
+            << QList<AudioFacts>{mp3Facts(), mp3Facts()} << "M4A" << false
+            << QStringLiteral("Re-encode needed: M4A cannot hold MP3 audio");
         QTest::newRow("still reading") << QList<AudioFacts>{mp3Facts(), pending, pending} << "MP3" << false
                                        << QStringLiteral("Reading the files: 2 of 3 to go");
         QTest::newRow("unreadable") << QList<AudioFacts>{mp3Facts(), unreadable} << "MP3" << false

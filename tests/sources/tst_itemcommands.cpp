@@ -139,8 +139,10 @@ private slots:
         QTest::addColumn<QString>("question");
         // Rows: a.mp3, a.mp3 again, b.mp3, c.mp3.
         QTest::newRow("one file") << QList<int>{2} << QStringLiteral("Move \u201cb.mp3\u201d to the trash?");
-        QTest::newRow("one file in two rows") << QList<int>{0, 1} << QStringLiteral("Move \u201ca.mp3\u201d to the trash?");
-        QTest::newRow("three files") << QList<int>{0, 1, 2, 3} << QStringLiteral("Move 3 files to the trash?");
+        QTest::newRow("one file in two rows")
+            << QList<int>{0, 1} << QStringLiteral("Move \u201ca.mp3\u201d to the trash?");
+        QTest::newRow("three files") << QList<int>{0, 1, 2, 3}
+                                     << QStringLiteral("Move 3 files to the trash?");
     }
 
     void trashQuestionNamesTheFile()

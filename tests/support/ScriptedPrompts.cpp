@@ -26,8 +26,13 @@ Prompts::Answer ScriptedPrompts::ask(const QString& text, Icon kind, int, const 
 
 int ScriptedPrompts::choose(const ChoiceRequest& request)
 {
-    record({QStringLiteral("choice"), request.icon, request.caption, request.text, request.details,
-            request.buttons, {}});
+    record({QStringLiteral("choice"),
+            request.icon,
+            request.caption,
+            request.text,
+            request.details,
+            request.buttons,
+            {}});
     const qsizetype last = request.buttons.size() - 1;
     if (choiceAnswers.isEmpty())
         return int(last);

@@ -29,7 +29,7 @@ public:
     QQueue<Answer> questionAnswers;
     // The captions of the buttons a choice box is answered with; without one, its last button.
     QQueue<QString> choiceAnswers;
-    QString lastSaveFolder; // where the last save dialog opened
+    QString lastSaveFolder;         // where the last save dialog opened
     QStringList lastSaveExtensions; // what the last save dialog was given
     QQueue<QStringList> openAnswers;
     QQueue<QString> saveAnswers;
