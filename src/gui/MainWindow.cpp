@@ -413,6 +413,9 @@ void MainWindow::endForSignal(int exitStatus)
 
 void MainWindow::whenNoJobRuns(std::function<void()> then)
 {
+    // A check before the save dialog has written nothing: it stops without a question.
+    if (m_joinJob->isChecking())
+        m_joinJob->cancel();
     if (!isJoining()) {
         then();
         return;
@@ -426,6 +429,8 @@ void MainWindow::whenNoJobRuns(std::function<void()> then)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_joinJob->isChecking())
+        m_joinJob->cancel();
     if (!isJoining()) {
         QMainWindow::closeEvent(event);
         return;

@@ -28,6 +28,8 @@ public:
             QObject* parent = nullptr);
 
     bool isRunning() const { return m_running; }
+    // Only the check before the save dialog runs: nothing is written yet.
+    bool isChecking() const { return m_check.isRunning(); }
 
     // Checks the plan for a join of `sources`, in this order, then asks for the output and joins. Returns at
     // once; finished() follows when the job is over (also when it stopped before FFmpeg ran, or its check

@@ -79,11 +79,10 @@ QList<CopyCheck::Problem> JoinPlan::problems(const QStringList& sources, const Q
     return found;
 }
 
-JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
-                          const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
+JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& muxer,
+                          const JoinOptions& options, const ConcatList::Script& script,
                           CopyCheck::Audience audience)
 {
-    Q_UNUSED(output)
     if (!mayCopy(options, script) && !script.onlyFiles()) {
         const ConcatList::Directive& first = script.directives.constFirst();
         return refuse(tr("The list file's directive \"%1\" (line %2) can only be followed when the files are "

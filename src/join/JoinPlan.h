@@ -37,8 +37,8 @@ struct JoinPlan
     // Lossy sources that agree, with "Re-encode (SLOW)" clear, are copied; a lossless output and a ticked box
     // re-encode. A list whose directives only a copy can follow (cuts, options) is refused for a re-encode,
     // naming the directive.
-    static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
-                           const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
+    static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& muxer,
+                           const JoinOptions& options, const ConcatList::Script& script,
                            CopyCheck::Audience audience);
 
     // Whether the join is a copy, once its sources agree: nothing asks for a re-encode (the box, a lossless

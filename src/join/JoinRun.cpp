@@ -233,8 +233,8 @@ void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
     if (m_stage != Stage::Reading || m_cancelling)
         return;
     m_facts = facts;
-    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
-                                           m_request.options, m_request.script, m_request.audience);
+    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_muxer, m_request.options,
+                                           m_request.script, m_request.audience);
     m_metadata.emplace(m_muxer, m_request.sources, facts);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
