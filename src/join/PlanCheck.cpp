@@ -193,40 +193,61 @@ void PlanCheckRun::start(const QStringList& sources, const JoinOptions& options)
 {
     cancel();
     m_running = true;
+    m_sources = sources;
+    m_options = options;
+    m_examined = QList<PlanCheck::Examined>(sources.size());
+    m_done = 0;
     m_shared = std::make_shared<Shared>();
     m_shared->target = this;
-    auto shared = m_shared;
-    // Posts to the object's thread while it still wants to hear; dropped there if it went meanwhile.
-    const auto post = [shared](auto call) {
-        const std::lock_guard lock(shared->lock);
-        if (PlanCheckRun* self = shared->target)
-            QMetaObject::invokeMethod(
-                self,
-                [self, shared, call] {
-                    if (self->m_shared == shared)
-                        call(self);
-                },
-                Qt::QueuedConnection);
-    };
-    QThreadPool::globalInstance()->start([shared, post, sources, options] {
-        const MediaProbe::ReadingDepth depth = PlanCheck::depthFor(options);
-        QList<PlanCheck::Examined> examined;
-        for (qsizetype i = 0; i < sources.size(); ++i) {
+    if (sources.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, shared = m_shared] {
+                if (m_shared == shared)
+                    judge();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const MediaProbe::ReadingDepth depth = PlanCheck::depthFor(options);
+    // One file per processor at a time; each result is handed to this object's thread as it comes.
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QThreadPool::globalInstance()->start([shared = m_shared, path = sources[i], i, depth] {
             if (shared->stop.load())
                 return;
-            examined.append(PlanCheck::examine(sources[i], depth, shared->stop));
-            const int done = int(i + 1);
-            const int total = int(sources.size());
-            post([done, total](PlanCheckRun* self) { emit self->progressChanged(done, total); });
-        }
-        PlanReport report;
-        report.problems = PlanCheck::judge(sources, examined, options);
-        for (const PlanCheck::Examined& e : std::as_const(examined))
-            report.facts.append(e.facts);
-        post([report](PlanCheckRun* self) {
-            self->m_running = false;
-            self->m_shared.reset();
-            emit self->finished(report);
+            PlanCheck::Examined examined = PlanCheck::examine(path, depth, shared->stop);
+            const std::lock_guard lock(shared->lock);
+            PlanCheckRun* self = shared->target;
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self,
+                [self, shared, i, examined = std::move(examined)] {
+                    if (self->m_shared == shared)
+                        self->arrived(i, examined);
+                },
+                Qt::QueuedConnection);
         });
-    });
+    }
+}
+
+void PlanCheckRun::arrived(qsizetype at, const PlanCheck::Examined& examined)
+{
+    m_examined[at] = examined;
+    ++m_done;
+    emit progressChanged(int(m_done), int(m_examined.size()));
+    if (m_done == m_examined.size())
+        judge();
+}
+
+void PlanCheckRun::judge()
+{
+    PlanReport report;
+    report.problems = PlanCheck::judge(m_sources, m_examined, m_options);
+    for (const PlanCheck::Examined& e : std::as_const(m_examined))
+        report.facts.append(e.facts);
+    m_running = false;
+    m_shared.reset();
+    m_examined.clear();
+    emit finished(report);
 }

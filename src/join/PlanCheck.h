@@ -50,7 +50,7 @@ struct PlanReport
 };
 Q_DECLARE_METATYPE(PlanReport)
 
-// Runs the check on a worker thread: the event loop never waits for a file.
+// Runs the check on worker threads, a file per processor at a time: the event loop never waits for a file.
 class PlanCheckRun final : public QObject
 {
     Q_OBJECT
@@ -71,7 +71,14 @@ signals:
     void finished(const PlanReport& report);
 
 private:
+    void arrived(qsizetype at, const PlanCheck::Examined& examined);
+    void judge();
+
     struct Shared;
     std::shared_ptr<Shared> m_shared;
     bool m_running = false;
+    QStringList m_sources;
+    JoinOptions m_options;
+    QList<PlanCheck::Examined> m_examined;
+    qsizetype m_done = 0;
 };
