@@ -93,17 +93,11 @@ void MainWindow::fitIntoScreen()
     const QScreen* s = screen();
     if (!s)
         return;
-    // The frame (title bar, borders) is the window manager's; what it adds is known only once the window
-    // is shown, so room is left for a usual one.
-    const QRect available = s->availableGeometry();
-    const QMargins frame =
-        frameGeometry().size() != size() && isVisible()
-            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(),
-                       frameGeometry().bottom() - geometry().bottom())
-            : QMargins(kFrameAllowance, kTitleAllowance, kFrameAllowance, kFrameAllowance);
-    const QRect room = available.marginsRemoved(frame);
-    const QSize fitted = size().boundedTo(room.size()).expandedTo(minimumSize());
+    // The window manager's frame is known only once the window is shown: room is left for a usual one, so
+    // that the title bar, too, lies inside the available area.
+    const QRect room = s->availableGeometry().marginsRemoved(
+        QMargins(kFrameAllowance, kTitleAllowance, kFrameAllowance, kFrameAllowance));
+    const QSize fitted = size().boundedTo(room.size()).expandedTo(minimumSizeHint());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted, room));
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -226,8 +227,15 @@ void MainWindowUi::setupUi(QMainWindow* window)
     statusBar->addWidget(statusLabel, 1);
     showOutputButton = new QPushButton(QObject::tr("Show in File Manager"), statusBar);
     showOutputButton->setObjectName(QStringLiteral("showOutputButton"));
+    // Looks like a link, as it is one click to the file.
     showOutputButton->setFlat(true);
     showOutputButton->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = showOutputButton->font();
+    linkFont.setUnderline(true);
+    showOutputButton->setFont(linkFont);
+    QPalette linkColours = showOutputButton->palette();
+    linkColours.setColor(QPalette::ButtonText, linkColours.color(QPalette::Link));
+    showOutputButton->setPalette(linkColours);
     showOutputButton->hide();
     statusBar->addWidget(showOutputButton);
     summaryLabel = new QLabel(statusBar);
