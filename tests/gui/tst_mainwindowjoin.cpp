@@ -101,44 +101,46 @@ private slots:
         QVERIFY(listFiles().isEmpty());
     }
 
-    // The buttons of the problems' box act on the list and go on to the save dialog.
+    // The buttons of the problems' box act on the list and go on: the check runs again and, the problems
+    // gone, the save dialog opens.
     void theProblemsBoxActs_data()
     {
+        QTest::addColumn<QStringList>("names"); // the list's rows
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QStringList>("left"); // the rows left, by name
+        QTest::addColumn<QStringList>("left"); // the rows left
         QTest::addColumn<bool>("reencode");    // the box ticked afterwards
+        const QString a = QStringLiteral("a.mp3");
+        const QString b = QStringLiteral("b.mp3");
+        const QString empty = QStringLiteral("empty.mp3");
+        const QString low = QStringLiteral("low.mp3");
         QTest::newRow("Remove These Files")
-            << JoinJob::removeCaption() << QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}
-            << false;
-        QTest::newRow("Tick Re-encode") << JoinJob::reencodeCaption()
-                                        << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3"),
-                                                       QStringLiteral("b.mp3"), QStringLiteral("low.mp3")}
-                                        << true;
+            << QStringList{a, empty, b, empty, low} << JoinJob::removeCaption() << QStringList{a, b} << false;
+        QTest::newRow("Tick Re-encode")
+            << QStringList{a, b, low} << JoinJob::reencodeCaption() << QStringList{a, b, low} << true;
     }
 
     void theProblemsBoxActs()
     {
+        QFETCH(QStringList, names);
         QFETCH(QString, button);
         QFETCH(QStringList, left);
         QFETCH(bool, reencode);
-        QFile::remove(file(QStringLiteral("empty.mp3")));
         QFile empty(file(QStringLiteral("empty.mp3")));
-        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
         empty.close();
         if (!QFile::exists(file(QStringLiteral("low.mp3"))))
             AudioFixtures::makeTone(file(QStringLiteral("low.mp3")), 1.0,
                                     {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 22050);
-        for (const char* name : {"a.mp3", "empty.mp3", "b.mp3", "low.mp3"})
-            m_form->listActions().addFile(file(QLatin1String(name)));
-        // Ticked, the box is asked about once more and left with Cancel: the empty file is still there.
+        for (const QString& name : std::as_const(names))
+            m_form->listActions().addFile(file(name));
         m_prompts.choiceAnswers.enqueue(button);
         QTest::mouseClick(m_form->ui().saveAsButton, Qt::LeftButton);
-        const QString next = reencode ? QStringLiteral("choice") : QStringLiteral("save");
-        QTRY_VERIFY(!m_prompts.ofKind(next).isEmpty() && !m_form->joinJob().isRunning());
-        QStringList names;
+        QTRY_VERIFY(!m_prompts.ofKind(QStringLiteral("save")).isEmpty() && !m_form->joinJob().isRunning());
+        QCOMPARE(m_prompts.ofKind(QStringLiteral("choice")).size(), 1);
+        QStringList rows;
         for (const QString& path : m_form->sourceList().paths())
-            names.append(QFileInfo(path).fileName());
-        QCOMPARE(names, left);
+            rows.append(QFileInfo(path).fileName());
+        QCOMPARE(rows, left);
         QCOMPARE(m_form->ui().reencodeBox->isChecked(), reencode);
         QCOMPARE(stubRuns(), 0);
     }
