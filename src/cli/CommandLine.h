@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputOptions.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,11 +15,13 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   SOURCE...", which joins files and folders without a window; "--output=FILE" and "--format=NAME" work too;
+//   [OUTPUT OPTIONS] SOURCE...", which joins files and folders without a window; "--output=FILE" and
+//   "--format=NAME" work too (OutputOptions holds what is said of the joined file and its quality);
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
-// format's extension on the output contradicts, and a paired form mixed with options are mistakes of use.
+// format's extension on the output contradicts, an output whose extension names no format without "--format",
+// and a paired form mixed with options are mistakes of use.
 struct CommandLine
 {
     enum class Form
@@ -35,12 +39,15 @@ struct CommandLine
     QString input;     // paired form
     QString output;    // paired form and the form for scripts
     QStringList items; // list form: the arguments as they are; form for scripts: the sources
-    // The form for scripts: what the options ask for; nothing where the saved setting counts. The format is
-    // the one --format names, else the one the output's extension names (.m4b is M4A).
+    // The form for scripts: what its options and its output's name ask for, and nothing else (the window's
+    // saved choices do not count). The format is the one --format names, else the one the output's extension
+    // names (OutputFormats::withExtension); --reencode or --copy, or nothing where the join copies when the
+    // sources allow it and re-encodes otherwise; chapters unless --no-chapters.
     const OutputFormat* format = nullptr;
     std::optional<bool> reencode;
-    std::optional<bool> chapters;
-    QString error; // a mistake of use, in words that name the option
+    bool chapters = true;
+    OutputOptions outputOptions; // the details, cover, chapters' names and quality
+    QString error;               // a mistake of use, in words that name the option
 
     static CommandLine parse(const QStringList& arguments);
 

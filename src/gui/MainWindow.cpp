@@ -10,6 +10,8 @@
 #include "FeedbackDialog.h"
 #include "JoinJob.h"
 #include "ListCommands.h"
+#include "ListControls.h"
+#include "ListHistory.h"
 #include "OutputFormats.h"
 #include "Pictures.h"
 #include "PlanLine.h"
@@ -182,6 +184,10 @@ void MainWindow::connectListCommands()
     connect(m_ui.sourceView, &SourceListView::rowsDropped, commands, &ListCommands::moveSelectedBefore);
     connect(m_ui.sourceView->header(), &QHeaderView::sectionClicked, commands, &ListCommands::sortBy);
     connect(commands, &ListCommands::rowsMoved, this, &MainWindow::showMovedRow);
+    // The Edit menu, the keys that act on rows and the signs of sorted mode.
+    new ListControls(m_ui, *m_sourceList, *commands, this);
+    connect(&commands->history(), &ListHistory::stepped, this, &MainWindow::showMovedRow);
+    connect(m_ui.saveAsAction, &QAction::triggered, m_ui.saveAsButton, &QPushButton::click);
 }
 
 void MainWindow::showMovedRow(int row)

@@ -127,6 +127,8 @@ QString unreadableText(const QString& name, const QString& reason)
 QString advice(Remedy remedy, Audience audience)
 {
     const bool window = audience == Audience::Window;
+    if (remedy != Remedy::Remove && audience == Audience::Reason)
+        return {};
     switch (remedy) {
     case Remedy::Remove:
         return tr("Remove it from the list.");
@@ -243,7 +245,9 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
     const QList<Problem> found = problems(paths, facts, formatName, muxer);
     if (found.isEmpty())
         return {};
-    return found.constFirst().text + QLatin1Char(' ') + advice(found.constFirst().remedy, audience);
+    // A reason has no advice where the texts put it last.
+    return QString(found.constFirst().text + QLatin1Char(' ') + advice(found.constFirst().remedy, audience))
+        .trimmed();
 }
 
 } // namespace CopyCheck

@@ -93,7 +93,8 @@ JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& f
     }
     const QList<CopyCheck::Problem> found = problems(sources, facts, muxer, options, script);
     if (!found.isEmpty())
-        return refuse(found.constFirst().text + QLatin1Char(' ') +
-                      CopyCheck::advice(found.constFirst().remedy, audience));
+        return refuse(QString(found.constFirst().text + QLatin1Char(' ') +
+                              CopyCheck::advice(found.constFirst().remedy, audience))
+                          .trimmed());
     return {mayCopy(options, script) ? Method::Copy : Method::Reencode, {}};
 }
