@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
@@ -14,7 +15,8 @@ namespace {
 
 // Renders an SVG picture at whatever size and pixel ratio it is shown at. Unlike Qt's own SVG icon engine,
 // it reads the file only when the picture is first drawn, and only once: most pictures (menu entries,
-// dialogs) are not drawn at start-up at all.
+// dialogs) are not drawn at start-up at all. Parts drawn in "currentColor" take the palette's text colour
+// of the moment, so that they stand out on a dark palette as on a light one.
 class SvgPictureEngine final : public QIconEngine
 {
 public:
@@ -44,7 +46,7 @@ public:
 
     QIconEngine* clone() const override { return new SvgPictureEngine(m_path); }
     QString key() const override { return QStringLiteral("chainwave-svg"); }
-    bool isNull() override { return !renderer().isValid(); }
+    bool isNull() override { return !renderer(Qt::black).isValid(); }
 
 private:
     // The picture at exactly `pixels`, with a pixel ratio of 1.
@@ -52,11 +54,13 @@ private:
     {
         if (pixels.isEmpty())
             return {};
-        const QString key = QStringLiteral("chainwave-picture:%1:%2x%3:%4")
+        const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
+        const QString key = QStringLiteral("chainwave-picture:%1:%2x%3:%4:%5")
                                 .arg(m_path)
                                 .arg(pixels.width())
                                 .arg(pixels.height())
-                                .arg(int(mode));
+                                .arg(int(mode))
+                                .arg(text.name());
         QPixmap result;
         if (QPixmapCache::find(key, &result))
             return result;
@@ -64,7 +68,7 @@ private:
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            renderer().render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            renderer(text).render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
         }
         if (mode == QIcon::Disabled)
             image = disabled(image);
@@ -73,10 +77,23 @@ private:
         return result;
     }
 
-    QSvgRenderer& renderer()
+    // The picture with its "currentColor" parts in `text`.
+    QSvgRenderer& renderer(const QColor& text)
     {
-        if (!m_renderer)
-            m_renderer = std::make_unique<QSvgRenderer>(m_path);
+        if (!m_loaded) {
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly))
+                m_svg = file.readAll();
+            m_loaded = true;
+        }
+        const bool tinted = m_svg.contains("currentColor");
+        if (!m_renderer || (tinted && text != m_tint)) {
+            QByteArray svg = m_svg;
+            if (tinted)
+                svg.replace("currentColor", text.name().toLatin1());
+            m_renderer = std::make_unique<QSvgRenderer>(svg);
+            m_tint = text;
+        }
         return *m_renderer;
     }
 
@@ -95,6 +112,9 @@ private:
     }
 
     QString m_path;
+    bool m_loaded = false;
+    QByteArray m_svg;
+    QColor m_tint;
     std::unique_ptr<QSvgRenderer> m_renderer;
 };
 

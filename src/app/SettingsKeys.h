@@ -21,6 +21,11 @@ inline QString outputFormat()
 {
     return QStringLiteral("OutputFormat");
 }
+// The folder of the last joined file, where the save dialog opens next.
+inline QString lastOutputFolder()
+{
+    return QStringLiteral("LastOutputFolder");
+}
 // Whether a source's own chapters take the place of its one chapter.
 inline QString keepChapters()
 {

@@ -14,6 +14,7 @@
 #include "ListHistory.h"
 #include "OutputFormats.h"
 #include "Pictures.h"
+#include "PlanLine.h"
 #include "Prompts.h"
 #include "RestoredChoices.h"
 #include "SettingsKeys.h"
@@ -32,6 +33,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,6 +51,9 @@
 namespace {
 constexpr int kSizeColumnWidth = 100;
 constexpr int kDurationColumnWidth = 70;
+// Room left around the window for the window manager's frame before it is known.
+constexpr int kFrameAllowance = 8;
+constexpr int kTitleAllowance = 40;
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* parent)
@@ -82,8 +87,20 @@ MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* pare
     connectCommands();
     restoreChoices();
     m_updatePoll->start();
-    if (const QScreen* s = screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+    fitIntoScreen();
+}
+
+void MainWindow::fitIntoScreen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    // The window manager's frame is known only once the window is shown: room is left for a usual one, so
+    // that the title bar, too, lies inside the available area.
+    const QRect room = s->availableGeometry().marginsRemoved(
+        QMargins(kFrameAllowance, kTitleAllowance, kFrameAllowance, kFrameAllowance));
+    const QSize fitted = size().boundedTo(room.size()).expandedTo(minimumSizeHint());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted, room));
 }
 
 MainWindow::~MainWindow() = default;
@@ -112,6 +129,16 @@ void MainWindow::connectCommands()
     connect(m_ui.cancelButton, &QPushButton::clicked, m_joinJob, &JoinJob::cancel);
     connect(m_durations, &DurationTracker::summaryChanged, this, &MainWindow::showListSummary);
     connect(m_joinJob, &JoinJob::statusText, this, &MainWindow::setStatusText);
+    connect(m_joinJob, &JoinJob::removeRequested, this, &MainWindow::removeSourcesAndRetry);
+    connect(m_joinJob, &JoinJob::reencodeRequested, this, &MainWindow::tickReencodeAndRetry);
+    connect(m_joinJob, &JoinJob::joined, this, &MainWindow::onJoined);
+    connect(m_ui.showOutputButton, &QPushButton::clicked, this,
+            [this] { m_context.shell.showInFileManager(m_lastOutput); });
+    // The plan line follows the list, the format and the switch.
+    connect(m_durations, &DurationTracker::summaryChanged, this, &MainWindow::showPlan);
+    connect(m_sourceList, &SourceListModel::layoutChanged, this, &MainWindow::showPlan);
+    connect(m_ui.formatBox, &QComboBox::currentIndexChanged, this, &MainWindow::showPlan);
+    connect(m_ui.reencodeBox, &QCheckBox::toggled, this, &MainWindow::showPlan);
     // Whatever waited for a join to stop goes on once everyone has heard that it ended.
     auto goOn = [this] {
         if (isJoining() || !m_afterJob)
@@ -188,6 +215,9 @@ void MainWindow::restoreChoices()
                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (format >= 0)
         m_ui.formatBox->setCurrentIndex(format);
+    m_joinJob->setLastOutputFolder(
+        m_context.settings.readString(SettingsKeys::section(), SettingsKeys::lastOutputFolder()));
+    showPlan();
 
     // The command line is looked at once, as soon as the event loop runs.
     auto* commandLineStart = new QTimer(this);
@@ -296,8 +326,48 @@ void MainWindow::startJoin()
     m_joinJob->start(m_sourceList->paths(), joinOptions());
 }
 
+void MainWindow::removeSourcesAndRetry(const QList<int>& places, const QStringList& paths)
+{
+    // Only rows that still hold what was checked: the list may have changed meanwhile.
+    QList<int> rows;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const int row = places[i];
+        if (row < m_sourceList->rowCount() && m_sourceList->row(row).path == paths.value(i))
+            rows.append(row);
+    }
+    m_sourceList->removeRowList(rows);
+    QTimer::singleShot(0, this, &MainWindow::startJoin);
+}
+
+void MainWindow::tickReencodeAndRetry()
+{
+    m_ui.reencodeBox->setChecked(true);
+    QTimer::singleShot(0, this, &MainWindow::startJoin);
+}
+
+void MainWindow::onJoined(const QString& output)
+{
+    m_lastOutput = output;
+    m_ui.showOutputButton->show();
+    storeSetting(SettingsKeys::lastOutputFolder(), QFileInfo(output).absolutePath());
+}
+
+void MainWindow::showPlan()
+{
+    const SourceListModel& list = *m_sourceList;
+    m_ui.planLabel->setText(PlanLine::describe(
+        list.rowCount(),
+        [&list](qsizetype at) -> const AudioFacts* {
+            const SourceRow& row = list.row(int(at));
+            return row.probe == SourceRow::Probe::Done ? &row.facts : nullptr;
+        },
+        joinOptions()));
+}
+
 void MainWindow::setBusy(bool busy)
 {
+    if (busy)
+        m_ui.showOutputButton->hide();
     BusyCursor::set(busy);
     showProgress(-1);
     m_ui.progressRow->setVisible(busy);
@@ -343,6 +413,9 @@ void MainWindow::endForSignal(int exitStatus)
 
 void MainWindow::whenNoJobRuns(std::function<void()> then)
 {
+    // A check before the save dialog has written nothing: it stops without a question.
+    if (m_joinJob->isChecking())
+        m_joinJob->cancel();
     if (!isJoining()) {
         then();
         return;
@@ -356,6 +429,8 @@ void MainWindow::whenNoJobRuns(std::function<void()> then)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_joinJob->isChecking())
+        m_joinJob->cancel();
     if (!isJoining()) {
         QMainWindow::closeEvent(event);
         return;

@@ -79,6 +79,12 @@ private:
     void setBusy(bool busy);
     void showProgress(int percent);
     void showListSummary();
+    void showPlan();
+    void removeSourcesAndRetry(const QList<int>& places, const QStringList& paths);
+    void tickReencodeAndRetry();
+    void onJoined(const QString& output);
+    // Keeps the window inside the available area of its screen, centred.
+    void fitIntoScreen();
     bool isJoining() const;
     // While a join runs, asks whether to stop it; `then` runs once nothing runs any more.
     void whenNoJobRuns(std::function<void()> then);
@@ -97,6 +103,7 @@ private:
     DurationTracker* m_durations = nullptr;
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
+    QString m_lastOutput; // the file the status bar's "Show in File Manager" shows
     bool m_shownOnce = false;
     QTimer* m_updatePoll = nullptr;
     UpdateCheck* m_updateCheck = nullptr;

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -187,6 +188,11 @@ void MainWindowUi::setupUi(QMainWindow* window)
         QObject::tr("Formats that hold chapters get one for each file, named after its title"));
     rightLayout->addWidget(chaptersBox);
     rightLayout->addSpacing(kSaveButtonGap);
+    planLabel = new QLabel(right);
+    planLabel->setObjectName(QStringLiteral("planLabel"));
+    planLabel->setTextFormat(Qt::PlainText);
+    planLabel->setWordWrap(true);
+    rightLayout->addWidget(planLabel);
     saveAsButton = new QPushButton(Pictures::icon(QStringLiteral("save")), QObject::tr("Save As..."), right);
     saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
     saveAsButton->setFixedHeight(kSaveButtonHeight);
@@ -230,6 +236,19 @@ void MainWindowUi::setupUi(QMainWindow* window)
     statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setMinimumWidth(1);
     statusBar->addWidget(statusLabel, 1);
+    showOutputButton = new QPushButton(QObject::tr("Show in File Manager"), statusBar);
+    showOutputButton->setObjectName(QStringLiteral("showOutputButton"));
+    // Looks like a link, as it is one click to the file.
+    showOutputButton->setFlat(true);
+    showOutputButton->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = showOutputButton->font();
+    linkFont.setUnderline(true);
+    showOutputButton->setFont(linkFont);
+    QPalette linkColours = showOutputButton->palette();
+    linkColours.setColor(QPalette::ButtonText, linkColours.color(QPalette::Link));
+    showOutputButton->setPalette(linkColours);
+    showOutputButton->hide();
+    statusBar->addWidget(showOutputButton);
     summaryLabel = new QLabel(statusBar);
     summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
     summaryLabel->setTextFormat(Qt::PlainText);
@@ -244,10 +263,12 @@ void MainWindowUi::setupUi(QMainWindow* window)
     bold.setBold(true);
     openAction->setFont(bold);
     listMenu->setDefaultAction(openAction);
-    showInFolderAction = menuAction(listMenu, "showInFolderAction", QObject::tr("Show in Explorer"));
+    showInFolderAction = menuAction(listMenu, "showInFolderAction", QObject::tr("Show in File Manager"));
     listMenu->addSeparator();
     removeAction = menuAction(listMenu, "removeAction", QObject::tr("Remove from List"));
-    trashAction = menuAction(listMenu, "trashAction", QObject::tr("Send to Recycle Bin"));
+    // Apart from "Remove from List": this one takes the user's file away, not only the row.
+    listMenu->addSeparator();
+    trashAction = menuAction(listMenu, "trashAction", QObject::tr("Move File to Trash..."));
     listMenu->addSeparator();
     selectAllAction = menuAction(listMenu, "selectAllAction", QObject::tr("Select All"));
     keepOrderAction = menuAction(listMenu, "keepOrderAction", QObject::tr("Keep This Order"));

@@ -40,14 +40,16 @@ struct MainWindowUi
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
     QCheckBox* chaptersBox = nullptr;
+    QLabel* planLabel = nullptr; // what a join of the list would do, above Save As
     QPushButton* saveAsButton = nullptr;
 
     QWidget* progressRow = nullptr; // the progress bar and its Cancel button, shown while a join runs
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;
     QStatusBar* statusBar = nullptr;
-    QLabel* statusLabel = nullptr;  // the status bar's message panel
-    QLabel* summaryLabel = nullptr; // number of files and their total duration
+    QLabel* statusLabel = nullptr;           // the status bar's message panel
+    QPushButton* showOutputButton = nullptr; // "Show in File Manager" for the file just joined
+    QLabel* summaryLabel = nullptr;          // number of files and their total duration
 
     QMenu* listMenu = nullptr;
     QAction* openAction = nullptr;

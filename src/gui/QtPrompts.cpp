@@ -144,6 +144,29 @@ Prompts::Answer QtPrompts::ask(const QString& text, Icon kind, int buttons, cons
     return Answer::Cancel;
 }
 
+int QtPrompts::choose(const ChoiceRequest& request)
+{
+    QMessageBox box(toMessageBoxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    owner());
+    box.setObjectName(QStringLiteral("choiceBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < request.buttons.size(); ++i) {
+        const bool last = i + 1 == request.buttons.size();
+        buttons.append(
+            box.addButton(request.buttons[i], last ? QMessageBox::RejectRole : QMessageBox::ActionRole));
+    }
+    if (buttons.isEmpty())
+        return -1;
+    box.setDefaultButton(buttons.constFirst());
+    box.setEscapeButton(buttons.constLast());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return int(chosen < 0 ? buttons.size() - 1 : chosen);
+}
+
 QStringList QtPrompts::openFileNames(const OpenFilesRequest& request)
 {
     QFileDialog dialog(owner());
@@ -168,6 +191,8 @@ QString QtPrompts::saveFileName(const SaveFileRequest& request)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!request.folder.isEmpty() && QFileInfo(preset).isRelative())
+            dialog.setDirectory(request.folder);
         dialog.selectFile(preset);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};

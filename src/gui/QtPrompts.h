@@ -17,6 +17,7 @@ public:
     void details(const QString& caption, const QString& summary, const QString& text) override;
     Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
                const QStringList& buttonCaptions) override;
+    int choose(const ChoiceRequest& request) override;
     QStringList openFileNames(const OpenFilesRequest& request) override;
     QString saveFileName(const SaveFileRequest& request) override;
     QStringList existingFolders(const FoldersRequest& request) override;

@@ -23,12 +23,46 @@ enum class Audience
     Reason,      // no advice: the text is why a join that chooses for itself re-encodes
 };
 
+// What would make the join possible.
+enum class Remedy
+{
+    Remove,             // the file cannot be joined at all
+    Reencode,           // re-encoding joins the files
+    ReencodeAudioOnly,  // re-encoding joins the file's audio alone
+    ReencodeSkipDamage, // re-encoding joins the file with its damaged frames skipped
+};
+
+// One reason the sources cannot be copied, in words, without the advice.
+struct Problem
+{
+    qsizetype source = -1; // the source it is about; -1: the sources together
+    QString text;
+    Remedy remedy = Remedy::Reencode;
+};
+
 // "NAME cannot be read (REASON). Remove it from the list."
 QString unreadableText(const QString& name, const QString& reason);
 
-// Why the sources cannot be stream-copied into `output`, written by FFmpeg's `muxer`, or nothing when they
-// can. `facts[i]` belongs to `paths[i]`.
-QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
+// How to act on a problem, in the words of where the join was asked for.
+QString advice(Remedy remedy, Audience audience);
+
+// What two sources' audio differs in, as far as a copy cares: "codec", "sample rate", "channel count", ...
+QStringList differingTraits(const AudioFacts& a, const AudioFacts& first);
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& parts);
+
+// A codec as people name it: "MP3", "AAC", "Vorbis", "PCM"; FFmpeg's own name in capitals otherwise.
+QString codecName(const QString& codec);
+
+// Every reason the sources cannot be stream-copied into a file of the format the user calls `formatName`,
+// written by FFmpeg's `muxer`; none when they can. `facts[i]` belongs to `paths[i]`. Each source is judged
+// on its own first; the sources are compared only when each can be copied by itself.
+QList<Problem> problems(const QStringList& paths, const QList<AudioFacts>& facts, const QString& formatName,
+                        const QString& muxer);
+
+// The first of problems() with its advice, or nothing when the sources can be copied.
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& formatName,
                 const QString& muxer, Audience audience = Audience::Window);
 
 } // namespace CopyCheck

@@ -27,11 +27,18 @@ struct JoinPlan
     static constexpr int kHighestSampleRate = 384000;
     static constexpr int kMostChannels = 64; // what FFmpeg's resampler can convert
 
+    // Every reason the sources cannot be joined as `options` ask (out-of-range rates and channel counts,
+    // files that cannot be read or hold no audio, and for a copy everything CopyCheck finds), in the sources'
+    // order. `muxer` writes the output.
+    static QList<CopyCheck::Problem> problems(const QStringList& sources, const QList<AudioFacts>& facts,
+                                              const QString& muxer, const JoinOptions& options,
+                                              const ConcatList::Script& script);
+
     // Lossy sources that agree, with "Re-encode (SLOW)" clear, are copied; a lossless output and a ticked box
     // re-encode. A list whose directives only a copy can follow (cuts, options) is refused for a re-encode,
     // naming the directive.
-    static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,
-                           const QString& muxer, const JoinOptions& options, const ConcatList::Script& script,
+    static JoinPlan decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& muxer,
+                           const JoinOptions& options, const ConcatList::Script& script,
                            CopyCheck::Audience audience);
 
     // Whether the join is a copy, once its sources agree: nothing asks for a re-encode (the box, a lossless

@@ -51,12 +51,13 @@ bool writeTemporary(std::unique_ptr<QTemporaryFile>& file, const QString& patter
 
 } // namespace
 
-JoinOutcome JoinOutcome::joined(QStringList warnings, QStringList notes)
+JoinOutcome JoinOutcome::joined(QStringList warnings, QStringList notes, double seconds)
 {
     JoinOutcome outcome;
     outcome.kind = Kind::Joined;
     outcome.warnings = std::move(warnings);
     outcome.notes = std::move(notes);
+    outcome.seconds = seconds;
     return outcome;
 }
 
@@ -237,16 +238,16 @@ bool JoinRun::wantsChapters() const
 JoinPlan JoinRun::choosePlan(const QList<AudioFacts>& facts, QString* reason)
 {
     if (!m_request.copyWhenPossible) {
-        return JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, m_request.options,
-                                m_request.script, m_request.audience);
+        return JoinPlan::decide(m_request.sources, facts, m_muxer, m_request.options, m_request.script,
+                                m_request.audience);
     }
-    const JoinPlan copy = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
-                                           m_request.options, m_request.script, CopyCheck::Audience::Reason);
+    const JoinPlan copy = JoinPlan::decide(m_request.sources, facts, m_muxer, m_request.options,
+                                           m_request.script, CopyCheck::Audience::Reason);
     if (copy.method != JoinPlan::Method::Refuse)
         return copy;
     m_request.options.reencode = true;
-    const JoinPlan reencode = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
-                                               m_request.options, m_request.script, m_request.audience);
+    const JoinPlan reencode = JoinPlan::decide(m_request.sources, facts, m_muxer, m_request.options,
+                                               m_request.script, m_request.audience);
     if (reencode.method == JoinPlan::Method::Reencode)
         *reason = copy.refusal;
     return reencode;
@@ -445,7 +446,7 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
     }
     if (m_progress.hasTotal())
         m_progress.setDone(expectedSeconds());
-    end(JoinOutcome::joined(m_warnings, m_notes));
+    end(JoinOutcome::joined(m_warnings, m_notes, expectedSeconds()));
 }
 
 void JoinRun::fail(const QString& message, const QString& log)

@@ -58,8 +58,9 @@ public:
     // what the way of joining cost (the silence a stream copy adds at the joins).
     QStringList warnings;
     QStringList notes;
+    double seconds = -1; // the joined file's length, when known
 
-    static JoinOutcome joined(QStringList warnings, QStringList notes);
+    static JoinOutcome joined(QStringList warnings, QStringList notes, double seconds = -1);
     static JoinOutcome refused(QString message);
     static JoinOutcome failed(QString message, QString log);
     static JoinOutcome cancelled();

@@ -92,7 +92,8 @@ void UpdateCheckWorker::checkOnce()
 
     UpdateStore& store = m_results.store.emplace(m_setup.storePath);
     if (!store.isOpen())
-        errors.add(QStringLiteral("Error: Registry open problem!"));
+        errors.add(
+            QStringLiteral("Error: cannot open the update check's settings file %1!").arg(store.path()));
 
     const QString lastDate = store.readString(kLastUpdateCheck);
     int count = store.readInteger(kLastUpdateCheckCount, 0);

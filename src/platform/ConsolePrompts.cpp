@@ -27,6 +27,12 @@ Prompts::Answer ConsolePrompts::ask(const QString& text, Icon, int, const QStrin
     return Answer::No;
 }
 
+int ConsolePrompts::choose(const ChoiceRequest& request)
+{
+    message(request.icon, request.caption, request.details.isEmpty() ? request.text : request.details);
+    return int(request.buttons.size()) - 1;
+}
+
 void ConsolePrompts::status(const QString& text)
 {
     if (!text.isEmpty())

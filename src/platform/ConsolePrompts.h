@@ -17,6 +17,8 @@ public:
     void details(const QString& caption, const QString& summary, const QString& text) override;
     Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
                const QStringList& buttonCaptions) override;
+    // Writes the text; the last button (the one that leaves things as they are) is the answer.
+    int choose(const ChoiceRequest& request) override;
     QStringList openFileNames(const OpenFilesRequest&) override { return {}; }
     QString saveFileName(const SaveFileRequest&) override { return {}; }
     QStringList existingFolders(const FoldersRequest&) override { return {}; }

@@ -54,6 +54,18 @@ public:
         // A chosen name that does not end with "." + one of these gets the first added (FileNames::
         // withExtension), before the dialog asks about replacing a file of that name.
         QStringList extensions;
+        QString folder; // where the dialog opens; empty: wherever the dialog chooses
+    };
+
+    // A box of problems whose buttons act on them: each button has a caption of its own, and the last one
+    // is what closing the box (Escape, the title bar) means.
+    struct ChoiceRequest
+    {
+        Icon icon = Icon::Warning;
+        QString caption;
+        QString text;
+        QString details; // the whole of a long text, shown on demand; empty: none
+        QStringList buttons;
     };
 
     struct FoldersRequest
@@ -78,6 +90,10 @@ public:
     // to the k-th button from the left). Enter presses OK when present, else Yes, else Retry.
     virtual Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
                        const QStringList& buttonCaptions) = 0;
+
+    // Asks with the request's buttons; answers the index of the one pressed (the last when the box was
+    // closed).
+    virtual int choose(const ChoiceRequest& request) = 0;
 
     virtual QStringList openFileNames(const OpenFilesRequest& request) = 0;
     // Empty when cancelled. The name comes with its extension, and the dialog asks before it is an existing

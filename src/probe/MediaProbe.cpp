@@ -633,14 +633,6 @@ std::optional<bool> containerCanHold(const QString& muxer, const QString& codec,
     return holds;
 }
 
-QString containerName(const QString& muxer)
-{
-    const LibAv* av = LibAv::get();
-    const AVOutputFormat* format =
-        av ? av->av_guess_format(muxer.toLatin1().constData(), nullptr, nullptr) : nullptr;
-    return format ? QString::fromUtf8(format->long_name ? format->long_name : format->name) : QString();
-}
-
 CopyTiming readCopyTiming(const QString& path)
 {
     CopyTiming timing;

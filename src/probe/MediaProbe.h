@@ -124,7 +124,4 @@ QString muxerFor(const QString& outputPath);
 std::optional<bool> containerCanHold(const QString& muxer, const QString& codec, int sampleRate = 0,
                                      int channels = 0);
 
-// FFmpeg's long name of `muxer`, such as "raw FLAC"; empty when there is none.
-QString containerName(const QString& muxer);
-
 } // namespace MediaProbe

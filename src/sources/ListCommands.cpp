@@ -76,13 +76,22 @@ bool ListCommands::moveFileToTrash(const QString& path)
     return Trash::moveToTrash(path);
 }
 
+QString ListCommands::trashQuestion(const QStringList& paths)
+{
+    QStringList files = paths;
+    files.removeDuplicates();
+    if (files.size() == 1)
+        return tr("Move \u201c%1\u201d to the trash?").arg(QFileInfo(files.constFirst()).fileName());
+    return tr("Move %1 files to the trash?").arg(files.size());
+}
+
 void ListCommands::trashSelected()
 {
     QStringList paths;
     for (int row : selectedRows())
         paths.append(m_model.row(row).path);
     if (!paths.isEmpty()) {
-        if (m_prompts.confirm(tr("Do you really want to send the selected item(s) to Recycle Bin?"))) {
+        if (m_prompts.confirm(trashQuestion(paths))) {
             QSet<QString> trashed;
             for (const QString& path : paths) {
                 if (!trashed.contains(path) && QFileInfo(path).isFile() && moveFileToTrash(path))

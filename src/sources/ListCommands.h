@@ -29,6 +29,8 @@ public:
     void selectAll();
     void clear();
     void showFileProperties(const QString& path);
+    // What "Move File to Trash..." asks, naming the file, or how many there are.
+    static QString trashQuestion(const QStringList& paths);
     // Moves one file to the desktop's trash; true when it went.
     static bool moveFileToTrash(const QString& path);
 

@@ -560,7 +560,7 @@ private slots:
             << QStringList() << "joined.mp3" << 0 << "mp3" << 4.0 << 3 << "copy" << silence;
         QTest::newRow("a re-encode where they do not, saying why; .m4b is M4B")
             << QStringList() << "book.m4b" << 0 << "aac" << 4.0 << 3 << "re-encode"
-            << QStringLiteral("cannot hold mp3 audio");
+            << QStringLiteral("M4B cannot hold MP3 audio");
         QTest::newRow("sources that differ are re-encoded, saying how they differ")
             << QStringList{lowWav} << "mixed.mp3" << 0 << "mp3" << 5.5 << 4 << "re-encode"
             << QStringLiteral("differs from low.wav in codec");

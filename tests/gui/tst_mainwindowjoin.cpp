@@ -5,6 +5,7 @@
 #include "LeasedFile.h"
 #include "MainWindow.h"
 #include "SourceListActions.h"
+#include "SourceListModel.h"
 #include "WindowTestBase.h"
 
 #include <QAction>
@@ -71,6 +72,8 @@ private slots:
     {
         FfmpegStub::remove(m_program.path());
         QFile::remove(output());
+        // Each test starts from the defaults (a ticked "Re-encode" would be restored).
+        QFile::remove(m_program.filePath(QStringLiteral("settings.ini")));
         clearRecords();
         openWindow().show();
     }
@@ -79,15 +82,71 @@ private slots:
 
     void aFinishedJoinSaysCompleted()
     {
+        QVERIFY(!m_form->ui().showOutputButton->isVisible());
         startJoin(); // the real FFmpeg
-        // A copy of MP3 files says, after the word, what it adds at the join.
-        QTRY_VERIFY(m_form->statusText().startsWith(QLatin1String("Completed. Stream copy adds about ")));
+        // The file's name and length, and after them what a copy of MP3 files adds at the join.
+        QTRY_VERIFY2(m_form->statusText().startsWith(
+                         QLatin1String("Completed: joined.mp3 (0:02). Stream copy adds about ")),
+                     qPrintable(m_form->statusText()));
         QCOMPARE(m_shell.beeps(), 1);
+        // The file is one click away, and the next Save As opens beside it.
+        QVERIFY(m_form->ui().showOutputButton->isVisible());
+        QTest::mouseClick(m_form->ui().showOutputButton, Qt::LeftButton);
+        const auto shown = m_shell.callsOf(QStringLiteral("showInFileManager"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].target, output());
+        QCOMPARE(
+            m_context->settings.readString(QStringLiteral("Settings"), QStringLiteral("LastOutputFolder")),
+            m_files.path());
         QVERIFY(m_form->ui().saveAsButton->isEnabled());
         QVERIFY(!m_form->ui().progressBar->isVisible());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(QFile::exists(output()));
         QVERIFY(listFiles().isEmpty());
+    }
+
+    // The buttons of the problems' box act on the list and go on: the check runs again and, the problems
+    // gone, the save dialog opens.
+    void theProblemsBoxActs_data()
+    {
+        QTest::addColumn<QStringList>("names"); // the list's rows
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("left"); // the rows left
+        QTest::addColumn<bool>("reencode");    // the box ticked afterwards
+        const QString a = QStringLiteral("a.mp3");
+        const QString b = QStringLiteral("b.mp3");
+        const QString empty = QStringLiteral("empty.mp3");
+        const QString low = QStringLiteral("low.mp3");
+        QTest::newRow("Remove These Files")
+            << QStringList{a, empty, b, empty, low} << JoinJob::removeCaption() << QStringList{a, b} << false;
+        QTest::newRow("Tick Re-encode")
+            << QStringList{a, b, low} << JoinJob::reencodeCaption() << QStringList{a, b, low} << true;
+    }
+
+    void theProblemsBoxActs()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, button);
+        QFETCH(QStringList, left);
+        QFETCH(bool, reencode);
+        QFile empty(file(QStringLiteral("empty.mp3")));
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        if (!QFile::exists(file(QStringLiteral("low.mp3"))))
+            AudioFixtures::makeTone(file(QStringLiteral("low.mp3")), 1.0,
+                                    {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 22050);
+        for (const QString& name : std::as_const(names))
+            m_form->listActions().addFile(file(name));
+        m_prompts.choiceAnswers.enqueue(button);
+        QTest::mouseClick(m_form->ui().saveAsButton, Qt::LeftButton);
+        QTRY_VERIFY(!m_prompts.ofKind(QStringLiteral("save")).isEmpty() && !m_form->joinJob().isRunning());
+        QCOMPARE(m_prompts.ofKind(QStringLiteral("choice")).size(), 1);
+        QStringList rows;
+        for (const QString& path : m_form->sourceList().paths())
+            rows.append(QFileInfo(path).fileName());
+        QCOMPARE(rows, left);
+        QCOMPARE(m_form->ui().reencodeBox->isChecked(), reencode);
+        QCOMPARE(stubRuns(), 0);
     }
 
     // A join that ends while the user looks elsewhere is told by a desktop notification, before any box.

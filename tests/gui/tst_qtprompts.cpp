@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,6 +53,33 @@ public:
                 return false;
             texts->append(box->text());
             box->button(button)->click();
+            return true;
+        };
+    }
+
+    // Presses the button of a box that bears `caption`.
+    static Step press(const QString& caption)
+    {
+        return [caption](QWidget* dialog) {
+            for (auto* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == caption) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+    }
+
+    // Notes the folder a file dialog shows, and closes it without a choice.
+    static Step folderOf(QString* folder)
+    {
+        return [folder](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            if (!files)
+                return false;
+            *folder = files->directory().absolutePath();
+            files->reject();
             return true;
         };
     }
@@ -121,7 +149,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         QtPrompts prompts;
-        const Prompts::SaveFileRequest request{QStringLiteral("output.mp3"), {QStringLiteral("mp3")}};
+        const Prompts::SaveFileRequest request{QStringLiteral("output.mp3"), {QStringLiteral("mp3")}, {}};
 
         QStringList questions;
         DialogDriver no({DialogDriver::type(folder.path(), QStringLiteral("report")),
@@ -141,6 +169,39 @@ private slots:
         DialogDriver fresh({DialogDriver::type(folder.path(), QStringLiteral("fresh"))});
         QCOMPARE(prompts.saveFileName(request), folder.filePath(QStringLiteral("fresh.mp3")));
         QCOMPARE(questions.size(), 2);
+    }
+
+    // The problems' box answers with the button pressed; closed, with its last one (which leaves things as
+    // they are).
+    void choiceAnswersTheButtonPressed()
+    {
+        QtPrompts prompts;
+        Prompts::ChoiceRequest request;
+        request.caption = QStringLiteral("WARNING");
+        request.text = QStringLiteral("The files cannot be joined as they are:");
+        request.details = QStringLiteral("every line");
+        request.buttons = {QStringLiteral("Remove These Files"), QStringLiteral("Tick Re-encode"),
+                           QStringLiteral("Cancel")};
+        DialogDriver tick({DialogDriver::press(QStringLiteral("Tick Re-encode"))});
+        QCOMPARE(prompts.choose(request), 1);
+        QVERIFY(tick.isDone());
+        DialogDriver remove({DialogDriver::press(QStringLiteral("Remove These Files"))});
+        QCOMPARE(prompts.choose(request), 0);
+        pressInNextDialog(Qt::Key_Escape);
+        QCOMPARE(prompts.choose(request), 2);
+    }
+
+    void theSaveDialogOpensInTheFolderAsked()
+    {
+        QTemporaryDir folder;
+        QtPrompts prompts;
+        QString shown;
+        DialogDriver look({DialogDriver::folderOf(&shown)});
+        QCOMPARE(prompts.saveFileName(
+                     {QStringLiteral("The Test Book.mp3"), {QStringLiteral("mp3")}, folder.path()}),
+                 QString());
+        QVERIFY(look.isDone());
+        QCOMPARE(shown, QDir(folder.path()).absolutePath());
     }
 };
 

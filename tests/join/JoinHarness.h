@@ -5,6 +5,7 @@
 #include "RecordingShell.h"
 #include "ScriptedPrompts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,8 +23,9 @@ struct JoinHarness
     // What a join left in the data folder: nothing, once it is over (its list file is removed).
     QStringList leftInData() const { return QDir(data.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    // Runs the job to its end with `saveAs` as the save dialog's answer (empty: cancelled). Returns false
-    // when the job ended without a result (nothing started).
+    // Runs the job to its end (its check, then the join) with `saveAs` as the save dialog's answer (empty:
+    // cancelled). Returns false when the job ended without a result (the problems' box or the dialog was
+    // left without a join).
     bool run(const QStringList& sources, const JoinOptions& options, const QString& saveAs,
              JoinOutcome::Kind* result = nullptr, int timeoutMs = 120000)
     {
@@ -31,13 +33,24 @@ struct JoinHarness
             prompts.saveAnswers.enqueue(saveAs);
         QSignalSpy finished(&job, &JoinJob::finished);
         job.start(sources, options);
-        if (finished.isEmpty() && !job.isRunning())
+        QDeadlineTimer deadline(timeoutMs);
+        while (job.isRunning()) {
+            if (deadline.hasExpired())
+                qFatal("the join did not end");
+            QTest::qWait(5);
+        }
+        if (finished.isEmpty())
             return false;
-        if (finished.isEmpty() && !finished.wait(timeoutMs))
-            qFatal("the join did not end");
         if (result)
             *result = finished.constFirst().constFirst().value<JoinOutcome::Kind>();
         return true;
+    }
+
+    // The text of the box of problems the check before the save dialog showed; empty when it showed none.
+    QString problems() const
+    {
+        const auto boxes = prompts.ofKind(QStringLiteral("choice"));
+        return boxes.isEmpty() ? QString() : boxes.constLast().text;
     }
 
     // FFmpeg replaced by a script (see FfmpegStub) that runs `body`.

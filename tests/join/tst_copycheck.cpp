@@ -11,6 +11,9 @@
 
 namespace {
 
+// A join the check before the save dialog stopped.
+constexpr int kStoppedByTheCheck = -1;
+
 AudioFacts facts(const char* codec, int rate, int channels, const char* format = "fltp")
 {
     AudioFacts f;
@@ -186,10 +189,8 @@ private slots:
             << "/o/x.opus" << QStringLiteral("b.wav differs from a.mp3 in channel mapping.") + advice;
         QTest::newRow("container") << QList<AudioFacts>{facts("mp3", 44100, 2), facts("mp3", 44100, 2)}
                                    << "/o/mix.flac"
-                                   << QStringLiteral(
-                                          "mix.flac (raw FLAC) cannot hold mp3 audio without "
-                                          "re-encoding, so joining without re-encoding would fail. Tick "
-                                          "\"Re-encode (SLOW)\" to join these files.");
+                                   << QStringLiteral("FLAC cannot hold MP3 audio without re-encoding. Tick "
+                                                     "\"Re-encode (SLOW)\" to join these files.");
     }
 
     void refusalTexts()
@@ -197,8 +198,11 @@ private slots:
         QFETCH(QList<AudioFacts>, sources);
         QFETCH(QString, output);
         QFETCH(QString, refusal);
-        QCOMPARE(CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources, output,
-                                    MediaProbe::muxerFor(output)),
+        // The format by the name the user chose, as the output's extension names it here.
+        const OutputFormat* format = OutputFormats::withExtension(QFileInfo(output).suffix());
+        const QString formatName = format ? format->displayName() : QFileInfo(output).suffix().toUpper();
+        QCOMPARE(CopyCheck::refusal({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav")}, sources,
+                                    formatName, MediaProbe::muxerFor(output)),
                  refusal);
     }
 
@@ -242,21 +246,16 @@ private slots:
         {
             JoinHarness h;
             h.installStubFfmpeg("exit 1\n");
-            JoinOutcome::Kind result{};
-            QVERIFY(h.run(sources, {false, outputFormat("MP3")}, file(QStringLiteral("copied")), &result));
-            QCOMPARE(result, JoinOutcome::Kind::Refused);
-            const auto warnings = h.prompts.ofKind(QStringLiteral("message"));
-            QCOMPARE(warnings.size(), 1);
-            QCOMPARE(warnings[0].caption, QStringLiteral("WARNING"));
-            QVERIFY2(warnings[0].text.startsWith(
-                         QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
-                                       "and sample rate (22050 Hz, 44100 Hz).")),
-                     qPrintable(warnings[0].text));
-            // Nothing of the refused join is left.
+            QVERIFY(!h.run(sources, {false, outputFormat("MP3")}, file(QStringLiteral("copied"))));
+            QVERIFY2(h.problems().contains(QLatin1String("b.wav differs from a.mp3 in codec (pcm_s16le, mp3) "
+                                                         "and sample rate (22050 Hz, 44100 Hz).")),
+                     qPrintable(h.problems()));
+            QCOMPARE(h.prompts.ofKind(QStringLiteral("choice")).constFirst().caption,
+                     QStringLiteral("WARNING"));
+            // Nothing of the refused join is asked for, run or left.
+            QVERIFY(h.prompts.ofKind(QStringLiteral("save")).isEmpty());
+            QCOMPARE(h.stubCalls(), 0);
             QVERIFY(!QFile::exists(file(QStringLiteral("copied.mp3"))));
-            QVERIFY(QDir(m_dir.path())
-                        .entryList({QStringLiteral(".copied*")}, QDir::Files | QDir::Hidden)
-                        .isEmpty());
             QVERIFY(h.leftInData().isEmpty());
         }
         JoinHarness h;
@@ -270,31 +269,11 @@ private slots:
     {
         JoinHarness h;
         const QStringList sources{file(QStringLiteral("a.mp3")), file(QStringLiteral("c.mp3"))};
-        JoinOutcome::Kind result{};
-        QVERIFY(h.run(sources, {false, outputFormat("WEBM")}, file(QStringLiteral("into")), &result));
-        QCOMPARE(result, JoinOutcome::Kind::Refused);
-        QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
-                    .constFirst()
-                    .text.contains(QLatin1String("cannot hold mp3")));
-        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty()); // FFmpeg never ran
+        QVERIFY(!h.run(sources, {false, outputFormat("WEBM")}, file(QStringLiteral("into"))));
+        // The format by the name the user chose, never FFmpeg's description of its muxer.
+        QVERIFY2(h.problems().contains(QLatin1String("WEBM cannot hold MP3 audio without re-encoding.")),
+                 qPrintable(h.problems()));
         QVERIFY(!QFile::exists(file(QStringLiteral("into.webm"))));
-    }
-
-    void unreadableSourceIsRefusedForACopy()
-    {
-        const QString broken = file(QStringLiteral("broken.mp3"));
-        QFile f(broken);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not audio at all");
-        f.close();
-        JoinHarness h;
-        JoinOutcome::Kind result{};
-        QVERIFY(h.run({file(QStringLiteral("a.mp3")), broken}, {false, outputFormat("MP3")},
-                      file(QStringLiteral("x")), &result));
-        QCOMPARE(result, JoinOutcome::Kind::Refused);
-        QVERIFY(h.prompts.ofKind(QStringLiteral("message"))
-                    .constFirst()
-                    .text.startsWith(QLatin1String("broken.mp3 cannot be read")));
     }
 
     // What the window says of sources it cannot join as asked, or joins with a word: a refusal in a box, a
@@ -307,12 +286,11 @@ private slots:
         QTest::addColumn<QString>("told"); // the box's text, or the status line when no box is expected
 
         const auto joined = int(JoinOutcome::Kind::Joined);
-        const auto refused = int(JoinOutcome::Kind::Refused);
+        const auto refused = kStoppedByTheCheck;
         QTest::newRow("missing") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("gone.mp3")} << false
-                                 << refused << QStringLiteral("gone.mp3 is missing.");
+                                 << refused << QStringLiteral("gone.mp3 is missing:");
         QTest::newRow("empty") << QStringList{QStringLiteral("a.mp3"), QStringLiteral("empty.mp3")} << true
-                               << refused
-                               << QStringLiteral("empty.mp3 is empty: there is nothing in it to join.");
+                               << refused << QStringLiteral("empty.mp3 is empty.");
         QTest::newRow("damaged, copied")
             << QStringList{QStringLiteral("long.mp3"), QStringLiteral("garbage-mid.mp3")} << false << refused
             << QStringLiteral("garbage-mid.mp3 is damaged near 0:1");
@@ -340,7 +318,7 @@ private slots:
             << QStringLiteral("huge tags.wav cannot be read");
         QTest::newRow("copy adds silence")
             << QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")} << false << joined
-            << QStringLiteral("Completed. Stream copy adds about ");
+            << QStringLiteral("Completed: told.mp3 (0:05). Stream copy adds about ");
     }
 
     void sourcesAreToldOf()
@@ -383,10 +361,13 @@ private slots:
         QString status;
         connect(&h.job, &JoinJob::statusText, this, [&status](const QString& text) { status = text; });
         JoinOutcome::Kind result{};
-        QVERIFY(h.run(sources, {reencode, outputFormat("MP3")}, file(QStringLiteral("told")), &result));
-        QCOMPARE(int(result), kind);
+        const bool ran =
+            h.run(sources, {reencode, outputFormat("MP3")}, file(QStringLiteral("told")), &result);
+        QCOMPARE(ran ? int(result) : kStoppedByTheCheck, kind);
+        // Stopped by the check, the save dialog never opened.
+        QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).isEmpty(), !ran);
         const auto boxes = h.prompts.ofKind(QStringLiteral("message"));
-        const QString shown = boxes.isEmpty() ? status : boxes.constFirst().text;
+        const QString shown = !ran ? h.problems() : boxes.isEmpty() ? status : boxes.constFirst().text;
         QVERIFY2(shown.contains(told), qPrintable(shown));
         // Never FFmpeg's words about itself.
         QVERIFY(!shown.contains(QLatin1String("configuration:")));

@@ -43,7 +43,9 @@ private slots:
         QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
         const auto saves = h.prompts.ofKind(QStringLiteral("save"));
         QCOMPARE(saves.size(), 1);
-        QCOMPARE(saves[0].request.toString(), QStringLiteral("output.mp3"));
+        // Named after the sources' folder, whatever its name holds, and opened there.
+        QCOMPARE(saves[0].request.toString(), QDir(m_folder).dirName() + QLatin1String(".mp3"));
+        QCOMPARE(h.prompts.lastSaveFolder, m_folder);
     }
 
     void reencode_data()

@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <unistd.h>
 
 using namespace TestFiles;
@@ -77,9 +78,12 @@ private slots:
         h.installStubFfmpeg("exit 0\n");
         QSignalSpy busy(&h.job, &JoinJob::busyChanged);
         QVERIFY(!h.run(m_mp3, {false, outputFormat("WAV")}, QString()));
+        // Named after the sources' folder, which they hold no album tag for.
         QCOMPARE(h.prompts.ofKind(QStringLiteral("save")).constFirst().request.toString(),
-                 QStringLiteral("output.wav"));
-        QVERIFY(busy.isEmpty());
+                 QDir(m_sources.path()).dirName() + QLatin1String(".wav"));
+        // Busy only while the files were checked, before the dialog.
+        QCOMPARE(busy.size(), 2);
+        QCOMPARE(busy.constLast().constFirst().toBool(), false);
         QCOMPARE(h.stubCalls(), 0);
         QVERIFY(h.leftInData().isEmpty());
     }
@@ -105,14 +109,6 @@ private slots:
         QTest::newRow("same file through a hard link")
             << QStringList{source(QStringLiteral("hard.mp3"))} << a
             << QStringLiteral("Output file cannot be the same as input file!");
-        QTest::newRow("missing source")
-            << QStringList{a, source(QStringLiteral("gone.mp3"))} << source(QStringLiteral("out"))
-            << source(QStringLiteral("gone.mp3"));
-        QTest::newRow("folder as source")
-            << QStringList{m_sources.path()} << source(QStringLiteral("out")) << m_sources.path();
-        QTest::newRow("line break in a path")
-            << QStringList{a, source(QStringLiteral("two\nlines.mp3"))} << source(QStringLiteral("out"))
-            << QStringLiteral("line break");
     }
 
     void refusedBeforeAnythingRuns()
@@ -150,12 +146,11 @@ private slots:
     {
         JoinHarness h;
         h.installStubFfmpeg("printf x > \"$out\"\n");
-        JoinOutcome::Kind result{};
-        QVERIFY(h.run({source(QStringLiteral("A.MP3"))}, {false, outputFormat("MP3")},
-                      source(QStringLiteral("a")), &result));
-        // The source does not exist, so the pre-flight stops it, but not as the same file.
-        QVERIFY(
-            !h.prompts.ofKind(QStringLiteral("message")).constFirst().text.contains(QLatin1String("same")));
+        QVERIFY(!h.run({source(QStringLiteral("A.MP3"))}, {false, outputFormat("MP3")},
+                       source(QStringLiteral("a"))));
+        // The source does not exist, so the check stops it, but not as the same file.
+        QVERIFY(h.problems().contains(QLatin1String("A.MP3 is missing")));
+        QVERIFY(!h.problems().contains(QLatin1String("same")));
     }
 
     void realFfmpegFailureShowsItsOutput()
@@ -275,11 +270,15 @@ private slots:
         QVERIFY(lease.isHeld());
         h.prompts.saveAnswers.enqueue(output);
         h.job.start({held}, {true, outputFormat("MP3")});
-        // The reading of the sources opens it first; then the decoding.
-        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
-        QVERIFY(lease.letOneOpeningThrough(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
-        QCOMPARE(childProcesses().size(), 1);
+        // The openings before the decoding's (the check before the save dialog, the join's reading) go
+        // through; the one that waits once the encoder runs is the decoding's.
+        QDeadlineTimer deadline(60000);
+        while (!(lease.isWaitedFor() && childProcesses().size() == 1)) {
+            QVERIFY(!deadline.hasExpired());
+            if (lease.isWaitedFor() && childProcesses().isEmpty())
+                QVERIFY(lease.letOneOpeningThrough(30000));
+            QTest::qWait(10);
+        }
         h.job.cancel();
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome::Kind>(), JoinOutcome::Kind::Cancelled);

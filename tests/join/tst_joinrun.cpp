@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,6 +248,19 @@ private slots:
         // Two MP3 files are copied; an MP3 and a WAV file are re-encoded.
         const QStringList sources{file(QStringLiteral("a.mp3")),
                                   file(reencode ? QStringLiteral("b.wav") : QStringLiteral("c.mp3"))};
+        // The sources are read once the save dialog is answered, after the check: caught there, before the
+        // first file's facts arrive.
+        QStringList partsWhileReading;
+        if (runs == 0) {
+            h.prompts.whileShown = [&h, &place, &partsWhileReading](const ScriptedPrompts::Shown& shown) {
+                if (shown.kind != QLatin1String("save"))
+                    return;
+                QTimer::singleShot(0, &h.job, [&h, &place, &partsWhileReading] {
+                    partsWhileReading = partsIn(place.path());
+                    h.job.cancel();
+                });
+            };
+        }
         h.job.start(sources, {reencode, outputFormat("MP3"), true});
         QVERIFY(h.job.isRunning());
         // Opening the FIFO for writing without waiting succeeds only once the stand-in has it open.
@@ -260,12 +274,15 @@ private slots:
                 held = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             return held >= 0;
         };
-        if (runs > 0)
+        if (runs > 0) {
             QTRY_VERIFY_WITH_TIMEOUT(ffmpegWaits(), 60000);
-        QVERIFY(finished.isEmpty());
+            QVERIFY(finished.isEmpty());
+        } else {
+            QTRY_VERIFY(!finished.isEmpty());
+        }
         QCOMPARE(h.stubCalls(), runs);
         // What the join writes is in a hidden file beside the output, not yet in its place.
-        const QStringList parts = partsIn(place.path());
+        const QStringList parts = runs > 0 ? partsIn(place.path()) : partsWhileReading;
         QVERIFY(!parts.isEmpty());
         QList<qint64> sizes;
         for (const QString& part : parts)

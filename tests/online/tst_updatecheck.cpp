@@ -394,7 +394,9 @@ private slots:
         QVERIFY(!results->store->isOpen());
         QCOMPARE(results->showUpdates, 1);
         QCOMPARE(server->requestCount(), 1);
-        QCOMPARE(results->errors.text(), QStringLiteral("Error: Registry open problem!"));
+        QCOMPARE(results->errors.text(),
+                 QStringLiteral("Error: cannot open the update check's settings file %1!")
+                     .arg(results->store->path()));
         QVERIFY(!results->newVersionFound);
     }
 

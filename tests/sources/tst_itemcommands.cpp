@@ -117,8 +117,7 @@ private slots:
 
         const auto questions = m_prompts.ofKind(QStringLiteral("question"));
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions[0].text,
-                 QStringLiteral("Do you really want to send the selected item(s) to Recycle Bin?"));
+        QCOMPARE(questions[0].text, QStringLiteral("Move \u201csong.mp3\u201d to the trash?"));
         QCOMPARE(questions[0].caption, QStringLiteral("Confirmation"));
         QCOMPARE(questions[0].buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
 
@@ -133,6 +132,30 @@ private slots:
         const QByteArray expectedStart =
             "[Trash Info]\nPath=" + QUrl::toPercentEncoding(song, "/") + "\nDeletionDate=";
         QVERIFY2(infoText.startsWith(expectedStart), infoText.constData());
+    }
+
+    void trashQuestionNamesTheFile_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("question");
+        // Rows: a.mp3, a.mp3 again, b.mp3, c.mp3.
+        QTest::newRow("one file") << QList<int>{2} << QStringLiteral("Move \u201cb.mp3\u201d to the trash?");
+        QTest::newRow("one file in two rows")
+            << QList<int>{0, 1} << QStringLiteral("Move \u201ca.mp3\u201d to the trash?");
+        QTest::newRow("three files") << QList<int>{0, 1, 2, 3}
+                                     << QStringLiteral("Move 3 files to the trash?");
+    }
+
+    void trashQuestionNamesTheFile()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, question);
+        const QString a = make(QStringLiteral("a.mp3"));
+        m_model.appendPaths({a, a, make(QStringLiteral("b.mp3")), make(QStringLiteral("c.mp3"))});
+        selectRows(selected);
+        m_commands.trashSelected(); // answered No
+        QCOMPARE(m_prompts.ofKind(QStringLiteral("question")).constFirst().text, question);
+        QCOMPARE(m_model.rowCount(), 4);
     }
 
     // Moving a file to the trash is no step of the list's history: no undo brings back a row whose file has

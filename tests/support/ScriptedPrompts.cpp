@@ -24,6 +24,24 @@ Prompts::Answer ScriptedPrompts::ask(const QString& text, Icon kind, int, const 
     return questionAnswers.isEmpty() ? Answer::No : questionAnswers.dequeue();
 }
 
+int ScriptedPrompts::choose(const ChoiceRequest& request)
+{
+    record({QStringLiteral("choice"),
+            request.icon,
+            request.caption,
+            request.text,
+            request.details,
+            request.buttons,
+            {}});
+    const qsizetype last = request.buttons.size() - 1;
+    if (choiceAnswers.isEmpty())
+        return int(last);
+    const qsizetype chosen = request.buttons.indexOf(choiceAnswers.dequeue());
+    if (chosen < 0)
+        qFatal("the choice box has no button the test answers with");
+    return int(chosen);
+}
+
 QStringList ScriptedPrompts::openFileNames(const OpenFilesRequest& request)
 {
     record({QStringLiteral("open"), Icon::None, {}, {}, {}, {}, request.nameFilters});
@@ -34,6 +52,7 @@ QString ScriptedPrompts::saveFileName(const SaveFileRequest& request)
 {
     record({QStringLiteral("save"), Icon::None, {}, {}, {}, {}, request.fileName});
     lastSaveExtensions = request.extensions;
+    lastSaveFolder = request.folder;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 

@@ -17,7 +17,7 @@ class ScriptedPrompts final : public Prompts
 public:
     struct Shown
     {
-        QString kind; // "message", "details", "question", "open", "save", "folders"
+        QString kind; // "message", "details", "question", "choice", "open", "save", "folders"
         Icon icon = Icon::None;
         QString caption;
         QString text;
@@ -27,6 +27,9 @@ public:
     };
 
     QQueue<Answer> questionAnswers;
+    // The captions of the buttons a choice box is answered with; without one, its last button.
+    QQueue<QString> choiceAnswers;
+    QString lastSaveFolder;         // where the last save dialog opened
     QStringList lastSaveExtensions; // what the last save dialog was given
     QQueue<QStringList> openAnswers;
     QQueue<QString> saveAnswers;
@@ -40,6 +43,7 @@ public:
     void details(const QString& caption, const QString& summary, const QString& text) override;
     Answer ask(const QString& text, Icon kind, int buttons, const QString& caption,
                const QStringList& buttonCaptions) override;
+    int choose(const ChoiceRequest& request) override;
     QStringList openFileNames(const OpenFilesRequest& request) override;
     QString saveFileName(const SaveFileRequest& request) override;
     QStringList existingFolders(const FoldersRequest& request) override;
