@@ -178,6 +178,8 @@ void MainWindowUi::setupUi(QMainWindow* window)
     formatBox->addItems(OutputFormats::names());
     formatLabel->setBuddy(formatBox);
     rightLayout->addWidget(formatBox);
+    outputPanel.setupUi(right);
+    rightLayout->addWidget(outputPanel.qualityRow);
     reencodeBox = new QCheckBox(QObject::tr("Re-encode (SLOW)"), right);
     reencodeBox->setObjectName(QStringLiteral("reencodeBox"));
     rightLayout->addWidget(reencodeBox);
@@ -186,6 +188,7 @@ void MainWindowUi::setupUi(QMainWindow* window)
     chaptersBox->setToolTip(
         QObject::tr("Formats that hold chapters get one for each file, named after its title"));
     rightLayout->addWidget(chaptersBox);
+    rightLayout->addWidget(outputPanel.bookRow);
     rightLayout->addSpacing(kSaveButtonGap);
     saveAsButton = new QPushButton(Pictures::icon(QStringLiteral("save")), QObject::tr("Save As..."), right);
     saveAsButton->setObjectName(QStringLiteral("saveAsButton"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputPanel.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -40,6 +42,7 @@ struct MainWindowUi
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
     QCheckBox* chaptersBox = nullptr;
+    OutputPanel outputPanel; // quality, the files' own chapters, the output's details and cover
     QPushButton* saveAsButton = nullptr;
 
     QWidget* progressRow = nullptr; // the progress bar and its Cancel button, shown while a join runs
