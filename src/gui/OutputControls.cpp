@@ -43,9 +43,15 @@ OutputControls::OutputControls(const MainWindowUi& ui, SourceListModel& list, co
     m_listChanged.setInterval(0);
     connect(&m_listChanged, &QTimer::timeout, this, &OutputControls::followList);
     auto changed = [this] { m_listChanged.start(); };
+    // An emptied list forgets the details and cover at once, even when files come in before the next look.
+    auto emptied = [this] {
+        if (m_list.rowCount() == 0)
+            m_draft.clear();
+        m_listChanged.start();
+    };
     connect(&list, &SourceListModel::rowsInserted, this, changed);
-    connect(&list, &SourceListModel::rowsRemoved, this, changed);
-    connect(&list, &SourceListModel::modelReset, this, changed);
+    connect(&list, &SourceListModel::rowsRemoved, this, emptied);
+    connect(&list, &SourceListModel::modelReset, this, emptied);
     connect(&list, &SourceListModel::layoutChanged, this, changed);
     connect(&list, &SourceListModel::dataChanged, this, changed);
 }

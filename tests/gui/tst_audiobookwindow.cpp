@@ -361,6 +361,19 @@ private slots:
         join(QStringLiteral("none"));
         QCOMPARE(pictures(file(QStringLiteral("none.mp3"))), QStringList());
         QFile::remove(file(QStringLiteral("cover.jpg")));
+
+        // A first file's own picture wins over the folder's; the thumbnail says where it comes from.
+        const JoinedFileHarness::Run made =
+            JoinedFileHarness::makeSource(file(QStringLiteral("pictured.mp3")), 1.0, 440,
+                                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, 44100, {},
+                                          file(QStringLiteral("chosen.png")));
+        QVERIFY2(made.ok, qPrintable(made.errors));
+        ui().clearAction->trigger();
+        m_form->listActions().addFile(file(QStringLiteral("pictured.mp3")));
+        QTRY_COMPARE(model().summary().pending, 0);
+        dialog = openDetails();
+        QCOMPARE(dialog->coverView()->text(), QStringLiteral("From the first file"));
+        dialog->reject();
     }
 };
 
