@@ -16,6 +16,8 @@
 namespace {
 // Wide enough for the Format column's usual text.
 const QString kTypicalFormat = QStringLiteral("MP3 \u00b7 44.1 kHz \u00b7 stereo \u00b7 128 kbps");
+// And for a chapter's usual name.
+const QString kTypicalChapter = QStringLiteral("Chapter 12: The Long Way");
 constexpr int kCellMargins = 16;
 } // namespace
 
@@ -31,6 +33,9 @@ ListControls::ListControls(const MainWindowUi& ui, SourceListModel& model, ListC
     header->setSectionResizeMode(SourceListModel::FormatColumn, QHeaderView::Interactive);
     header->resizeSection(SourceListModel::FormatColumn,
                           view->fontMetrics().horizontalAdvance(kTypicalFormat) + kCellMargins);
+    header->setSectionResizeMode(SourceListModel::ChapterColumn, QHeaderView::Interactive);
+    header->resizeSection(SourceListModel::ChapterColumn,
+                          view->fontMetrics().horizontalAdvance(kTypicalChapter) + kCellMargins);
 
     connect(ui.moveUpAction, &QAction::triggered, &commands, &ListCommands::moveUp);
     connect(ui.moveDownAction, &QAction::triggered, &commands, &ListCommands::moveDown);
@@ -68,6 +73,7 @@ QString ListControls::sortedText() const
     switch (sort.column) {
     case SourceListModel::FileColumn:
     case SourceListModel::FormatColumn:
+    case SourceListModel::ChapterColumn:
         direction = sort.descending ? tr("Z to A") : tr("A to Z");
         break;
     case SourceListModel::DurationColumn:

@@ -12,7 +12,9 @@
 #include "ListCommands.h"
 #include "ListControls.h"
 #include "ListHistory.h"
+#include "OutputControls.h"
 #include "OutputFormats.h"
+#include "OutputMetadata.h"
 #include "Pictures.h"
 #include "PlanLine.h"
 #include "Prompts.h"
@@ -63,6 +65,7 @@ MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* pare
 {
     m_ui.setupUi(this);
     m_sourceList = new SourceListModel(Pictures::icon(QStringLiteral("file-sound")), this);
+    m_sourceList->setChapterNaming(&OutputMetadata::defaultChapterName);
     m_ui.sourceView->setModel(m_sourceList);
     m_listActions = new SourceListActions(*m_sourceList, context.prompts, this);
     m_listCommands = new ListCommands(*m_sourceList, *m_ui.sourceView->rowSelection(), context.prompts,
@@ -77,6 +80,9 @@ MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* pare
                                                     QHeaderView::Interactive);
     m_ui.sourceView->header()->resizeSection(SourceListModel::DurationColumn, kDurationColumnWidth);
     m_durations = new DurationTracker(*m_sourceList, this);
+    m_outputControls = new OutputControls(
+        m_ui, *m_sourceList, context.settings, context.prompts,
+        [this](const QString& key, const QString& value) { storeSetting(key, value); }, this);
     m_updateCheck = new UpdateCheck(
         {context.identity.windowTitle(), context.identity.versionString, service(),
          UpdateStore::defaultPath(context.identity.companyName, context.identity.productName)},
@@ -231,8 +237,12 @@ void MainWindow::restoreChoices()
 JoinOptions MainWindow::joinOptions() const
 {
     const OutputFormat* format = OutputFormats::find(m_ui.formatBox->currentText());
-    return {m_ui.reencodeBox->isChecked(), format ? *format : OutputFormats::fallback(),
-            m_ui.chaptersBox->isChecked()};
+    JoinOptions options{m_ui.reencodeBox->isChecked(), format ? *format : OutputFormats::fallback(),
+                        m_ui.chaptersBox->isChecked()};
+    options.output = m_outputControls->choices();
+    options.output.chapterNames = m_sourceList->chapterNames();
+    options.quality = m_outputControls->quality();
+    return options;
 }
 
 void MainWindow::runCommandLine()

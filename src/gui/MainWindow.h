@@ -12,6 +12,7 @@ class AppContext;
 class CommandLineMode;
 class DurationTracker;
 class ListCommands;
+class OutputControls;
 class JoinJob;
 class SourceListActions;
 class SourceListModel;
@@ -37,6 +38,7 @@ public:
     SourceListActions& listActions() { return *m_listActions; }
     ListCommands& listCommands() { return *m_listCommands; }
     JoinJob& joinJob() { return *m_joinJob; }
+    OutputControls& outputControls() { return *m_outputControls; }
     void setStatusText(const QString& text);
     QString statusText() const;
     // The program's exit status: non-zero once a join from the command line has failed.
@@ -101,6 +103,7 @@ private:
     JoinJob* m_joinJob = nullptr;
     CommandLineMode* m_commandLine = nullptr;
     DurationTracker* m_durations = nullptr;
+    OutputControls* m_outputControls = nullptr;
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
     QString m_lastOutput; // the file the status bar's "Show in File Manager" shows

@@ -179,6 +179,8 @@ void MainWindowUi::setupUi(QMainWindow* window)
     formatBox->addItems(OutputFormats::names());
     formatLabel->setBuddy(formatBox);
     rightLayout->addWidget(formatBox);
+    outputPanel.setupUi(right);
+    rightLayout->addWidget(outputPanel.qualityRow);
     reencodeBox = new QCheckBox(QObject::tr("Re-encode (SLOW)"), right);
     reencodeBox->setObjectName(QStringLiteral("reencodeBox"));
     rightLayout->addWidget(reencodeBox);
@@ -187,6 +189,7 @@ void MainWindowUi::setupUi(QMainWindow* window)
     chaptersBox->setToolTip(
         QObject::tr("Formats that hold chapters get one for each file, named after its title"));
     rightLayout->addWidget(chaptersBox);
+    rightLayout->addWidget(outputPanel.bookRow);
     rightLayout->addSpacing(kSaveButtonGap);
     planLabel = new QLabel(right);
     planLabel->setObjectName(QStringLiteral("planLabel"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputPanel.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -40,6 +42,7 @@ struct MainWindowUi
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
     QCheckBox* chaptersBox = nullptr;
+    OutputPanel outputPanel; // quality, the files' own chapters, the output's details and cover
     QLabel* planLabel = nullptr; // what a join of the list would do, above Save As
     QPushButton* saveAsButton = nullptr;
 

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -25,7 +26,7 @@ SourceListView::SourceListView(QWidget* parent)
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -159,6 +160,25 @@ void SourceListView::dropEvent(QDropEvent* event)
     setState(NoState);
     viewport()->update();
     emit rowsDropped(dropRowAt(event->position().toPoint()));
+}
+
+bool SourceListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid())
+        return QTreeView::edit(index, trigger, event);
+    const QModelIndex chapter = index.siblingAtColumn(SourceListModel::ChapterColumn);
+    switch (trigger) {
+    case EditKeyPressed:
+        return QTreeView::edit(chapter, trigger, event);
+    case DoubleClicked: {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        const bool onChapter =
+            click && columnAt(click->position().toPoint().x()) == SourceListModel::ChapterColumn;
+        return onChapter && QTreeView::edit(chapter, trigger, event);
+    }
+    default:
+        return QTreeView::edit(index, trigger, event);
+    }
 }
 
 void SourceListView::keyPressEvent(QKeyEvent* event)

@@ -37,6 +37,9 @@ signals:
     void deletePressed();
 
 protected:
+    // F2 edits the current row's chapter name, as does a double click on the Chapter column: every point of a
+    // row stands for its first cell (indexAt()), which is not the one to edit.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

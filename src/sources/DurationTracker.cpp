@@ -10,9 +10,11 @@ DurationTracker::DurationTracker(SourceListModel& model, QObject* parent)
     : QObject(parent)
     , m_model(model)
 {
-    // A file whose audio does not decode is marked as soon as it is read, not when it is joined.
+    // A file whose audio does not decode is marked as soon as it is read, not when it is joined. The tags
+    // name each row's chapter and fill the output's details.
     MediaProbe::ReadingDepth depth;
     depth.tryDecoding = true;
+    depth.tags = MediaProbe::TagReading::Read;
     m_scheduler.setDepth(depth);
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);

@@ -110,6 +110,40 @@ private:
     SortState m_state;
 };
 
+// A chapter renamed in the list (recorded once the name is there): the user's names before and after.
+class RenameStep final : public QUndoCommand
+{
+public:
+    RenameStep(ListHistory::Parts& parts, quint64 id, QString before, QString after)
+        : QUndoCommand(ListHistory::tr("Rename Chapter"))
+        , m_parts(parts)
+        , m_id(id)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {}
+
+    void redo() override
+    {
+        if (!std::exchange(m_firstRunDone, false))
+            name(m_after);
+    }
+
+    void undo() override { name(m_before); }
+
+private:
+    void name(const QString& name)
+    {
+        m_parts.model.setChapterName(m_id, name);
+        m_parts.shown = m_parts.model.rowsWithIds({m_id}).value(0, -1);
+    }
+
+    ListHistory::Parts& m_parts;
+    quint64 m_id;
+    QString m_before;
+    QString m_after;
+    bool m_firstRunDone = true;
+};
+
 } // namespace
 
 ListHistory::ListHistory(SourceListModel& model, RowSelectionModel& selection, QObject* parent)
@@ -120,6 +154,10 @@ ListHistory::ListHistory(SourceListModel& model, RowSelectionModel& selection, Q
     connect(&model, &SourceListModel::rowsAdded, this, [this](const QList<quint64>& ids) {
         push(new RowsStep(m_parts, tr("Add %1").arg(files(ids.size())), ids, RowsStep::Kind::Added));
     });
+    connect(&model, &SourceListModel::chapterRenamed, this,
+            [this](quint64 id, const QString& before, const QString& after) {
+                push(new RenameStep(m_parts, id, before, after));
+            });
     connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
         if (!m_pushing)
             emit stepped(m_parts.shown);

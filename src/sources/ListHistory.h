@@ -8,7 +8,8 @@ class RowSelectionModel;
 class SourceListModel;
 
 // What was done to the source list, step by step, to be undone and redone: adds (recorded as the model
-// reports them, whoever made them), removals, "Clear", moves, drags, sorts and leaving sorted mode.
+// reports them, whoever made them), removals, "Clear", moves, drags, sorts, leaving sorted mode, and chapters
+// renamed in the list.
 //
 // Steps name rows by their ids, never by their places, so that changes that are not steps (rows whose files
 // went to the trash, rows re-placed as their durations arrive while the list is sorted by duration) leave the

@@ -74,9 +74,13 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return row.sizeText;
         case DurationColumn:
             return DurationText::ofRow(row);
+        case ChapterColumn:
+            return row.chapterText;
         default:
             return row.formatText;
         }
+    case Qt::EditRole:
+        return index.column() == ChapterColumn ? QVariant(row.chapterText) : QVariant();
     case Qt::ToolTipRole: {
         // A file that cannot be joined says why wherever the pointer rests on its row.
         const QString problem = FormatText::ofProblem(row.problem());
@@ -113,6 +117,8 @@ QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Duration");
     case FormatColumn:
         return tr("Format");
+    case ChapterColumn:
+        return tr("Chapter");
     default:
         return {};
     }
@@ -122,7 +128,70 @@ Qt::ItemFlags SourceListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    return index.column() == ChapterColumn ? flags | Qt::ItemIsEditable : flags;
+}
+
+void SourceListModel::setChapterNaming(ChapterNaming naming)
+{
+    m_chapterNaming = std::move(naming);
+    for (const auto& row : m_rows)
+        nameChapter(*row);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, ChapterColumn), index(count() - 1, ChapterColumn));
+}
+
+void SourceListModel::nameChapter(SourceRow& row) const
+{
+    if (!row.chapterName.isEmpty())
+        row.chapterText = row.chapterName;
+    else
+        row.chapterText = m_chapterNaming ? m_chapterNaming(row.path, row.facts) : QString();
+}
+
+bool SourceListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != ChapterColumn || role != Qt::EditRole || index.row() >= count())
+        return false;
+    const SourceRow& row = *m_rows[index.row()];
+    QString name = value.toString().trimmed();
+    // The default typed again is no name of the user's: it follows the file's tags as before.
+    if (row.chapterName.isEmpty() && name == row.chapterText)
+        name.clear();
+    if (name == row.chapterName)
+        return false;
+    const quint64 id = row.id;
+    const QString before = row.chapterName;
+    renameChapter(index.row(), name);
+    emit chapterRenamed(id, before, name);
+    return true;
+}
+
+void SourceListModel::setChapterName(quint64 id, const QString& name)
+{
+    const QList<int> rows = rowsWithIds({id});
+    if (!rows.isEmpty())
+        renameChapter(rows.first(), name);
+}
+
+void SourceListModel::renameChapter(int at, const QString& name)
+{
+    SourceRow& row = *m_rows[std::size_t(at)];
+    row.chapterName = name;
+    nameChapter(row);
+    emit dataChanged(index(at, ChapterColumn), index(at, ChapterColumn));
+    if (m_sort.sorted && m_sort.column == ChapterColumn)
+        permute(sortedOrder());
+}
+
+QStringList SourceListModel::chapterNames() const
+{
+    QStringList result;
+    result.reserve(count());
+    for (const auto& row : m_rows)
+        result.append(row->chapterText);
+    return result;
 }
 
 QString SourceListModel::rowDragMimeType()
@@ -187,6 +256,7 @@ void SourceListModel::giveIds(QList<SourceRow>& rows)
     for (SourceRow& row : rows) {
         row.id = m_nextId++;
         row.probe = SourceRow::Probe::Pending;
+        nameChapter(row);
         toProbe.append({row.id, row.path});
     }
     emit rowsToProbe(toProbe);
@@ -403,6 +473,9 @@ int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
     case FormatColumn:
         result = Ordering::compareTexts(a.formatText, b.formatText);
         break;
+    case ChapterColumn:
+        result = Ordering::compareTexts(a.chapterText, b.chapterText);
+        break;
     default:
         result = Ordering::compareTexts(a.path, b.path);
         break;
@@ -423,6 +496,7 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
         row.facts = *found;
         row.probe = SourceRow::Probe::Done;
         row.formatText = FormatText::ofRow(row);
+        nameChapter(row);
         changed.append(r);
     }
     if (changed.isEmpty())
@@ -466,6 +540,8 @@ const QString& SourceListModel::sortText(const SourceRow& row) const
         return row.sizeText;
     case FormatColumn:
         return row.formatText;
+    case ChapterColumn:
+        return row.chapterText;
     default:
         return row.path;
     }
@@ -473,7 +549,8 @@ const QString& SourceListModel::sortText(const SourceRow& row) const
 
 bool SourceListModel::sortsByWhatIsRead() const
 {
-    return m_sort.column == DurationColumn || m_sort.column == FormatColumn;
+    // A chapter's default name comes from the file's title tag.
+    return m_sort.column == DurationColumn || m_sort.column == FormatColumn || m_sort.column == ChapterColumn;
 }
 
 QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arrangement) const

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,9 @@ struct SourceRow
     quint64 id = 0; // given by the model; follows the row through every reordering
     Probe probe = Probe::Pending;
     AudioFacts facts;
-    QString formatText; // the Format column, made once the file has been read
+    QString formatText;  // the Format column, made once the file has been read
+    QString chapterName; // the name the user gave the row's chapter; empty while the default stands
+    QString chapterText; // the Chapter column: the user's name, else the default made from the path and facts
 
     // What stands in the way of joining the file; nothing while it has not been read.
     RowProblem problem() const;
@@ -106,10 +109,16 @@ public:
         SizeColumn = 1,
         DurationColumn = 2,
         FormatColumn = 3,
+        ChapterColumn = 4, // the name of the row's chapter in the output, editable
         ColumnCount
     };
 
+    // The name a row's chapter has until the user names it, from its path and what reading it told.
+    using ChapterNaming = std::function<QString(const QString& path, const AudioFacts& facts)>;
+
     explicit SourceListModel(QIcon rowIcon = {}, QObject* parent = nullptr);
+    // How rows' chapters are named by default; without it the Chapter column shows only the user's names.
+    void setChapterNaming(ChapterNaming naming);
     // The icon of a row whose file cannot be joined, in place of the row icon.
     void setProblemIcon(QIcon icon) { m_problemIcon = std::move(icon); }
 
@@ -119,12 +128,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An edit of the Chapter column: the user's name for the row's chapter (blank: back to the default).
+    // chapterRenamed() follows.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     const SourceRow& row(int at) const { return *m_rows[std::size_t(at)]; }
     QStringList paths() const;
+    // The rows' chapter names as the Chapter column shows them, in list order.
+    QStringList chapterNames() const;
+    // Gives the row holding `id` the user's chapter name `name` (empty: the default); no chapterRenamed().
+    void setChapterName(quint64 id, const QString& name);
     // What stands in the way of joining the file of row `at`, as far as it has been read (see pending in
     // summary()): the facts of every row are row(at).facts.
     RowProblem problemAt(int at) const { return row(at).problem(); }
@@ -184,6 +200,9 @@ signals:
     // Rows were added by appendRows(): their ids, in the order they were handed in.
     void rowsAdded(const QList<quint64>& ids);
     void sortStateChanged();
+    // The user renamed the chapter of the row holding `id`: the user's names before and after (empty: the
+    // default).
+    void chapterRenamed(quint64 id, const QString& before, const QString& after);
 
 private:
     int count() const { return int(m_rows.size()); }
@@ -191,6 +210,9 @@ private:
     bool comesBefore(const SourceRow& a, const SourceRow& b) const { return compareRows(a, b) < 0; }
     const QString& sortText(const SourceRow& row) const;
     void giveIds(QList<SourceRow>& rows);
+    void nameChapter(SourceRow& row) const;
+    // Gives row `at` the user's chapter name, and in sorted mode by chapter moves it to its place.
+    void renameChapter(int at, const QString& name);
     // The order that puts rows appended after the first `kept` ones back where they were taken from.
     QList<int> placesOfReturning(const TakenRows& taken, int kept) const;
     // Whether a row's place in sorted mode depends on what reading its file told.
@@ -206,4 +228,5 @@ private:
     QIcon m_problemIcon;
     quint64 m_nextId = 1;
     SortState m_sort;
+    ChapterNaming m_chapterNaming;
 };
