@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Levelling.h"
 #include "OutputFormats.h"
 #include "OutputMetadata.h"
 #include "PcmFormat.h"
@@ -14,6 +15,7 @@ struct JoinOptions
     bool reencode = false;
     std::reference_wrapper<const OutputFormat> format = OutputFormats::fallback();
     bool chapters = true; // one chapter per source, where the output's format holds chapters
+    Levelling levelling;  // even loudness; it re-encodes
 };
 
 namespace FfmpegCommand {
