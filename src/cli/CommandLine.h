@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Levelling.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,7 +15,8 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   SOURCE...", which joins files and folders without a window; "--output=FILE" and "--format=NAME" work too;
+//   [--loudness LUFS [--loudness-mode file|all]] SOURCE...", which joins files and folders without a window;
+//   "--output=FILE", "--format=NAME" and the like work too;
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
@@ -40,6 +43,9 @@ struct CommandLine
     const OutputFormat* format = nullptr;
     std::optional<bool> reencode;
     std::optional<bool> chapters;
+    // Even loudness, from --loudness and --loudness-mode only (never the saved choice); it implies
+    // --reencode.
+    Levelling levelling;
     QString error; // a mistake of use, in words that name the option
 
     static CommandLine parse(const QStringList& arguments);

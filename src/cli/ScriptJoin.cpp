@@ -34,11 +34,18 @@ QString ScriptJoin::usage()
               "  --copy             copy the files' audio as it is\n"
               "  --chapters         one chapter per file, where the format holds chapters\n"
               "  --no-chapters      no chapters\n"
+              "  --loudness LUFS    even loudness (EBU R128): every file measured and brought to LUFS,\n"
+              "                     -18 (speech), -16 (podcast), -23 (broadcast) or any from -40 to -10,\n"
+              "                     its true peak kept at or below -1 dBTP; implies --reencode\n"
+              "  --loudness-mode file|all\n"
+              "                     file: each file to LUFS (the default); all: one gain for all the\n"
+              "                     files, keeping their balance\n"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
               "  --                 every argument after it is a source, whatever it looks like\n"
               "\n"
-              "Without --reencode, --copy or the chapter options, the window's saved choices count.\n"
+              "Without --reencode, --copy or the chapter options, the window's saved choices count;\n"
+              "loudness is levelled only with --loudness.\n"
               "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
         .arg(OutputFormats::names().join(QStringLiteral(", ")));
 }
@@ -84,7 +91,7 @@ void ScriptJoin::start(const CommandLine& line)
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
     request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
-                       line.chapters.value_or(m_setup.saved.chapters)};
+                       line.chapters.value_or(m_setup.saved.chapters), line.levelling};
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;
     m_run.start(request);

@@ -12,7 +12,8 @@
 #include <optional>
 
 // The command line's form for scripts, "--output FILE [--format NAME] [--reencode | --copy]
-// [--chapters | --no-chapters] SOURCE...": joins files, and the media files of folders, without a window.
+// [--chapters | --no-chapters] [--loudness LUFS [--loudness-mode file|all]] SOURCE...": joins files, and the
+// media files of folders, without a window.
 // Refusals and failures go to standard error in words that name the option to use; on a terminal, the
 // progress is one line there, rewritten in place.
 class ScriptJoin final : public QObject

@@ -13,6 +13,7 @@ class CommandLineMode;
 class DurationTracker;
 class ListCommands;
 class JoinJob;
+class LoudnessSurvey;
 class SourceListActions;
 class SourceListModel;
 class QTimer;
@@ -49,6 +50,8 @@ public slots:
     void saveFormat();
     void saveReencode();
     void saveChapters();
+    void saveLoudness();
+    void measureLoudness();
     void notifyIfAway(const QString& summary, const QString& body);
     void openHelp();
     void askReset();
@@ -68,6 +71,8 @@ protected:
 
 private:
     void restoreChoices();
+    void connectLoudness();
+    void restoreLoudness();
     void connectCommands();
     void storeSetting(const QString& key, const QString& value);
     void warnAboutUnsavedSettings();
@@ -95,6 +100,7 @@ private:
     JoinJob* m_joinJob = nullptr;
     CommandLineMode* m_commandLine = nullptr;
     DurationTracker* m_durations = nullptr;
+    LoudnessSurvey* m_loudnessSurvey = nullptr;
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
     bool m_shownOnce = false;

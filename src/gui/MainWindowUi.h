@@ -12,6 +12,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class SourceListView;
 
@@ -38,6 +39,10 @@ struct MainWindowUi
     QLabel* formatLabel = nullptr;
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
+    // Even loudness, under the re-encode switch: the switch, the target, and each file or one gain for all.
+    QCheckBox* loudnessBox = nullptr;
+    QComboBox* loudnessTargetBox = nullptr; // items carry the target in LUFS as their data
+    QComboBox* loudnessModeBox = nullptr;   // items carry a Levelling::Mode as their data
     QCheckBox* chaptersBox = nullptr;
     QPushButton* saveAsButton = nullptr;
 
@@ -55,6 +60,7 @@ struct MainWindowUi
     QAction* trashAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* propertiesAction = nullptr;
+    QAction* measureLoudnessAction = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* clearAction = nullptr;
@@ -68,4 +74,7 @@ struct MainWindowUi
     QAction* notifyAction = nullptr;
     QAction* feedbackAction = nullptr;
     QAction* aboutAction = nullptr;
+
+private:
+    void setUpLoudness(QWidget* right, QVBoxLayout* rightLayout);
 };

@@ -339,8 +339,8 @@ void JoinRun::startMeasuring()
         sources.append({source.path, m_setup.pcm});
     m_stage = Stage::Measuring;
     m_progress.beginStep(tr("Measuring loudness: %1 of %2"), int(sources.size()));
-    emit progressChanged();
     m_loudness.start(sources);
+    emit progressChanged();
 }
 
 void JoinRun::onMeasured(LoudnessScan::Outcome outcome)

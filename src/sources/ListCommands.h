@@ -37,13 +37,15 @@ public:
     void moveSelectedBefore(int targetRow);
     void sortBy(int column);
 
+    // The selected rows, in list order.
+    QList<int> selectedRows() const;
+
 signals:
     // The rows were reordered by a move command; the list should show `row` and take the keyboard focus.
     void rowsMoved(int row);
 
 private:
     QList<bool> selectionFlags() const;
-    QList<int> selectedRows() const;
     // Moves the selected rows into the order that `orderFor` gives for them (order[newRow] = oldRow); in
     // sorted mode, or when the order changes nothing, the rows stay where they are. An empty order does
     // nothing.

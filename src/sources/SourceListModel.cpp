@@ -7,8 +7,25 @@
 
 #include <QMimeData>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <numeric>
+
+namespace {
+
+// The Loudness column: "−18.3 LUFS" once measured, "None" for a file too quiet or too short to measure.
+QString loudnessText(const SourceRow& row)
+{
+    if (!row.loudness)
+        return {};
+    if (!std::isfinite(*row.loudness))
+        return SourceListModel::tr("None");
+    const QString number = QString::number(std::abs(*row.loudness), 'f', 1);
+    return (*row.loudness < 0 ? QStringLiteral("\u2212") : QString()) + number + QStringLiteral(" LUFS");
+}
+
+} // namespace
 
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
     : QAbstractTableModel(parent)
@@ -56,6 +73,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return row.path;
         case SizeColumn:
             return row.sizeText;
+        case LoudnessColumn:
+            return loudnessText(row);
         default:
             return DurationText::ofRow(row);
         }
@@ -64,6 +83,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return row.path;
         if (index.column() == DurationColumn && row.probe == SourceRow::Probe::Done && !row.facts.readable)
             return tr("This file cannot be read: %1").arg(row.facts.error);
+        if (index.column() == LoudnessColumn && row.loudness && !std::isfinite(*row.loudness))
+            return tr("Too quiet or too short to measure");
         return {};
     case Qt::DecorationRole:
         return index.column() == FileColumn ? QVariant(m_rowIcon) : QVariant();
@@ -85,6 +106,8 @@ QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Size (bytes)");
     case DurationColumn:
         return tr("Duration");
+    case LoudnessColumn:
+        return tr("Loudness");
     default:
         return {};
     }
@@ -250,6 +273,13 @@ int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
     case DurationColumn:
         result = a.duration() < b.duration() ? -1 : (a.duration() > b.duration() ? 1 : 0);
         break;
+    case LoudnessColumn: {
+        // Not measured comes first, then the quietest.
+        const double x = a.loudness.value_or(-std::numeric_limits<double>::max());
+        const double y = b.loudness.value_or(-std::numeric_limits<double>::max());
+        result = x < y ? -1 : (x > y ? 1 : 0);
+        break;
+    }
     default:
         result = Ordering::compareTexts(a.path, b.path);
         break;
@@ -270,11 +300,29 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
         m_rows[r]->probe = SourceRow::Probe::Done;
         changed.append(r);
     }
+    valuesChanged(changed, DurationColumn);
+}
+
+void SourceListModel::applyLoudness(const QHash<QString, double>& byPath)
+{
+    QList<int> changed;
+    for (int r = 0; r < count(); ++r) {
+        const auto found = byPath.constFind(m_rows[r]->path);
+        if (found == byPath.cend())
+            continue;
+        m_rows[r]->loudness = *found;
+        changed.append(r);
+    }
+    valuesChanged(changed, LoudnessColumn);
+}
+
+void SourceListModel::valuesChanged(const QList<int>& changed, int column)
+{
     if (changed.isEmpty())
         return;
-    emit dataChanged(index(changed.first(), DurationColumn), index(changed.last(), DurationColumn));
-    if (m_sorted && m_sortedColumn == DurationColumn) {
-        // The changed rows leave their places and go back in where their new durations belong.
+    emit dataChanged(index(changed.first(), column), index(changed.last(), column));
+    if (m_sorted && m_sortedColumn == column) {
+        // The changed rows leave their places and go back in where their new values belong.
         QList<bool> moved(count(), false);
         for (int r : changed)
             moved[r] = true;
@@ -314,7 +362,7 @@ QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arran
     std::function<bool(int, int)> before;
     QString keys;
     QList<qsizetype> keyStarts;
-    if (m_sortedColumn == DurationColumn) {
+    if (sortsByNumber()) {
         before = [this, rowAt](int a, int b) { return comesBefore(*m_rows[rowAt(a)], *m_rows[rowAt(b)]); };
     } else {
         // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.

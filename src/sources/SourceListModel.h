@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One source file of the join: its path exactly as handed in, its size text worked out when it was added, and
@@ -31,6 +32,8 @@ struct SourceRow
     quint64 id = 0; // given by the model; follows the row through every reordering
     Probe probe = Probe::Pending;
     AudioFacts facts;
+    // The integrated loudness in LUFS once measured (-infinity when too quiet or too short to measure).
+    std::optional<double> loudness;
 
     // The duration in seconds, or -1 while unknown (not read yet, unreadable, or not said by the file).
     double duration() const { return probe == Probe::Done && facts.readable ? facts.durationSeconds : -1.0; }
@@ -61,6 +64,7 @@ public:
         FileColumn = 0,
         SizeColumn = 1,
         DurationColumn = 2,
+        LoudnessColumn = 3,
         ColumnCount
     };
 
@@ -94,6 +98,9 @@ public:
     // rows whose duration became known move to their sorted places.
     void applyProbeResults(const QHash<quint64, AudioFacts>& results);
     SourceListSummary summary() const;
+    // Measured loudness (LUFS, -infinity for none), by path: every row of that path takes it. In sorted mode
+    // by loudness the rows whose loudness changed move to their sorted places.
+    void applyLoudness(const QHash<QString, double>& byPath);
 
     // Removes the given rows (in any order) in one update.
     void removeRowList(QList<int> rows);
@@ -124,6 +131,10 @@ private:
     // already; the others are sorted among themselves and merged in after their equals. With an arrangement,
     // position i stands for row (*arrangement)[i], and the answer is in positions.
     QList<int> sortedOrder(int sortedCount = 0, const QList<int>* arrangement = nullptr) const;
+    // After the rows `changed` (ascending) got new values in `column`: tells the views, and in sorted mode by
+    // that column puts them back where they now belong.
+    void valuesChanged(const QList<int>& changed, int column);
+    bool sortsByNumber() const { return m_sortedColumn == DurationColumn || m_sortedColumn == LoudnessColumn; }
 
     // Held by pointer: reordering 100,000 rows then moves pointers rather than whole rows.
     std::vector<std::unique_ptr<SourceRow>> m_rows;
