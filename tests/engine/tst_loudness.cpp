@@ -151,7 +151,7 @@ void TestLoudness::meter_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("channels");
     QTest::addColumn<double>("integrated"); // LUFS; -inf: none; NaN: not looked at
-    QTest::addColumn<double>("truePeak");   // dBTP; -inf: none
+    QTest::addColumn<double>("truePeak");   // dBTP; -inf: none; NaN: as FFmpeg's ebur128 filter reads it
 
     const double none = -INFINITY;
     const double any = std::nan("");
@@ -167,6 +167,11 @@ void TestLoudness::meter_data()
     QTest::newRow("peaks between the samples")
         << QStringLiteral("aevalsrc=0.5*sin(PI/2*n+PI/4)|0.5*sin(PI/2*n+PI/4):s=48000:d=2") << QStringList() << 2
         << any << -6.02;
+    // Quiet, then loud, then quiet again: the peak lies late, after blocks far below it (the sudden start
+    // rings above the wave's own crest).
+    QTest::newRow("a late peak between the samples")
+        << QStringLiteral("aevalsrc='if(between(t,2,2.3),0.5*sin(PI/2*n+PI/4),0.01*sin(2*PI*440*t))':s=48000:d=4")
+        << QStringList{QStringLiteral("-ac"), QStringLiteral("2")} << 2 << any << any;
     QTest::newRow("silence") << QStringLiteral("anullsrc=r=48000:cl=stereo:d=2") << QStringList() << 2 << none
                              << none;
     QTest::newRow("shorter than one gating block")
@@ -200,6 +205,8 @@ void TestLoudness::meter()
         QVERIFY2(!loudness.hasLoudness(), qPrintable(QString::number(loudness.integrated)));
     else if (!std::isnan(integrated))
         QVERIFY2(std::abs(loudness.integrated - integrated) < 0.1, qPrintable(QString::number(loudness.integrated)));
+    if (std::isnan(truePeak))
+        truePeak = AudioFixtures::measureEbu(path).truePeak;
     if (std::isinf(truePeak))
         QVERIFY(!std::isfinite(loudness.truePeak));
     else
