@@ -24,8 +24,8 @@ namespace {
 constexpr int kDefaultRounds = 3;
 constexpr int kDefaultSources = 300;
 
-double timeJoin(const QStringList& sources, const QString& output, const QString& work, const Levelling& levelling,
-                QString* report)
+double timeJoin(const QStringList& sources, const QString& output, const QString& work,
+                const Levelling& levelling, QString* report)
 {
     JoinRequest request;
     request.sources = sources;
@@ -70,7 +70,9 @@ int main(int argc, char** argv)
     QString report;
     for (int round = 0; round < rounds; ++round) {
         // Each round in the other order, so that neither always runs after the other.
-        const auto runPlain = [&] { plain.push_back(timeJoin(mixed.paths, output, dir.path(), {}, &report)); };
+        const auto runPlain = [&] {
+            plain.push_back(timeJoin(mixed.paths, output, dir.path(), {}, &report));
+        };
         const auto runLevelled = [&] {
             levelled.push_back(
                 timeJoin(mixed.paths, output, dir.path(), {true, -18, Levelling::Mode::EachFile}, &report));
@@ -88,8 +90,8 @@ int main(int argc, char** argv)
                     plain.back(), levelled.back(), ratios.back());
         std::fflush(stdout);
     }
-    std::printf("medians of %d rounds: unlevelled %.1f s, levelled %.1f s\n", rounds, BenchStats::median(plain),
-                BenchStats::median(levelled));
+    std::printf("medians of %d rounds: unlevelled %.1f s, levelled %.1f s\n", rounds,
+                BenchStats::median(plain), BenchStats::median(levelled));
     std::printf("levelled / unlevelled: %.3f (target: at most 1.3)\n", BenchStats::median(ratios));
     return 0;
 }

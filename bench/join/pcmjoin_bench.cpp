@@ -7,8 +7,8 @@
 
 #include "FfmpegCommand.h"
 #include "LibAv.h"
-#include "MixedSources.h"
 #include "MediaProbe.h"
+#include "MixedSources.h"
 #include "PcmJoin.h"
 #include "PcmSink.h"
 #include "ReencodeSetup.h"

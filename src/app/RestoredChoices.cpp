@@ -34,7 +34,8 @@ std::optional<int> loudness(const SettingsStore& settings, const QList<int>& tar
 
 bool loudnessForAll(const SettingsStore& settings)
 {
-    return settings.readString(SettingsKeys::section(), SettingsKeys::loudnessMode()) == SettingsKeys::allFiles();
+    return settings.readString(SettingsKeys::section(), SettingsKeys::loudnessMode()) ==
+           SettingsKeys::allFiles();
 }
 
 } // namespace RestoredChoices

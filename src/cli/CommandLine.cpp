@@ -114,12 +114,14 @@ bool resolveLevelling(CommandLine& line, const QString& target, const QString& m
     }
     bool number = false;
     const double lufs = target.toDouble(&number);
-    if (!number || !std::isfinite(lufs) || lufs < Levelling::kLowestTarget || lufs > Levelling::kHighestTarget) {
-        line = mistake(tr("--loudness takes a loudness from %1 to %2 LUFS, such as -18 (speech), -16 (podcast) "
-                          "or -23 (broadcast); %3 is none.")
-                           .arg(Levelling::kLowestTarget)
-                           .arg(Levelling::kHighestTarget)
-                           .arg(target));
+    if (!number || !std::isfinite(lufs) || lufs < Levelling::kLowestTarget ||
+        lufs > Levelling::kHighestTarget) {
+        line =
+            mistake(tr("--loudness takes a loudness from %1 to %2 LUFS, such as -18 (speech), -16 (podcast) "
+                       "or -23 (broadcast); %3 is none.")
+                        .arg(Levelling::kLowestTarget)
+                        .arg(Levelling::kHighestTarget)
+                        .arg(target));
         return false;
     }
     if (line.reencode.has_value() && !*line.reencode) {
@@ -164,7 +166,8 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format") ||
-                                name == QLatin1String("--loudness") || name == QLatin1String("--loudness-mode");
+                                name == QLatin1String("--loudness") ||
+                                name == QLatin1String("--loudness-mode");
         // "--chapters=no" must not pass for "--chapters".
         if (equals >= 0 && isSwitch(name))
             return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));

@@ -192,7 +192,8 @@ std::unique_ptr<LoudnessMeter> LoudnessMeter::measure(const LibAv& av, const QSt
     format.kind = SampleKind::F32;
     auto meter = std::make_unique<LoudnessMeter>(format);
     if (!meter->isValid()) {
-        *error = tr("its %1 channels at %2 Hz cannot be measured").arg(format.channels).arg(format.sampleRate);
+        *error =
+            tr("its %1 channels at %2 Hz cannot be measured").arg(format.channels).arg(format.sampleRate);
         return nullptr;
     }
     SourceDecoder decoder(av, format, stop);

@@ -39,7 +39,7 @@ public:
 
     struct Result
     {
-        QList<Measured> sources; // in the order given
+        QList<Measured> sources;           // in the order given
         double together = Loudness::kNone; // all the sources as one programme
     };
 

@@ -182,16 +182,17 @@ void MainWindow::restoreLoudness()
         m_ui.loudnessTargetBox->setCurrentIndex(m_ui.loudnessTargetBox->findData(*target));
     m_ui.loudnessModeBox->setCurrentIndex(m_ui.loudnessModeBox->findData(
         int(RestoredChoices::loudnessForAll(m_context.settings) ? Levelling::Mode::KeepBalance
-                                                                 : Levelling::Mode::EachFile)));
+                                                                : Levelling::Mode::EachFile)));
     if (target)
         m_ui.loudnessBox->setChecked(true);
 }
 
 void MainWindow::saveLoudness()
 {
-    storeSetting(SettingsKeys::loudness(), m_ui.loudnessBox->isChecked()
-                                               ? QString::number(m_ui.loudnessTargetBox->currentData().toInt())
-                                               : SettingsKeys::off());
+    storeSetting(SettingsKeys::loudness(),
+                 m_ui.loudnessBox->isChecked()
+                     ? QString::number(m_ui.loudnessTargetBox->currentData().toInt())
+                     : SettingsKeys::off());
 }
 
 void MainWindow::measureLoudness()
@@ -276,8 +277,10 @@ void MainWindow::restoreChoices()
 JoinOptions MainWindow::joinOptions() const
 {
     const OutputFormat* format = OutputFormats::find(m_ui.formatBox->currentText());
-    JoinOptions options{m_ui.reencodeBox->isChecked(), format ? *format : OutputFormats::fallback(),
-                        m_ui.chaptersBox->isChecked(), {}};
+    JoinOptions options{m_ui.reencodeBox->isChecked(),
+                        format ? *format : OutputFormats::fallback(),
+                        m_ui.chaptersBox->isChecked(),
+                        {}};
     if (m_ui.loudnessBox->isChecked()) {
         options.levelling = {true, double(m_ui.loudnessTargetBox->currentData().toInt()),
                              Levelling::Mode(m_ui.loudnessModeBox->currentData().toInt())};

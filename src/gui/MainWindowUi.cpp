@@ -103,8 +103,9 @@ void MainWindowUi::setUpLoudness(QWidget* right, QVBoxLayout* rightLayout)
     loudnessModeBox->setObjectName(QStringLiteral("loudnessModeBox"));
     loudnessModeBox->addItem(QObject::tr("Each File"), int(Levelling::Mode::EachFile));
     loudnessModeBox->addItem(QObject::tr("Keep the Files' Balance"), int(Levelling::Mode::KeepBalance));
-    loudnessModeBox->setToolTip(QObject::tr("One gain for the whole join, so quiet passages stay quieter than "
-                                            "loud ones"));
+    loudnessModeBox->setToolTip(
+        QObject::tr("One gain for the whole join, so quiet passages stay quieter than "
+                    "loud ones"));
     choicesLayout->addWidget(loudnessModeBox);
     for (QComboBox* box : {loudnessTargetBox, loudnessModeBox}) {
         box->setFixedHeight(kFormatRowHeight);

@@ -14,7 +14,7 @@ struct JoinOptions
 {
     bool reencode = false;
     std::reference_wrapper<const OutputFormat> format = OutputFormats::fallback();
-    bool chapters = true; // one chapter per source, where the output's format holds chapters
+    bool chapters = true;  // one chapter per source, where the output's format holds chapters
     Levelling levelling{}; // even loudness; it re-encodes
 };
 

@@ -19,7 +19,8 @@ JoinPlan refuse(const QString& why)
 
 bool JoinPlan::mayCopy(const JoinOptions& options, const ConcatList::Script& script)
 {
-    return !options.reencode && !options.levelling.on && !options.format.get().lossless && script.error.isEmpty();
+    return !options.reencode && !options.levelling.on && !options.format.get().lossless &&
+           script.error.isEmpty();
 }
 
 JoinPlan JoinPlan::decide(const QStringList& sources, const QList<AudioFacts>& facts, const QString& output,

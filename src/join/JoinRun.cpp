@@ -321,10 +321,10 @@ void JoinRun::startReencode()
     }
     if (m_metadata->needsFile() && !writeMetadata())
         return;
-    m_setup = reencodeSetup(
-        m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
-        m_metadata->inputArguments(metadataFileName()) + m_metadata->outputArguments(metadataFileName()),
-        m_muxer);
+    m_setup = reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
+                            m_metadata->inputArguments(metadataFileName()) +
+                                m_metadata->outputArguments(metadataFileName()),
+                            m_muxer);
     if (m_request.options.levelling.on)
         startMeasuring();
     else

@@ -139,7 +139,7 @@ private:
     ProcessRunner m_runner;
     PcmJoin m_reencode;
     LoudnessScan m_loudness;
-    ReencodeSetup m_setup; // the engine's start, once the re-encode is decided
+    ReencodeSetup m_setup;      // the engine's start, once the re-encode is decided
     QList<Loudness> m_measured; // of a levelled join, one per source
     ProbeBatch m_probe;
     JoinProgress m_progress;

@@ -86,9 +86,8 @@ QString LevellingPlan::report() const
     if (belowForPeaks > 0)
         text += tr("; %1 stayed below: peaks").arg(belowForPeaks);
     if (unmeasurable > 0)
-        text += tr("; %1 without a measurable loudness left as %2").arg(files(unmeasurable),
-                                                                         unmeasurable == 1 ? tr("it was")
-                                                                                           : tr("they were"));
+        text += tr("; %1 without a measurable loudness left as %2")
+                    .arg(files(unmeasurable), unmeasurable == 1 ? tr("it was") : tr("they were"));
     return text;
 }
 

@@ -37,9 +37,9 @@ struct LevellingPlan
     QList<double> gains; // dB, one per source; 0 where nothing changes
     int measured = 0;    // sources with a measurable loudness
     int belowForPeaks = 0;
-    int unmeasurable = 0;      // silent or too short: left as they were
-    double reached = 0;        // Keep the Files' Balance: the loudness the whole join reaches
-    bool heldByPeaks = false;  // Keep the Files' Balance: the loudest peak held the gain down
+    int unmeasurable = 0;     // silent or too short: left as they were
+    double reached = 0;       // Keep the Files' Balance: the loudness the whole join reaches
+    bool heldByPeaks = false; // Keep the Files' Balance: the loudest peak held the gain down
     Levelling::Mode mode = Levelling::Mode::EachFile;
     double target = 0;
 

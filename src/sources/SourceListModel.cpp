@@ -8,8 +8,8 @@
 #include <QMimeData>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 namespace {

@@ -134,7 +134,10 @@ private:
     // After the rows `changed` (ascending) got new values in `column`: tells the views, and in sorted mode by
     // that column puts them back where they now belong.
     void valuesChanged(const QList<int>& changed, int column);
-    bool sortsByNumber() const { return m_sortedColumn == DurationColumn || m_sortedColumn == LoudnessColumn; }
+    bool sortsByNumber() const
+    {
+        return m_sortedColumn == DurationColumn || m_sortedColumn == LoudnessColumn;
+    }
 
     // Held by pointer: reordering 100,000 rows then moves pointers rather than whole rows.
     std::vector<std::unique_ptr<SourceRow>> m_rows;

@@ -401,8 +401,9 @@ private slots:
                                      << "plain.mp3" << 0 << "mp3" << 0 << silence;
         // Even loudness comes from the options alone, and says what it did.
         QTest::newRow("even loudness, which re-encodes")
-            << QByteArray() << QStringList{QStringLiteral("--loudness"), QStringLiteral("-16")} << "levelled.mp3"
-            << 0 << "mp3" << 3 << QStringLiteral("chainwave-studio: Levelled 3 files to \u221216 LUFS\n");
+            << QByteArray() << QStringList{QStringLiteral("--loudness"), QStringLiteral("-16")}
+            << "levelled.mp3" << 0 << "mp3" << 3
+            << QStringLiteral("chainwave-studio: Levelled 3 files to \u221216 LUFS\n");
         QTest::newRow("the saved loudness does not count")
             << QByteArray("[Settings]\nReencode=ON\nLoudness=-18\nLoudnessMode=ALL\n") << QStringList()
             << "unlevelled.mp3" << 0 << "mp3" << 3 << QString();

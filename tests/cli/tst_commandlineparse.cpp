@@ -329,14 +329,14 @@ void TestCommandLineParse::loudness_data()
     QTest::newRow("too loud") << words({"--loudness", "-9"}) << 0.0 << false << words({"--loudness", "-9"});
     QTest::newRow("too quiet") << words({"--loudness", "-40.5"}) << 0.0 << false << words({"-40.5"});
     QTest::newRow("not a number") << words({"--loudness", "loud"}) << 0.0 << false << words({"loud"});
-    QTest::newRow("without its value") << words({"--loudness", "--copy"}) << 0.0 << false
-                                       << words({"--loudness needs"});
+    QTest::newRow("without its value")
+        << words({"--loudness", "--copy"}) << 0.0 << false << words({"--loudness needs"});
     QTest::newRow("given twice") << words({"--loudness", "-18", "--loudness=-16"}) << 0.0 << false
                                  << words({"twice"});
     QTest::newRow("with --copy") << words({"--copy", "--loudness", "-18"}) << 0.0 << false
                                  << words({"--copy"});
-    QTest::newRow("a mode without a target") << words({"--loudness-mode", "all"}) << 0.0 << false
-                                             << words({"--loudness-mode needs --loudness"});
+    QTest::newRow("a mode without a target")
+        << words({"--loudness-mode", "all"}) << 0.0 << false << words({"--loudness-mode needs --loudness"});
     QTest::newRow("an unknown mode") << words({"--loudness", "-18", "--loudness-mode", "ALL"}) << 0.0 << false
                                      << words({"ALL"});
 }
@@ -349,8 +349,7 @@ void TestCommandLineParse::loudness()
     QFETCH(bool, keepBalance);
     QFETCH(QStringList, error);
 
-    const CommandLine line =
-        CommandLine::parse(words({"--output", "out.mp3"}) + options + words({"a.mp3"}));
+    const CommandLine line = CommandLine::parse(words({"--output", "out.mp3"}) + options + words({"a.mp3"}));
     if (!error.isEmpty()) {
         QCOMPARE(formName(line.form), formName(CommandLine::Form::UsageError));
         for (const QString& named : std::as_const(error))

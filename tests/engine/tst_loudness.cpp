@@ -110,8 +110,8 @@ void TestLoudness::gain_data()
     QTest::newRow("24-bit keeps its low byte zero")
         << SampleKind::S24 << 0.5 << QList<qint64>{3, -8388608, 8388607, 1001}
         << QList<qint64>{2, -4194304, 4194304, 500};
-    QTest::newRow("24-bit held in range") << SampleKind::S24 << 4.0 << QList<qint64>{4000000, -4000000}
-                                          << QList<qint64>{8388607, -8388608};
+    QTest::newRow("24-bit held in range")
+        << SampleKind::S24 << 4.0 << QList<qint64>{4000000, -4000000} << QList<qint64>{8388607, -8388608};
     QTest::newRow("32-bit") << SampleKind::S32 << 0.25 << QList<qint64>{2147483647, -2147483647 - 1, 6}
                             << QList<qint64>{536870912, -536870912, 2};
     QTest::newRow("float") << SampleKind::F32 << 0.5 << QList<qint64>{32768, -16384, 2}
@@ -158,25 +158,26 @@ void TestLoudness::meter_data()
     // BS.1770 sets its constant so that a 997 Hz sine in both channels of stereo reads as its own level in
     // dBFS, and one channel alone (mono) 3 dB lower.
     QTest::newRow("stereo sine at -20 dBFS")
-        << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3") << QStringList() << 2
-        << -20.0 << -20.0;
+        << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3") << QStringList()
+        << 2 << -20.0 << -20.0;
     QTest::newRow("mono sine at -20 dBFS")
         << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t):s=44100:d=3") << QStringList() << 1 << -23.0 << -20.0;
     // A quarter of the rate at 45 degrees: every sample lies at 0.707 of the wave's crest, which only an
     // oversampled (true) peak sees.
     QTest::newRow("peaks between the samples")
-        << QStringLiteral("aevalsrc=0.5*sin(PI/2*n+PI/4)|0.5*sin(PI/2*n+PI/4):s=48000:d=2") << QStringList() << 2
-        << any << -6.02;
+        << QStringLiteral("aevalsrc=0.5*sin(PI/2*n+PI/4)|0.5*sin(PI/2*n+PI/4):s=48000:d=2") << QStringList()
+        << 2 << any << -6.02;
     // Quiet, then loud, then quiet again: the peak lies late, after blocks far below it (the sudden start
     // rings above the wave's own crest).
     QTest::newRow("a late peak between the samples")
-        << QStringLiteral("aevalsrc='if(between(t,2,2.3),0.5*sin(PI/2*n+PI/4),0.01*sin(2*PI*440*t))':s=48000:d=4")
+        << QStringLiteral(
+               "aevalsrc='if(between(t,2,2.3),0.5*sin(PI/2*n+PI/4),0.01*sin(2*PI*440*t))':s=48000:d=4")
         << QStringList{QStringLiteral("-ac"), QStringLiteral("2")} << 2 << any << any;
     QTest::newRow("silence") << QStringLiteral("anullsrc=r=48000:cl=stereo:d=2") << QStringList() << 2 << none
                              << none;
     QTest::newRow("shorter than one gating block")
-        << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=0.3") << QStringList() << 2
-        << none << -20.0;
+        << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=0.3") << QStringList()
+        << 2 << none << -20.0;
     QTest::newRow("5.1, its LFE not counted")
         << QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t)|0|0.9*sin(2*PI*60*t)|0|0:s=48000:"
                           "d=3:c=5.1")
@@ -204,13 +205,15 @@ void TestLoudness::meter()
     if (std::isinf(integrated))
         QVERIFY2(!loudness.hasLoudness(), qPrintable(QString::number(loudness.integrated)));
     else if (!std::isnan(integrated))
-        QVERIFY2(std::abs(loudness.integrated - integrated) < 0.1, qPrintable(QString::number(loudness.integrated)));
+        QVERIFY2(std::abs(loudness.integrated - integrated) < 0.1,
+                 qPrintable(QString::number(loudness.integrated)));
     if (std::isnan(truePeak))
         truePeak = AudioFixtures::measureEbu(path).truePeak;
     if (std::isinf(truePeak))
         QVERIFY(!std::isfinite(loudness.truePeak));
     else
-        QVERIFY2(std::abs(loudness.truePeak - truePeak) < 0.3, qPrintable(QString::number(loudness.truePeak)));
+        QVERIFY2(std::abs(loudness.truePeak - truePeak) < 0.3,
+                 qPrintable(QString::number(loudness.truePeak)));
 }
 
 void TestLoudness::together()
@@ -218,11 +221,13 @@ void TestLoudness::together()
     // Two stereo sines of equal length, 10 dB apart: their blocks' mean energy is (1 + 0.1) / 2 of the
     // louder's, -2.6 dB, and the relative gate (10 LU below that) lets every block through.
     const QString loud =
-        fixture(QStringLiteral("loud.wav"), QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3"));
-    const QString quiet = fixture(QStringLiteral("quiet.flac"),
-                                  QStringLiteral("aevalsrc=0.0316228*sin(2*PI*997*t)|0.0316228*sin(2*PI*997*t):"
-                                                 "s=48000:d=3"),
-                                  {QStringLiteral("-sample_fmt"), QStringLiteral("s32")});
+        fixture(QStringLiteral("loud.wav"),
+                QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3"));
+    const QString quiet =
+        fixture(QStringLiteral("quiet.flac"),
+                QStringLiteral("aevalsrc=0.0316228*sin(2*PI*997*t)|0.0316228*sin(2*PI*997*t):"
+                               "s=48000:d=3"),
+                {QStringLiteral("-sample_fmt"), QStringLiteral("s32")});
     const std::atomic<bool> never{false};
     QString error;
     const PcmFormat stereo{48000, 2, SampleKind::F32};
@@ -237,8 +242,9 @@ void TestLoudness::together()
 
 void TestLoudness::scanKeepsOrderAndErrors()
 {
-    const QString tone = fixture(QStringLiteral("loud.wav"),
-                                 QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3"));
+    const QString tone =
+        fixture(QStringLiteral("loud.wav"),
+                QStringLiteral("aevalsrc=0.1*sin(2*PI*997*t)|0.1*sin(2*PI*997*t):s=48000:d=3"));
     const QString silence =
         fixture(QStringLiteral("silence.wav"), QStringLiteral("anullsrc=r=48000:cl=stereo:d=2"));
     const QString text = m_dir.filePath(QStringLiteral("notes.wav"));

@@ -169,8 +169,10 @@ private slots:
         {
             Start second(*this);
             QVERIFY(second.form.ui().loudnessBox->isChecked());
-            QCOMPARE(second.form.ui().loudnessTargetBox->currentText(), QStringLiteral("Broadcast (\u221223 LUFS)"));
-            QCOMPARE(second.form.ui().loudnessModeBox->currentText(), QStringLiteral("Keep the Files' Balance"));
+            QCOMPARE(second.form.ui().loudnessTargetBox->currentText(),
+                     QStringLiteral("Broadcast (\u221223 LUFS)"));
+            QCOMPARE(second.form.ui().loudnessModeBox->currentText(),
+                     QStringLiteral("Keep the Files' Balance"));
         }
         // Clearing re-encoding clears even loudness; the mode stays for the next time.
         QTest::mouseClick(ui.reencodeBox, Qt::LeftButton);
@@ -195,8 +197,9 @@ private slots:
         QTest::newRow("a target the box does not offer")
             << QByteArray("[Settings]\nLoudness=-17\n") << false << QStringLiteral("Speech (\u221218 LUFS)")
             << QStringLiteral("Each File");
-        QTest::newRow("OFF, each file") << QByteArray("[Settings]\nLoudness=OFF\nLoudnessMode=FILE\n") << false
-                                        << QStringLiteral("Speech (\u221218 LUFS)") << QStringLiteral("Each File");
+        QTest::newRow("OFF, each file")
+            << QByteArray("[Settings]\nLoudness=OFF\nLoudnessMode=FILE\n") << false
+            << QStringLiteral("Speech (\u221218 LUFS)") << QStringLiteral("Each File");
         QTest::newRow("all is not ALL")
             << QByteArray("[Settings]\nLoudness=-23\nLoudnessMode=all\n") << true
             << QStringLiteral("Broadcast (\u221223 LUFS)") << QStringLiteral("Each File");

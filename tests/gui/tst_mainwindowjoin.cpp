@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -94,15 +94,16 @@ private slots:
     {
         // On its mark: the box is wider than its text, and a click beside the text does nothing.
         // The choice is saved in the program folder, which the next tests' windows share.
-        const auto forget = qScopeGuard([this] { QFile::remove(m_program.filePath(QStringLiteral("settings.ini"))); });
+        const auto forget =
+            qScopeGuard([this] { QFile::remove(m_program.filePath(QStringLiteral("settings.ini"))); });
         QCheckBox* levelling = m_form->ui().loudnessBox;
         QTest::mouseClick(levelling, Qt::LeftButton, {}, QPoint(6, levelling->height() / 2));
         QVERIFY(levelling->isChecked());
         startJoin();
         QTRY_VERIFY_WITH_TIMEOUT(m_form->statusText().startsWith(QLatin1String("Completed")), 60000);
-        QVERIFY2(m_form->statusText().startsWith(
-                     QStringLiteral("Completed. Levelled 2 files to \u221218 LUFS")),
-                 qPrintable(m_form->statusText()));
+        QVERIFY2(
+            m_form->statusText().startsWith(QStringLiteral("Completed. Levelled 2 files to \u221218 LUFS")),
+            qPrintable(m_form->statusText()));
         const SourceListModel& list = m_form->sourceList();
         for (int row = 0; row < 2; ++row) {
             const QString shown = list.index(row, SourceListModel::LoudnessColumn).data().toString();
@@ -120,7 +121,8 @@ private slots:
         m_form->ui().measureLoudnessAction->trigger();
         QTRY_COMPARE(m_form->statusText(), QStringLiteral("Measured the loudness of 1 file."));
         // As FFmpeg's own ebur128 filter reads the file.
-        const double expected = AudioFixtures::measureEbu(m_files.filePath(QStringLiteral("a.mp3"))).integrated;
+        const double expected =
+            AudioFixtures::measureEbu(m_files.filePath(QStringLiteral("a.mp3"))).integrated;
         const QString shown = list.index(0, SourceListModel::LoudnessColumn).data().toString();
         QVERIFY2(shown.startsWith(QStringLiteral("\u2212")) && shown.endsWith(QLatin1String(" LUFS")),
                  qPrintable(shown));

@@ -72,11 +72,13 @@ void TestLevelling::initTestCase()
         {QStringLiteral("middle.wav"), speech(2, 3.7)},
         {QStringLiteral("loud.wav"), speech(5, 15.2)},
         {QStringLiteral("click.wav"),
-         speech(3, -5.2, QStringLiteral(",aeval='val(0)+if(between(t\\,2\\,2.004)\\,0.94*sin(2*PI*1000*t)\\,0)'"))},
+         speech(3, -5.2,
+                QStringLiteral(",aeval='val(0)+if(between(t\\,2\\,2.004)\\,0.94*sin(2*PI*1000*t)\\,0)'"))},
     };
     for (const auto& [name, graph] : sources) {
         m_sources.append(m_dir.filePath(name));
-        AudioFixtures::makeFromGraph(m_sources.constLast(), graph, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+        AudioFixtures::makeFromGraph(m_sources.constLast(), graph,
+                                     {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
         m_ebu.append(AudioFixtures::measureEbu(m_sources.constLast()));
     }
     QVERIFY2(m_ebu[0].integrated < -34 && m_ebu[2].integrated > -13 && m_ebu[2].truePeak > -1,
@@ -114,20 +116,24 @@ void TestLevelling::plan_data()
         << QList<double>{12, -8} << QStringLiteral("Levelled 2 files to \u221218 LUFS");
     QTest::newRow("a peak holds one file below")
         << Levelling::Mode::EachFile << -16.0 << QList<double>{-30, -24, -20} << QList<double>{-3, -12, -4}
-        << -22.0 << QList<double>{2, 8, 3} << QStringLiteral("Levelled 3 files to \u221216 LUFS; 2 stayed below: peaks");
+        << -22.0 << QList<double>{2, 8, 3}
+        << QStringLiteral("Levelled 3 files to \u221216 LUFS; 2 stayed below: peaks");
     QTest::newRow("a change too small to hear is none")
-        << Levelling::Mode::EachFile << -23.0 << QList<double>{-23.04, -22.96, -23.5} << QList<double>{-10, -10, -10}
-        << -23.0 << QList<double>{0, 0, 0.5} << QStringLiteral("Levelled 3 files to \u221223 LUFS");
+        << Levelling::Mode::EachFile << -23.0 << QList<double>{-23.04, -22.96, -23.5}
+        << QList<double>{-10, -10, -10} << -23.0 << QList<double>{0, 0, 0.5}
+        << QStringLiteral("Levelled 3 files to \u221223 LUFS");
     QTest::newRow("a silent file is left as it was")
         << Levelling::Mode::EachFile << -20.5 << QList<double>{none, -30.5} << QList<double>{none, -20}
         << -30.5 << QList<double>{0, 10}
-        << QStringLiteral("Levelled 1 file to \u221220.5 LUFS; 1 file without a measurable loudness left as it was");
-    QTest::newRow("nothing measurable") << Levelling::Mode::EachFile << -18.0 << QList<double>{none}
-                                        << QList<double>{-60} << none << QList<double>{0}
-                                        << QStringLiteral("No file had a measurable loudness, so none was levelled.");
+        << QStringLiteral(
+               "Levelled 1 file to \u221220.5 LUFS; 1 file without a measurable loudness left as it was");
+    QTest::newRow("nothing measurable")
+        << Levelling::Mode::EachFile << -18.0 << QList<double>{none} << QList<double>{-60} << none
+        << QList<double>{0} << QStringLiteral("No file had a measurable loudness, so none was levelled.");
     QTest::newRow("one gain for all")
-        << Levelling::Mode::KeepBalance << -18.0 << QList<double>{-30, -20} << QList<double>{-20, -10} << -22.0
-        << QList<double>{4, 4} << QStringLiteral("Levelled 2 files together to \u221218 LUFS, keeping their balance");
+        << Levelling::Mode::KeepBalance << -18.0 << QList<double>{-30, -20} << QList<double>{-20, -10}
+        << -22.0 << QList<double>{4, 4}
+        << QStringLiteral("Levelled 2 files together to \u221218 LUFS, keeping their balance");
     QTest::newRow("one gain for all, held by the loudest peak")
         << Levelling::Mode::KeepBalance << -16.0 << QList<double>{-30, -20} << QList<double>{-20, -4} << -22.0
         << QList<double>{3, 3}
@@ -155,7 +161,8 @@ void TestLevelling::plan()
     QCOMPARE(plan.report(), report);
     // No gain takes a true peak past -1 dBTP.
     for (qsizetype i = 0; i < gains.size(); ++i)
-        QVERIFY(!std::isfinite(truePeaks[i]) || truePeaks[i] + plan.gains[i] <= Levelling::kPeakCeiling + 1e-9);
+        QVERIFY(!std::isfinite(truePeaks[i]) ||
+                truePeaks[i] + plan.gains[i] <= Levelling::kPeakCeiling + 1e-9);
     QCOMPARE(LevellingPlan::factor(0), 1.0);
 }
 
@@ -176,7 +183,8 @@ void TestLevelling::levelsEverySource()
     QFETCH(double, target);
     QFETCH(Levelling::Mode, mode);
 
-    const QString output = m_dir.filePath(QStringLiteral("levelled %1.flac").arg(QLatin1String(QTest::currentDataTag())));
+    const QString output =
+        m_dir.filePath(QStringLiteral("levelled %1.flac").arg(QLatin1String(QTest::currentDataTag())));
     const JoinOutcome outcome = join(m_sources, output, {true, target, mode});
     QCOMPARE(outcome.kind, JoinOutcome::Kind::Joined);
     QCOMPARE(outcome.loudness.size(), m_sources.size());
@@ -216,7 +224,8 @@ void TestLevelling::levelsEverySource()
         QCOMPARE(report, QStringLiteral("Levelled 4 files to %1; 1 stayed below: peaks")
                              .arg(Levelling::targetText(target)));
     } else {
-        QVERIFY2(report.startsWith(QStringLiteral("Levelled 4 files together to %1").arg(Levelling::targetText(target))),
+        QVERIFY2(report.startsWith(
+                     QStringLiteral("Levelled 4 files together to %1").arg(Levelling::targetText(target))),
                  qPrintable(report));
         QVERIFY2(whole.integrated <= target + 1.0, qPrintable(QString::number(whole.integrated)));
     }
