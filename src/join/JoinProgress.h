@@ -27,7 +27,7 @@ public:
     void endStep();
 
     bool hasTotal() const { return m_total > 0; }
-    // 0 to 100, never going back; -1 without a total.
+    // 0 to 100, never going back within a step or the join proper; -1 without a total.
     int percent() const;
     qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The estimated time left, or -1 while it cannot be told.
