@@ -7,6 +7,7 @@
 
 #include "BenchStats.h"
 #include "JoinRun.h"
+#include "LoudnessScan.h"
 #include "MixedSources.h"
 #include "OutputFormats.h"
 
@@ -45,6 +46,22 @@ double timeJoin(const QStringList& sources, const QString& output, const QString
         qFatal("the join failed: %s", qPrintable(outcome.message));
     *report = outcome.notes.join(QLatin1Char(' '));
     return seconds;
+}
+
+// The measuring step alone, on `threads` threads (0: one per processor).
+double timeMeasuring(const QStringList& sources, int threads)
+{
+    QList<LoudnessScan::Source> scanned;
+    for (const QString& source : sources)
+        scanned.append({source, PcmFormat{48000, 2, SampleKind::F32}});
+    LoudnessScan scan;
+    QSignalSpy finished(&scan, &LoudnessScan::finished);
+    QElapsedTimer timer;
+    timer.start();
+    scan.start(scanned, threads);
+    if (!finished.wait(3600 * 1000))
+        qFatal("the measuring did not end");
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
@@ -90,6 +107,8 @@ int main(int argc, char** argv)
                     plain.back(), levelled.back(), ratios.back());
         std::fflush(stdout);
     }
+    std::printf("the measuring alone: %.1f s on one thread, %.1f s on one per processor\n",
+                timeMeasuring(mixed.paths, 1), timeMeasuring(mixed.paths, 0));
     std::printf("medians of %d rounds: unlevelled %.1f s, levelled %.1f s\n", rounds,
                 BenchStats::median(plain), BenchStats::median(levelled));
     std::printf("levelled / unlevelled: %.3f (target: at most 1.3)\n", BenchStats::median(ratios));
