@@ -278,6 +278,7 @@ void MainWindowUi::setupUi(QMainWindow* window)
     selectAllAction = menuAction(listMenu, "selectAllAction", QObject::tr("Select All"));
     listMenu->addSeparator();
     propertiesAction = menuAction(listMenu, "propertiesAction", QObject::tr("Properties"));
+    listMenu->addSeparator();
     measureLoudnessAction = menuAction(listMenu, "measureLoudnessAction", QObject::tr("Measure Loudness"));
 
     // Menu bar.
