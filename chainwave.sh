@@ -51,7 +51,11 @@ configure_and_build() {
 configure_sanitized() {
     # Undefined behaviour halts the program as an address error does.
     local sanitizers="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    # Line tables are all a sanitizer's report needs, and take a fifth less time to build than full debug
+    # information; -O1 is what AddressSanitizer is meant to run at.
     CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
         -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_BUILD_FUZZ=ON -DCHAINWAVE_WERROR=ON \
         -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
         -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" -DCMAKE_MODULE_LINKER_FLAGS="$sanitizers"
@@ -80,7 +84,8 @@ test)
     # The benchmarks are built too (not run), so that a change cannot leave them uncompilable unseen.
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
     configure_and_build -DCHAINWAVE_BUILD_TESTS=ON -DCHAINWAVE_BUILD_BENCH=ON -DCHAINWAVE_WERROR=ON
-    ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+    # Two at a time, as most tests wait on FFmpeg or on files.
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j2
     ;;
 sanitize)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${sanitize_packages[@]}"

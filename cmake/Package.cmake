@@ -48,7 +48,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Joins audio files into one file with FFmp
 # One text, its lines as the control file shows them (set() would join several texts with ";").
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Chainwave Studio joins audio files, in the order you set, into one output\n"
-    "file of fourteen formats (MP3, M4A and M4B, FLAC, Ogg, Opus, WAV and more),\n"
+    "file of fifteen formats (MP3, M4A, M4B, FLAC, Ogg, Opus, WAV and more),\n"
     "by stream copy where the files agree or by re-encoding. The output keeps\n"
     "the sources' tags and cover and can have one chapter per file.\n"
     "\n"

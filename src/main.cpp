@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "ConsolePrompts.h"
 #include "ConsoleShell.h"
+#include "DataFolder.h"
 #include "DesktopShell.h"
 #include "FolderScanner.h"
 #include "HeadlessJoin.h"
@@ -14,6 +15,7 @@
 #include "VersionInfo.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
@@ -45,13 +47,37 @@ void print(std::FILE* to, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), to);
 }
 
+// The bit rate and mono saved for `format`.
+EncoderQuality savedQuality(const SettingsStore& settings, const OutputFormat& format)
+{
+    return {RestoredChoices::bitrate(settings, format.displayName()),
+            RestoredChoices::mono(settings, format.displayName())};
+}
+
 // The window's saved choices, as a join without the window uses them.
 JoinOptions savedOptions(const SettingsStore& settings)
 {
     const OutputFormat* format =
         OutputFormats::find(RestoredChoices::outputFormat(settings, OutputFormats::names()));
-    return {RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
-            RestoredChoices::chapters(settings)};
+    JoinOptions options{RestoredChoices::reencode(settings), format ? *format : OutputFormats::fallback(),
+                        RestoredChoices::chapters(settings)};
+    options.output.keepSourceChapters = RestoredChoices::keepChapters(settings);
+    options.quality = savedQuality(settings, options.format);
+    return options;
+}
+
+// The form for scripts: its options alone choose, so the settings file is neither read nor written. The data
+// folder takes the join's own files.
+int joinForScript(const CommandLine& line, const AppIdentity& identity)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    ScriptJoin::Setup setup;
+    setup.programFolder = QFileInfo(program).absolutePath();
+    setup.workFolder =
+        chooseDataFolder(setup.programFolder, configBase(), identity.companyName, identity.productName);
+    setup.scanFolder = &FolderScanner::scanFolder;
+    setup.showProgress = isatty(fileno(stderr)) != 0;
+    return runScriptJoin(line, setup);
 }
 
 // A join from the command line without a window: no platform, output on standard error.
@@ -67,6 +93,8 @@ int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
         console.status(error.message());
         return 1;
     }
+    if (line.form == CommandLine::Form::Script)
+        return joinForScript(line, identity);
     ConsoleShell shell;
     AppContext context(identity, QCoreApplication::applicationFilePath(), configBase(), console, shell);
     if (context.settingsOutcome == SettingsStore::OpenOutcome::MemoryOnly) {
@@ -75,15 +103,6 @@ int joinWithoutWindow(int argc, char* argv[], const CommandLine& line)
             QCoreApplication::translate(
                 "main", "The settings file %1 can neither be read nor replaced; the defaults are used.")
                 .arg(context.settings.fileName()));
-    }
-    if (line.form == CommandLine::Form::Script) {
-        ScriptJoin::Setup setup;
-        setup.programFolder = context.programFolder;
-        setup.workFolder = context.dataFolder;
-        setup.saved = savedOptions(context.settings);
-        setup.scanFolder = &FolderScanner::scanFolder;
-        setup.showProgress = isatty(fileno(stderr)) != 0;
-        return runScriptJoin(line, setup);
     }
     return runHeadlessJoin(line.input, line.output, savedOptions(context.settings), context.programFolder,
                            context.dataFolder, console);
@@ -100,7 +119,8 @@ int answerWithoutWindow(int argc, char* argv[], const CommandLine& line)
         print(stdout, QStringLiteral("Chainwave Studio %1\n").arg(BuildSettings::fromBuild().version));
         return 0;
     case CommandLine::Form::UsageError:
-        print(stderr, QStringLiteral("chainwave-studio: %1\n\n").arg(line.error) + ScriptJoin::usage());
+        // One line, which a script's log shows whole.
+        print(stderr, QStringLiteral("chainwave-studio: %1 See chainwave-studio --help.\n").arg(line.error));
         return 2;
     case CommandLine::Form::Script:
         return joinWithoutWindow(argc, argv, line);

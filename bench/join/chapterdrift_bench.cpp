@@ -1,5 +1,5 @@
 // How far the chapters of a 300-file audiobook drift from the audio they name, joined as the program joins:
-// AAC (M4A) sources by stream copy into an .m4b, and VBR MP3 sources re-encoded into an .m4b. Each source is
+// AAC (M4A) sources by stream copy into an M4B, and VBR MP3 sources re-encoded into an .m4b. Each source is
 // a tone followed by silence, so that where the last one's audio really begins can be found in a full
 // decoding of the joined file. Target: the last chapter within 50 ms of its audio.
 //
@@ -46,7 +46,7 @@ QStringList makeSources(const QString& folder, int count, const QString& extensi
 bool measure(const char* what, const QStringList& sources, bool reencode, const QString& folder, int count)
 {
     const QString output = folder + QStringLiteral("/joined.m4b");
-    const JoinOutcome outcome = join(sources, output, {reencode, outputFormat("M4A"), true}, folder);
+    const JoinOutcome outcome = join(sources, output, {reencode, outputFormat("M4B"), true}, folder);
     if (outcome.kind != JoinOutcome::Kind::Joined)
         qFatal("%s: the join failed: %s", what, qPrintable(outcome.message));
     const QList<ChapterRead> chapters = chaptersOf(probe(output));

@@ -31,7 +31,8 @@ double timeJoin(const QStringList& sources, const QString& output, const QString
     JoinRequest request;
     request.sources = sources;
     request.output = output;
-    request.options = {true, *OutputFormats::find(QStringLiteral("MP3")), false, levelling};
+    request.options = {true, *OutputFormats::find(QStringLiteral("MP3")), false};
+    request.options.levelling = levelling;
     request.listFolder = work;
     JoinRun run(work);
     QSignalSpy finished(&run, &JoinRun::finished);

@@ -21,6 +21,20 @@ inline QString outputFormat()
 {
     return QStringLiteral("OutputFormat");
 }
+// Whether a source's own chapters take the place of its one chapter.
+inline QString keepChapters()
+{
+    return QStringLiteral("KeepChapters");
+}
+// A lossy format's bit rate (kbps) and whether it is mono, one key per format: "Bitrate.MP3", "Mono.MP3".
+inline QString bitrate(const QString& formatName)
+{
+    return QStringLiteral("Bitrate.") + formatName;
+}
+inline QString mono(const QString& formatName)
+{
+    return QStringLiteral("Mono.") + formatName;
+}
 
 inline QString loudness()
 {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -77,13 +78,40 @@ CommandLine parsePaired(const QStringList& words, qsizetype input, qsizetype out
     return line;
 }
 
-// The format the line names: by --format, else by the output's extension. False, with the mistake in
-// `line`, when --format names no format or another format than the extension does.
+// "a, b or c".
+QString either(const QStringList& parts)
+{
+    if (parts.size() <= 1)
+        return parts.join(QString());
+    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + tr(" or ") + parts.last();
+}
+
+// Every format's own extension, with its dot.
+QStringList formatExtensions()
+{
+    QStringList extensions;
+    for (const OutputFormat& format : OutputFormats::all())
+        extensions.append(QLatin1Char('.') + format.suffix());
+    return extensions;
+}
+
+// The format of the form for scripts: the one --format names, else the one the output's extension names.
+// False, with the mistake in `line`, when --format names no format or another format than the extension
+// does, or when neither names one.
 bool resolveFormat(CommandLine& line, const QString& formatName)
 {
     const QString suffix = QFileInfo(line.output).suffix();
     const OutputFormat* byExtension = OutputFormats::withExtension(suffix);
     if (formatName.isEmpty()) {
+        if (!byExtension) {
+            const QString which =
+                suffix.isEmpty()
+                    ? tr("--output %1 has no extension to tell the format").arg(line.output)
+                    : tr("--output %1: no format has the extension .%2").arg(line.output, suffix);
+            line =
+                mistake(tr("%1; name the file %2, or give --format.").arg(which, either(formatExtensions())));
+            return false;
+        }
         line.format = byExtension;
         return true;
     }
@@ -150,6 +178,7 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
     QString formatName;
     QString loudness;
     QString loudnessMode;
+    std::optional<bool> chapters;
     bool help = false;
     bool version = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -167,9 +196,9 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format") ||
                                 name == QLatin1String("--loudness") ||
-                                name == QLatin1String("--loudness-mode");
+                                name == QLatin1String("--loudness-mode") || OutputOptions::takesValue(name);
         // "--chapters=no" must not pass for "--chapters".
-        if (equals >= 0 && isSwitch(name))
+        if (equals >= 0 && (isSwitch(name) || (OutputOptions::isOption(name) && !takesValue)))
             return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));
         if (name == QLatin1String("--help")) {
             help = true;
@@ -184,6 +213,12 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
                 value = words[++i];
             if (value.isEmpty())
                 return mistake(tr("%1 needs a value.").arg(name));
+            // What the joined file says and how it sounds.
+            if (OutputOptions::takesValue(name)) {
+                if (const QString error = line.outputOptions.take(name, value); !error.isEmpty())
+                    return mistake(error);
+                continue;
+            }
             QString& given = name == QLatin1String("--output")     ? line.output
                              : name == QLatin1String("--format")   ? formatName
                              : name == QLatin1String("--loudness") ? loudness
@@ -197,10 +232,13 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
                 return mistake(tr("--reencode and --copy cannot be given together."));
             line.reencode = reencode;
         } else if (name == QLatin1String("--chapters") || name == QLatin1String("--no-chapters")) {
-            const bool chapters = name == QLatin1String("--chapters");
-            if (line.chapters && *line.chapters != chapters)
+            const bool wanted = name == QLatin1String("--chapters");
+            if (chapters && *chapters != wanted)
                 return mistake(tr("--chapters and --no-chapters cannot be given together."));
-            line.chapters = chapters;
+            chapters = wanted;
+        } else if (OutputOptions::isOption(name)) {
+            if (const QString error = line.outputOptions.take(name, {}); !error.isEmpty())
+                return mistake(error);
         } else {
             return mistake(tr("Unknown option %1.").arg(name));
         }
@@ -220,6 +258,9 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         return mistake(tr("There are no files to join."));
     if (!resolveFormat(line, formatName) || !resolveLevelling(line, loudness, loudnessMode))
         return line;
+    line.chapters = chapters.value_or(true);
+    if (const QString error = line.outputOptions.checkWith(*line.format); !error.isEmpty())
+        return mistake(error);
     line.form = CommandLine::Form::Script;
     return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Levelling.h"
+#include "OutputOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,12 +16,14 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   [--loudness LUFS [--loudness-mode file|all]] SOURCE...", which joins files and folders without a window;
-//   "--output=FILE", "--format=NAME" and the like work too;
+//   [--loudness LUFS [--loudness-mode file|all]] [OUTPUT OPTIONS] SOURCE...", which joins files and folders
+//   without a window; "--output=FILE", "--format=NAME" and the like work too (OutputOptions holds what is
+//   said of the joined file and its quality);
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
-// format's extension on the output contradicts, and a paired form mixed with options are mistakes of use.
+// format's extension on the output contradicts, an output whose extension names no format without "--format",
+// and a paired form mixed with options are mistakes of use.
 struct CommandLine
 {
     enum class Form
@@ -38,13 +41,15 @@ struct CommandLine
     QString input;     // paired form
     QString output;    // paired form and the form for scripts
     QStringList items; // list form: the arguments as they are; form for scripts: the sources
-    // The form for scripts: what the options ask for; nothing where the saved setting counts. The format is
-    // the one --format names, else the one the output's extension names (.m4b is M4A).
+    // The form for scripts: what its options and its output's name ask for, and nothing else (the window's
+    // saved choices do not count). The format is the one --format names, else the one the output's extension
+    // names (OutputFormats::withExtension); --reencode or --copy, or nothing where the join copies when the
+    // sources allow it and re-encodes otherwise; chapters unless --no-chapters.
     const OutputFormat* format = nullptr;
     std::optional<bool> reencode;
-    std::optional<bool> chapters;
-    // Even loudness, from --loudness and --loudness-mode only (never the saved choice); it implies
-    // --reencode.
+    bool chapters = true;
+    OutputOptions outputOptions; // the details, cover, chapters' names and quality
+    // Even loudness, from --loudness and --loudness-mode; it implies --reencode.
     Levelling levelling;
     QString error; // a mistake of use, in words that name the option
 

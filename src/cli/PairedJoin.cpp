@@ -3,12 +3,35 @@
 #include "CommandLine.h"
 #include "ConcatList.h"
 #include "JoinNotes.h"
+#include "JoinPlan.h"
+#include "OutputFormats.h"
 #include "Prompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+namespace {
+
+// Why the output cannot be written in the saved format: its extension names another format, and the files are
+// to be encoded into the saved one. A copy keeps the sources' audio whatever the saved format is.
+QString savedFormatRefusal(const QString& output, const JoinOptions& options,
+                           const ConcatList::Script& script)
+{
+    const OutputFormat& saved = options.format;
+    const QString suffix = QFileInfo(output).suffix();
+    const OutputFormat* named = OutputFormats::withExtension(suffix);
+    if (!named || named == &saved || JoinPlan::mayCopy(options, script))
+        return {};
+    return PairedJoin::tr(
+               "%1 would be written as %2, the format last chosen in the window, but its extension "
+               ".%3 is %4's. Choose %4 in the window, or name the output .%5.")
+        .arg(QDir::toNativeSeparators(output), saved.displayName(), suffix, named->displayName(),
+             saved.suffix());
+}
+
+} // namespace
 
 PairedJoin::PairedJoin(Prompts& prompts, QString programFolder, QString workFolder, QObject* parent)
     : QObject(parent)
@@ -45,18 +68,20 @@ void PairedJoin::start(const QString& input, const QString& output, const JoinOp
         QTimer::singleShot(0, this, [this] { fail(tr("File not found!")); });
         return;
     }
-    if (const QString refusal = CommandLine::outputRefusal(output, options.format.get().suffix());
-        !refusal.isEmpty()) {
+    JoinRequest request;
+    request.userList = list;
+    // The files FFmpeg opens: relative paths in a list are read from the list's folder.
+    request.script = ConcatList::parse(file.readAll(), list);
+    QString refusal = CommandLine::outputRefusal(output, options.format.get().suffix());
+    if (refusal.isEmpty())
+        refusal = savedFormatRefusal(output, options, request.script);
+    if (!refusal.isEmpty()) {
         QTimer::singleShot(0, this, [this, refusal] {
             m_prompts.message(Prompts::Icon::Warning, tr("WARNING"), refusal);
             fail(tr("Error"));
         });
         return;
     }
-    JoinRequest request;
-    request.userList = list;
-    // The files FFmpeg opens: relative paths in a list are read from the list's folder.
-    request.script = ConcatList::parse(file.readAll(), list);
     request.sources = request.script.sources;
     request.output = QFileInfo(output).absoluteFilePath();
     m_output = request.output;

@@ -13,6 +13,7 @@ ScriptJoin::ScriptJoin(Setup setup, QObject* parent)
 {
     connect(&m_run, &JoinRun::progressChanged, this, &ScriptJoin::showProgress);
     connect(&m_run, &JoinRun::finished, this, &ScriptJoin::onFinished);
+    connect(&m_run, &JoinRun::methodChosen, this, &ScriptJoin::tellMethod);
 }
 
 QString ScriptJoin::usage()
@@ -21,18 +22,26 @@ QString ScriptJoin::usage()
               "  chainwave-studio [FILE | FOLDER]...\n"
               "      Opens the window with the files, and the media files of the folders, in its list.\n"
               "  chainwave-studio -input LIST -output FILE\n"
-              "      Joins the files of an FFmpeg concat list into FILE with the window's saved choices.\n"
+              "      Joins the files of an FFmpeg concat list into FILE with the window's saved choices\n"
+              "      (format, re-encoding, chapters); a saved format that FILE's extension contradicts\n"
+              "      is refused where the files are to be encoded into it.\n"
               "  chainwave-studio --output FILE [OPTION]... SOURCE...\n"
               "      Joins the files, and the media files of the folders, into FILE without a window.\n"
+              "      Only the options and FILE's name choose how: the window's saved choices do not\n"
+              "      count, so the same line always makes the same file.\n"
               "\n"
               "Options:\n"
               "  --output FILE      the joined file (replaced if it exists); given once\n"
               "  --format NAME      one of %1;\n"
-              "                     by default the one FILE's extension names, else the saved one;\n"
-              "                     it cannot contradict FILE's extension (--format WAV with x.mp3)\n"
-              "  --reencode         decode and encode the files anew (needed when they differ)\n"
-              "  --copy             copy the files' audio as it is\n"
-              "  --chapters         one chapter per file, where the format holds chapters\n"
+              "                     by default the one FILE's extension names; an extension no\n"
+              "                     format has, or none, needs --format; --format cannot\n"
+              "                     contradict FILE's extension (--format WAV with x.mp3)\n"
+              "  --reencode         decode the files and encode them anew\n"
+              "  --copy             copy the files' audio as it is (refused when they differ)\n"
+              "                     Without either, the files are copied when they allow it and\n"
+              "                     re-encoded otherwise; which one, and why, goes to standard error.\n"
+              "  --chapters         chapters (one per file, or a file's own), where the format holds\n"
+              "                     them (the default)\n"
               "  --no-chapters      no chapters\n"
               "  --loudness LUFS    even loudness (EBU R128): every file measured and brought to LUFS,\n"
               "                     -18 (speech), -16 (podcast), -23 (broadcast) or any from -40 to -10,\n"
@@ -40,14 +49,24 @@ QString ScriptJoin::usage()
               "  --loudness-mode file|all\n"
               "                     file: each file to LUFS (the default); all: one gain for all the\n"
               "                     files, keeping their balance\n"
+              "%2"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
               "  --                 every argument after it is a source, whatever it looks like\n"
               "\n"
-              "Without --reencode, --copy or the chapter options, the window's saved choices count;\n"
-              "loudness is levelled only with --loudness.\n"
+              "Examples:\n"
+              "  chainwave-studio --output album.mp3 ~/Music/Album\n"
+              "      The folder's media files in natural order, copied if they agree, else re-encoded.\n"
+              "  chainwave-studio --output book.m4b --reencode --bitrate 64k --mono \\\n"
+              "      --title \"The Book\" --author \"A. Writer\" --narrator \"N. Reader\" --year 2024 \\\n"
+              "      --cover scans/front.jpg --chapter-names names.txt parts/\n"
+              "      An audiobook from a folder of MP3 parts, at 64 kbps in mono, with its details,\n"
+              "      cover and chapter names.\n"
+              "  chainwave-studio --format FLAC --no-chapters --output mix -- -intro.wav song.wav\n"
+              "      A FLAC file named mix without chapters; after --, -intro.wav is a file.\n"
+              "\n"
               "Exit status: 0 when the file was joined, 1 when it was not, 2 for a mistake of use.\n")
-        .arg(OutputFormats::names().join(QStringLiteral(", ")));
+        .arg(OutputFormats::names().join(QStringLiteral(", ")), OutputOptions::usage());
 }
 
 QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& scanFolder, QString* error)
@@ -70,9 +89,8 @@ QStringList ScriptJoin::sourcesFor(const QStringList& items, const FolderScan& s
 
 void ScriptJoin::start(const CommandLine& line)
 {
-    Q_ASSERT(line.form == CommandLine::Form::Script);
-    // What --format or the output's extension names, else the saved choice.
-    const OutputFormat& format = line.format ? *line.format : m_setup.saved.format.get();
+    Q_ASSERT(line.form == CommandLine::Form::Script && line.format);
+    const OutputFormat& format = *line.format;
     QString error = CommandLine::outputRefusal(line.output, format.suffix());
     if (!error.isEmpty()) {
         QTimer::singleShot(0, this, [this, error] { end(1, error); });
@@ -90,11 +108,38 @@ void ScriptJoin::start(const CommandLine& line)
     JoinRequest request;
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
-    request.options = {line.reencode.value_or(m_setup.saved.reencode), format,
-                       line.chapters.value_or(m_setup.saved.chapters), line.levelling};
+    request.options = {line.reencode.value_or(false), format, line.chapters};
+    request.options.levelling = line.levelling;
+    // What the joined file says and how it sounds.
+    bool usageMistake = false;
+    if (!line.outputOptions.apply(request.options, sources, &error, &usageMistake)) {
+        QTimer::singleShot(0, this, [this, error, usageMistake] { end(usageMistake ? 2 : 1, error); });
+        return;
+    }
     request.listFolder = m_setup.workFolder;
     request.audience = CopyCheck::Audience::CommandLine;
+    request.copyWhenPossible = !line.reencode.has_value();
+    m_asked = line.reencode;
+    m_format = &format;
     m_run.start(request);
+}
+
+void ScriptJoin::tellMethod(JoinPlan::Method method, const QString& reason)
+{
+    const bool reencode = method == JoinPlan::Method::Reencode;
+    // Said when the join chose, and when a lossless format is encoded in spite of --copy.
+    if (m_asked && *m_asked == reencode)
+        return;
+    QString text = tr("Joining without re-encoding.");
+    if (reencode) {
+        const QString why =
+            reason.isEmpty()
+                ? tr("%1 files are always encoded from the decoded sources.").arg(m_format->displayName())
+                : reason;
+        text = tr("Re-encoding: %1").arg(why);
+    }
+    clearProgress();
+    write(QStringLiteral("chainwave-studio: ") + text + QLatin1Char('\n'));
 }
 
 void ScriptJoin::showProgress()
@@ -121,6 +166,14 @@ void ScriptJoin::onFinished(const JoinOutcome& outcome)
     case JoinOutcome::Kind::Failed:
         end(1, outcome.message, outcome.log);
         return;
+    }
+}
+
+void ScriptJoin::clearProgress()
+{
+    if (m_progressShown) {
+        write(QStringLiteral("\r\x1b[K"));
+        m_progressShown = false;
     }
 }
 

@@ -13,9 +13,10 @@
 
 // The command line's form for scripts, "--output FILE [--format NAME] [--reencode | --copy]
 // [--chapters | --no-chapters] [--loudness LUFS [--loudness-mode file|all]] SOURCE...": joins files, and the
-// media files of folders, without a window.
-// Refusals and failures go to standard error in words that name the option to use; on a terminal, the
-// progress is one line there, rewritten in place.
+// media files of folders, without a window and by its options alone. Without --reencode or --copy it copies
+// when the sources allow it and re-encodes otherwise, and says which on standard error. Refusals and failures
+// go there too, in words that name the option to use; on a terminal, the progress is one line there,
+// rewritten in place.
 class ScriptJoin final : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,6 @@ public:
     {
         QString programFolder;
         QString workFolder; // for the join's own files
-        JoinOptions saved;  // the window's saved choices; the options given override them for this run
         FolderScan scanFolder;
         std::FILE* errors = stderr;
         bool showProgress = false; // standard error is a terminal
@@ -50,12 +50,15 @@ public:
     static QString usage();
 
 signals:
-    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use never get here: the command
-    // line's parsing answers them.
+    // 0 after a successful join, 1 after a refusal or failure. Mistakes of use are answered by the command
+    // line's parsing, but for those only the sources show (2: a file of chapter names that does not name
+    // each source).
     void finished(int exitCode);
 
 private:
     void showProgress();
+    void clearProgress();
+    void tellMethod(JoinPlan::Method method, const QString& reason);
     void onFinished(const JoinOutcome& outcome);
     void end(int exitCode, const QString& message = {}, const QString& details = {});
     void write(const QString& text);
@@ -63,4 +66,6 @@ private:
     Setup m_setup;
     JoinRun m_run;
     bool m_progressShown = false;
+    std::optional<bool> m_asked; // --reencode or --copy, when given
+    const OutputFormat* m_format = nullptr;
 };

@@ -1,11 +1,13 @@
 #include "PcmJoin.h"
 
+#include "EngineLog.h"
 #include "PcmRelay.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -35,11 +37,10 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
         return false;
     stopWorker();
     m_running = true;
-    ++m_generation;
+    m_worker = std::make_shared<Worker>(this);
     m_starts.clear();
     m_frames = 0;
     m_damage.clear();
-    m_cancelRequested = false;
     m_format = format;
 
     const QFileInfo program(encoder.program);
@@ -59,40 +60,46 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     job.encoderArguments = encoded(encoder.arguments);
     job.sources = sources;
 
-    m_wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    const quint64 generation = m_generation;
+    m_worker->wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     // The relay starts the encoder from this thread, which lives until it has ended: its parent-death
-    // signal is bound to it. The sources are decoded on a thread of the relay's own.
-    m_worker = std::thread([this, generation, job = std::move(job)]() mutable {
-        const auto report = [this, generation](qint64 done, qint64 total) {
+    // signal is bound to it. The sources are decoded on a thread of the relay's own. The thread reaches this
+    // object only through the link, and only to queue calls to it, which check that they come from the
+    // current join.
+    m_thread = std::thread([worker = m_worker, job = std::move(job)]() mutable {
+        const auto report = [worker](qint64 done, qint64 total) {
+            worker->link.post([&](PcmJoin* self) {
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, worker, done, total] {
+                        if (self->m_worker == worker && self->m_running)
+                            emit self->progress(done, total);
+                    },
+                    Qt::QueuedConnection);
+            });
+        };
+        PcmRelay relay(std::move(job), worker->wakeFd.get(), worker->cancelRequested, report);
+        PcmRelay::Result result = relay.run();
+        worker->link.post([&](PcmJoin* self) {
             QMetaObject::invokeMethod(
-                this,
-                [this, generation, done, total] {
-                    if (generation == m_generation && m_running)
-                        emit progress(done, total);
+                self,
+                [self, worker, result = std::move(result)] {
+                    if (self->m_worker != worker || !self->m_running)
+                        return;
+                    self->stopWorker();
+                    self->m_running = false;
+                    const Outcome outcome = result.ending == PcmRelay::Ending::Done     ? Outcome::Ok
+                                            : result.ending == PcmRelay::Ending::Failed ? Outcome::Failed
+                                                                                        : Outcome::Cancelled;
+                    if (outcome == Outcome::Ok) {
+                        self->m_starts = result.starts;
+                        self->m_frames = result.frames;
+                        self->m_damage = result.damage;
+                    }
+                    emit self->finished(outcome, result.message, result.encoderLog);
                 },
                 Qt::QueuedConnection);
-        };
-        PcmRelay relay(std::move(job), m_wakeFd.get(), m_cancelRequested, report);
-        PcmRelay::Result result = relay.run();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result = std::move(result)] {
-                if (generation != m_generation || !m_running)
-                    return;
-                stopWorker();
-                m_running = false;
-                const Outcome outcome = result.ending == PcmRelay::Ending::Done     ? Outcome::Ok
-                                        : result.ending == PcmRelay::Ending::Failed ? Outcome::Failed
-                                                                                    : Outcome::Cancelled;
-                if (outcome == Outcome::Ok) {
-                    m_starts = result.starts;
-                    m_frames = result.frames;
-                    m_damage = result.damage;
-                }
-                emit finished(outcome, result.message, result.encoderLog);
-            },
-            Qt::QueuedConnection);
+        });
+        worker->link.markEnded();
     });
     return true;
 }
@@ -103,17 +110,15 @@ void PcmJoin::cancel()
         return;
     stopWorker();
     m_running = false;
-    ++m_generation;
     emit finished(Outcome::Cancelled, tr("The join was cancelled."), QByteArray());
 }
 
 void PcmJoin::failLater(const QString& message)
 {
-    const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, message] {
-            if (generation != m_generation || !m_running)
+        [this, worker = m_worker, message] {
+            if (worker != m_worker || !m_running)
                 return;
             m_running = false;
             emit finished(Outcome::Failed, message, QByteArray());
@@ -123,14 +128,23 @@ void PcmJoin::failLater(const QString& message)
 
 void PcmJoin::stopWorker()
 {
-    if (m_worker.joinable()) {
-        m_cancelRequested = true;
-        if (m_wakeFd) {
-            const quint64 one = 1;
-            ssize_t written = write(m_wakeFd.get(), &one, sizeof one);
-            static_cast<void>(written);
-        }
-        m_worker.join();
+    if (!m_worker)
+        return;
+    // From here on, whatever the thread still reports is of an earlier join.
+    const std::shared_ptr<Worker> worker = std::exchange(m_worker, nullptr);
+    if (!m_thread.joinable())
+        return;
+    worker->cancelRequested = true;
+    if (worker->wakeFd) {
+        const quint64 one = 1;
+        ssize_t written = write(worker->wakeFd.get(), &one, sizeof one);
+        static_cast<void>(written);
     }
-    m_wakeFd.reset();
+    if (worker->link.cutAfter(kStopWait)) {
+        m_thread.join();
+    } else {
+        qCDebug(lcEngine)
+            << "the re-encode's thread is busy in FFmpeg's libraries; it is left to end on its own";
+        m_thread.detach();
+    }
 }

@@ -3,6 +3,7 @@
 #include "DecodingThread.h"
 #include "PcmFormat.h"
 #include "UniqueFd.h"
+#include "WorkerLink.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 // Re-encodes a list of sources of any formats into one output file: every source is decoded in this process
@@ -18,7 +21,10 @@
 // join without gaps, and the output's length is the sum of theirs. What the encoder writes, and how, is the
 // caller's: the engine knows no output format.
 //
-// The object lives on the caller's thread and reports there; the work runs on a thread of its own.
+// The object lives on the caller's thread and reports there; the work runs on a thread of its own. A stop
+// (cancel, destruction) never waits long for that thread: FFmpeg's libraries may be in a call that nothing
+// interrupts (a resampler's set-up, an open() the system holds back), and such a thread is left to end on its
+// own once its encoder is killed. It touches nothing of this object then.
 class PcmJoin final : public QObject
 {
     Q_OBJECT
@@ -43,6 +49,9 @@ public:
         QString outputPath;
     };
 
+    // How long a stop waits for the work's thread before it leaves it to end on its own.
+    static constexpr std::chrono::milliseconds kStopWait{500};
+
     explicit PcmJoin(QObject* parent = nullptr);
     // Stops a running join, its decoding and its encoder, without a signal.
     ~PcmJoin() override;
@@ -50,8 +59,8 @@ public:
     // Starts decoding `sources` to `format` and relaying their samples, in list order, to `encoder`. Every
     // start ends in one `finished`, reported later; false only while a join is running.
     bool start(const Encoder& encoder, const PcmFormat& format, const QList<Source>& sources);
-    // Stops the decoding and the encoder and waits for them; emits finished(Cancelled) before it returns.
-    // The output is left as it is, for the caller to remove.
+    // Stops the decoding and the encoder, waiting at most kStopWait for them; emits finished(Cancelled)
+    // before it returns. The output is left as it is, for the caller to remove.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -71,14 +80,23 @@ signals:
     void finished(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
 
 private:
+    // What one join's thread shares with this object; it lives as long as either.
+    struct Worker
+    {
+        explicit Worker(PcmJoin* owner)
+            : link(owner)
+        {}
+        std::atomic<bool> cancelRequested{false};
+        UniqueFd wakeFd; // an eventfd that interrupts the relay's wait for the cancel
+        WorkerLink<PcmJoin> link;
+    };
+
     void failLater(const QString& message);
     void stopWorker();
 
-    std::thread m_worker;
-    std::atomic<bool> m_cancelRequested{false};
-    UniqueFd m_wakeFd;
+    std::thread m_thread;
+    std::shared_ptr<Worker> m_worker; // of the running or last join; reports of an earlier one are dropped
     bool m_running = false;
-    quint64 m_generation = 0; // reports of an earlier join are dropped
     PcmFormat m_format;
     QList<qint64> m_starts;
     qint64 m_frames = 0;

@@ -301,17 +301,20 @@ void PcmRelay::reportProgress(bool force)
 
 void PcmRelay::stopAll()
 {
-    // The decoding first: it fills the queue the chunk being written belongs to.
+    // The encoder first, killed before its input is closed (at the end of its input it would go on to finish
+    // the file): a decoding busy in FFmpeg's libraries may hold this thread below for long, and a join that
+    // is stopped must not leave an encoder writing meanwhile.
+    if (!m_encoder.reaped)
+        ChildProcess::killAndReap(m_encoder.pid);
+    m_encoder.reaped = true;
+    m_encoder.input.reset();
+    m_encoder.errors.reset();
+    // Then the decoding: it fills the queue the chunk being written belongs to.
     if (m_decoding)
         m_decoding->stop();
     if (m_chunk && m_queue)
         m_queue->giveBack(m_chunk);
     m_chunk = nullptr;
-    m_encoder.input.reset();
-    m_encoder.errors.reset();
-    if (!m_encoder.reaped)
-        ChildProcess::killAndReap(m_encoder.pid);
-    m_encoder.reaped = true;
 }
 
 PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)

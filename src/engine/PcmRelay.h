@@ -19,7 +19,8 @@
 // from a pipe and writes the output; the sources are decoded in this process, one after another, by a
 // DecodingThread, and their samples are written in list order into the encoder's pipe. Decoding runs ahead
 // of the encoder by what the chunk queue holds (a few MB), so the two work on different processors. The
-// encoder gets SIGKILL if this thread ends before it does.
+// encoder gets SIGKILL if this thread ends before it does, and as soon as a run that stops early ends, before
+// the decoding is stopped (which waits for a call into FFmpeg's libraries to return).
 class PcmRelay final
 {
 public:

@@ -10,6 +10,8 @@
 #include "FeedbackDialog.h"
 #include "JoinJob.h"
 #include "ListCommands.h"
+#include "ListControls.h"
+#include "ListHistory.h"
 #include "LoudnessSurvey.h"
 #include "OutputFormats.h"
 #include "Pictures.h"
@@ -236,6 +238,10 @@ void MainWindow::connectListCommands()
     connect(m_ui.sourceView, &SourceListView::rowsDropped, commands, &ListCommands::moveSelectedBefore);
     connect(m_ui.sourceView->header(), &QHeaderView::sectionClicked, commands, &ListCommands::sortBy);
     connect(commands, &ListCommands::rowsMoved, this, &MainWindow::showMovedRow);
+    // The Edit menu, the keys that act on rows and the signs of sorted mode.
+    new ListControls(m_ui, *m_sourceList, *commands, this);
+    connect(&commands->history(), &ListHistory::stepped, this, &MainWindow::showMovedRow);
+    connect(m_ui.saveAsAction, &QAction::triggered, m_ui.saveAsButton, &QPushButton::click);
 }
 
 void MainWindow::showMovedRow(int row)
@@ -277,10 +283,8 @@ void MainWindow::restoreChoices()
 JoinOptions MainWindow::joinOptions() const
 {
     const OutputFormat* format = OutputFormats::find(m_ui.formatBox->currentText());
-    JoinOptions options{m_ui.reencodeBox->isChecked(),
-                        format ? *format : OutputFormats::fallback(),
-                        m_ui.chaptersBox->isChecked(),
-                        {}};
+    JoinOptions options{m_ui.reencodeBox->isChecked(), format ? *format : OutputFormats::fallback(),
+                        m_ui.chaptersBox->isChecked()};
     if (m_ui.loudnessBox->isChecked()) {
         options.levelling = {true, double(m_ui.loudnessTargetBox->currentData().toInt()),
                              Levelling::Mode(m_ui.loudnessModeBox->currentData().toInt())};

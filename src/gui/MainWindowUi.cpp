@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -185,6 +188,14 @@ void MainWindowUi::setupUi(QMainWindow* window)
         stripLayout->addWidget(b);
     stripLayout->addStretch(1);
     leftLayout->addWidget(strip);
+    // Under the buttons while the list is sorted; it wraps rather than widen the window.
+    sortedNote = new QLabel(left);
+    sortedNote->setObjectName(QStringLiteral("sortedNote"));
+    sortedNote->setTextFormat(Qt::RichText);
+    sortedNote->setWordWrap(true);
+    sortedNote->setContentsMargins(4, 0, 4, 4);
+    sortedNote->hide();
+    leftLayout->addWidget(sortedNote);
 
     // Right column: output format, re-encode switch and the Save As button.
     auto* right = new QWidget(splitter);
@@ -276,22 +287,66 @@ void MainWindowUi::setupUi(QMainWindow* window)
     trashAction = menuAction(listMenu, "trashAction", QObject::tr("Send to Recycle Bin"));
     listMenu->addSeparator();
     selectAllAction = menuAction(listMenu, "selectAllAction", QObject::tr("Select All"));
+    keepOrderAction = menuAction(listMenu, "keepOrderAction", QObject::tr("Keep This Order"));
     listMenu->addSeparator();
     propertiesAction = menuAction(listMenu, "propertiesAction", QObject::tr("Properties"));
     listMenu->addSeparator();
     measureLoudnessAction = menuAction(listMenu, "measureLoudnessAction", QObject::tr("Measure Loudness"));
+    headerMenu = new QMenu(sourceView->header());
+    headerMenu->setObjectName(QStringLiteral("headerMenu"));
+    headerMenu->addAction(keepOrderAction);
+    sourceView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Menu bar.
     QMenuBar* bar = window->menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     fileMenu = bar->addMenu(QObject::tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    // Nothing that empties the list comes first, where Alt+F and Enter would reach it.
+    addFilesAction = menuAction(fileMenu, "addFilesAction", QObject::tr("Add Files..."));
+    addFilesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addFolderAction = menuAction(fileMenu, "addFolderAction", QObject::tr("Add Folder..."));
+    addFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    fileMenu->addSeparator();
+    saveAsAction = menuAction(fileMenu, "saveAsAction", QObject::tr("Save As..."));
+    saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    fileMenu->addSeparator();
     clearAction = menuAction(fileMenu, "clearAction", QObject::tr("Clear"));
     fileMenu->addSeparator();
-    addFilesAction = menuAction(fileMenu, "addFilesAction", QObject::tr("Add Files..."));
-    addFolderAction = menuAction(fileMenu, "addFolderAction", QObject::tr("Add Folder..."));
-    fileMenu->addSeparator();
     exitAction = menuAction(fileMenu, "exitAction", QObject::tr("Exit"), "exit");
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    editMenu = bar->addMenu(QObject::tr("&Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    undoAction = menuAction(editMenu, "undoAction", QObject::tr("Undo"));
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = menuAction(editMenu, "redoAction", QObject::tr("Redo"));
+    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    editMenu->addSeparator();
+    moveUpAction = menuAction(editMenu, "moveUpAction", QObject::tr("Move Up"));
+    moveDownAction = menuAction(editMenu, "moveDownAction", QObject::tr("Move Down"));
+    moveTopAction = menuAction(editMenu, "moveTopAction", QObject::tr("Move to Top"));
+    moveBottomAction = menuAction(editMenu, "moveBottomAction", QObject::tr("Move to Bottom"));
+    editMenu->addSeparator();
+    editMenu->addAction(removeAction);
+    editMenu->addAction(selectAllAction);
+    editMenu->addSeparator();
+    editMenu->addAction(keepOrderAction);
+    // The keys that act on rows work while the list has the focus (Alt+Up is the format box's own there);
+    // the menus show them all the same.
+    const std::pair<QAction*, QKeySequence> rowKeys[] = {
+        {moveUpAction, QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {moveDownAction, QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {moveTopAction, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {moveBottomAction, QKeySequence(Qt::ALT | Qt::Key_End)},
+        {removeAction, QKeySequence(Qt::Key_Delete)},
+        {selectAllAction, QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const auto& [action, keys] : rowKeys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        sourceView->addAction(action);
+    }
 
     settingsMenu = bar->addMenu(QObject::tr("&Settings"));
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));

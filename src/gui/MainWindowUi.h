@@ -35,6 +35,7 @@ struct MainWindowUi
     QToolButton* moveDownButton = nullptr;
     QToolButton* moveTopButton = nullptr;
     QToolButton* moveBottomButton = nullptr;
+    QLabel* sortedNote = nullptr; // under the move buttons while the list is sorted: why they are off
 
     QLabel* formatLabel = nullptr;
     QComboBox* formatBox = nullptr;
@@ -61,12 +62,22 @@ struct MainWindowUi
     QAction* selectAllAction = nullptr;
     QAction* propertiesAction = nullptr;
     QAction* measureLoudnessAction = nullptr;
+    QAction* keepOrderAction = nullptr; // also in the header's menu and the Edit menu
+    QMenu* headerMenu = nullptr;
 
     QMenu* fileMenu = nullptr;
     QAction* clearAction = nullptr;
     QAction* addFilesAction = nullptr;
     QAction* addFolderAction = nullptr;
     QAction* exitAction = nullptr;
+    QAction* saveAsAction = nullptr; // runs the Save As button
+    QMenu* editMenu = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* moveUpAction = nullptr;
+    QAction* moveDownAction = nullptr;
+    QAction* moveTopAction = nullptr;
+    QAction* moveBottomAction = nullptr;
     QMenu* settingsMenu = nullptr;
     QAction* resetAction = nullptr;
     QMenu* helpMenu = nullptr;

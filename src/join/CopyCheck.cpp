@@ -16,11 +16,25 @@ QString name(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// How to join the files anyway, in the words of where the join was asked for.
+// One of two pieces of advice, in the words of where the join was asked for; none for a reason.
+QString advice(Audience audience, const QString& window, const QString& commandLine)
+{
+    switch (audience) {
+    case Audience::Window:
+        return window;
+    case Audience::CommandLine:
+        return commandLine;
+    case Audience::Reason:
+        break;
+    }
+    return {};
+}
+
+// How to join the files anyway.
 QString reencodeAdvice(Audience audience)
 {
-    return audience == Audience::Window ? tr("Tick \"Re-encode (SLOW)\" to join these files.")
-                                        : tr("Use --reencode to join these files.");
+    return advice(audience, tr("Tick \"Re-encode (SLOW)\" to join these files."),
+                  tr("Use --reencode to join these files."));
 }
 
 // "a", "a and b", "a, b and c".
@@ -100,11 +114,9 @@ QString sourceRefusal(const QString& path, const AudioFacts& facts, Audience aud
     if (!facts.hasAudio)
         return tr("%1 holds no audio. Remove it from the list.").arg(name(path));
     if (facts.hasVideo) {
-        const QString advice = audience == Audience::Window
-                                   ? tr("Tick \"Re-encode (SLOW)\" to join only its audio.")
-                                   : tr("Use --reencode to join only its audio.");
         return tr("%1 holds video as well as audio, which a join without re-encoding would mix up. %2")
-            .arg(name(path), advice);
+            .arg(name(path), advice(audience, tr("Tick \"Re-encode (SLOW)\" to join only its audio."),
+                                    tr("Use --reencode to join only its audio.")));
     }
     const CopyTiming& timing = facts.copyTiming;
     // Before the damage: a chain's later set-ups are logged as errors by the demuxer.
@@ -114,9 +126,9 @@ QString sourceRefusal(const QString& path, const AudioFacts& facts, Audience aud
             .arg(name(path), reencodeAdvice(audience));
     }
     if (timing.damagedPackets > 0) {
-        const QString skip = audience == Audience::Window
-                                 ? tr("Tick \"Re-encode (SLOW)\" to join it with the damaged frames skipped.")
-                                 : tr("Use --reencode to join it with the damaged frames skipped.");
+        const QString skip =
+            advice(audience, tr("Tick \"Re-encode (SLOW)\" to join it with the damaged frames skipped."),
+                   tr("Use --reencode to join it with the damaged frames skipped."));
         return tr("%1 is damaged near %2 (%3 of its frames cannot be decoded). Joined without re-encoding, the "
                   "damage would be carried into the joined file. %4")
             .arg(name(path), JoinNotes::position(timing.firstDamageSeconds))
@@ -133,8 +145,10 @@ QString unreadableText(const QString& name, const QString& reason)
     return tr("%1 cannot be read (%2). Remove it from the list.").arg(name, reason);
 }
 
-QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
-                const QString& muxer, Audience audience)
+namespace {
+
+QString refusalWithAdvice(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
+                          const QString& muxer, Audience audience)
 {
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (const QString why = sourceRefusal(paths[i], facts[i], audience); !why.isEmpty())
@@ -172,6 +186,15 @@ QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const 
             .arg(name(output), MediaProbe::containerName(muxer), first.codec, reencodeAdvice(audience));
     }
     return {};
+}
+
+} // namespace
+
+QString refusal(const QStringList& paths, const QList<AudioFacts>& facts, const QString& output,
+                const QString& muxer, Audience audience)
+{
+    // A reason has no advice where the texts put it last.
+    return refusalWithAdvice(paths, facts, output, muxer, audience).trimmed();
 }
 
 } // namespace CopyCheck

@@ -20,6 +20,7 @@ enum class Audience
 {
     Window,      // tick "Re-encode (SLOW)"
     CommandLine, // use --reencode
+    Reason,      // no advice: the text is why a join that chooses for itself re-encodes
 };
 
 // "NAME cannot be read (REASON). Remove it from the list."

@@ -45,7 +45,7 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
 }
 
 QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, const QString& output,
-                             const QStringList& extra, const QString& muxer)
+                             const QStringList& extra, const QString& muxer, int kbps)
 {
     // Every line of the encoder's log carries its level, which is how an error line is told from a warning.
     QStringList args = words("-nostdin -hide_banner -nostats -loglevel level+warning -y -f");
@@ -55,7 +55,7 @@ QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, c
     args += extra;
     if (!extra.contains(QStringLiteral("-map")))
         args << QStringLiteral("-map") << QStringLiteral("0:a");
-    args += format.codecArguments(pcm.kind);
+    args += format.codecArguments(pcm.kind, kbps);
     return args + outputPart(output, muxer);
 }
 

@@ -9,12 +9,22 @@
 #include <QStringList>
 #include <functional>
 
-// How a join is to be done: stream copy, or re-encoding into one of the fourteen output formats.
+// How a re-encode into a lossy format sounds. A stream copy, and a lossless format, ignore it.
+struct EncoderQuality
+{
+    int bitrateKbps = 0; // one of the format's bitrates(); anything else keeps the format's own quality
+    bool mono = false;   // every source mixed down to one channel
+};
+
+// How a join is to be done: stream copy, or re-encoding into one of the fifteen output formats.
 struct JoinOptions
 {
     bool reencode = false;
     std::reference_wrapper<const OutputFormat> format = OutputFormats::fallback();
-    bool chapters = true;  // one chapter per source, where the output's format holds chapters
+    bool chapters = true; // chapters (one per source, or the sources' own), where the format holds them
+    // What the joined file says besides its audio, and the re-encode's quality.
+    OutputChoices output{};
+    EncoderQuality quality{};
     Levelling levelling{}; // even loudness; it re-encodes
 };
 
@@ -29,10 +39,11 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
                           const QStringList& listOptions = {});
 
 // FFmpeg's arguments for a re-encode's encoder: raw PCM of `pcm` from standard input, encoded as `format`
-// into `output`, a file of the kind `muxer` writes whatever the name's extension. `extra` comes after the
-// input (more inputs, metadata options); unless it maps streams itself, only the piped audio is mapped.
+// (at `kbps` when the format takes it, else at its own quality) into `output`, a file of the kind `muxer`
+// writes whatever the name's extension. `extra` comes after the input (more inputs, metadata options);
+// unless it maps streams itself, only the piped audio is mapped.
 QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, const QString& output,
-                             const QStringList& extra, const QString& muxer);
+                             const QStringList& extra, const QString& muxer, int kbps = 0);
 
 // FFmpeg's arguments for the pass that gives an encoded file its chapters: `encoded` copied as it is into
 // `output`, with the tags and chapters of `metadataFile`.
@@ -44,7 +55,7 @@ QString muxerFor(const QString& output, const OutputFormat& format);
 
 // The output's name for what the user chose: with the format's extension added unless it already has one of
 // the format's extensions (compared without regard to case): mix -> mix.mp3, mix.MP3 stays, mix.wav ->
-// mix.wav.mp3, book.m4b stays for M4A.
+// mix.wav.mp3, book.m4b stays for M4B.
 QString outputFileName(const QString& chosen, const OutputFormat& format);
 
 // The ffmpeg program beside the executable, else the one on PATH; empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "CopyCheck.h"
 #include "CopyTimeline.h"
+#include "CoverArt.h"
 #include "FileSystem.h"
 #include "JoinNotes.h"
 #include "ProcessLog.h"
@@ -125,6 +126,8 @@ void JoinRun::start(const JoinRequest& request)
     m_stage = Stage::Reading;
     m_cancelling = false;
     m_request = request;
+    if (m_request.copyWhenPossible)
+        m_request.options.reencode = false;
     m_facts.clear();
     m_metadata.reset();
     m_warnings.clear();
@@ -194,7 +197,9 @@ QString JoinRun::checkSources() const
     }
     if (const QString refusal = SourceCheck::refusal(sources); !refusal.isEmpty())
         return refusal;
-    return {};
+    QString coverRefusal;
+    CoverArt::chosen(m_request.options.output.cover, {}, {}, &coverRefusal);
+    return coverRefusal;
 }
 
 // A user's list of nothing but files joins the same as the program's own list of them, which can say where
@@ -233,16 +238,38 @@ bool JoinRun::wantsChapters() const
            OutputMetadata::capabilities(m_muxer).chapters != OutputMetadata::ChapterStyle::None;
 }
 
+// How the sources are joined. A join that copies when it can and cannot copy re-encodes, if that can be done;
+// `reason` then says what kept it from copying.
+JoinPlan JoinRun::choosePlan(const QList<AudioFacts>& facts, QString* reason)
+{
+    if (!m_request.copyWhenPossible) {
+        return JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer, m_request.options,
+                                m_request.script, m_request.audience);
+    }
+    const JoinPlan copy = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
+                                           m_request.options, m_request.script, CopyCheck::Audience::Reason);
+    if (copy.method != JoinPlan::Method::Refuse)
+        return copy;
+    m_request.options.reencode = true;
+    const JoinPlan reencode = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
+                                               m_request.options, m_request.script, m_request.audience);
+    if (reencode.method == JoinPlan::Method::Reencode)
+        *reason = copy.refusal;
+    return reencode;
+}
+
 void JoinRun::sourcesRead(const QList<AudioFacts>& facts)
 {
     if (m_stage != Stage::Reading || m_cancelling)
         return;
     m_facts = facts;
-    const JoinPlan plan = JoinPlan::decide(m_request.sources, facts, m_request.output, m_muxer,
-                                           m_request.options, m_request.script, m_request.audience);
-    m_metadata.emplace(m_muxer, m_request.sources, facts);
+    QString reason;
+    const JoinPlan plan = choosePlan(facts, &reason);
+    m_metadata.emplace(m_muxer, m_request.sources, facts, m_request.options.output);
     m_progress.setTotal(expectedSeconds());
     emit progressChanged();
+    if (plan.method != JoinPlan::Method::Refuse)
+        emit methodChosen(plan.method, reason);
     switch (plan.method) {
     case JoinPlan::Method::Refuse:
         end(JoinOutcome::refused(plan.refusal));
@@ -324,7 +351,7 @@ void JoinRun::startReencode()
     m_setup = reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
                             m_metadata->inputArguments(metadataFileName()) +
                                 m_metadata->outputArguments(metadataFileName()),
-                            m_muxer);
+                            m_muxer, m_request.options.quality);
     if (m_request.options.levelling.on)
         startMeasuring();
     else

@@ -33,6 +33,9 @@ struct JoinRequest
     QString listFolder;
     // Where the join was asked for, for the words of a refusal.
     CopyCheck::Audience audience = CopyCheck::Audience::Window;
+    // Copy when the sources allow it and re-encode when they do not, whatever `options.reencode` says;
+    // methodChosen() tells which.
+    bool copyWhenPossible = false;
 };
 
 // How a join ended.
@@ -74,9 +77,10 @@ Q_DECLARE_METATYPE(JoinOutcome)
 // ending but success leaves the output as it was and removes what the join wrote. Never blocks the event
 // loop; reports through progressChanged() and finished().
 //
-// The output takes over the sources' tags and cover and, when asked, gets one chapter per source
-// (OutputMetadata). A copy places its chapters by the sources' packets (CopyTimeline); a re-encode learns
-// where each source begins as it decodes them, and adds its chapters by a stream copy of what it encoded.
+// The output gets the details, cover and, when asked, chapters the options choose, the rest from its sources
+// (OutputMetadata): a chapter per source, or a source's own chapters. A copy places its chapters by the
+// sources' packets (CopyTimeline); a re-encode learns where each source begins as it decodes them, and adds
+// its chapters by a stream copy of what it encoded.
 //
 // A levelled join (JoinOptions::levelling) first measures every source's loudness on all processors
 // (LoudnessScan), in the form the engine will relay it, then re-encodes with a gain for each source
@@ -99,6 +103,9 @@ public:
 
 signals:
     void progressChanged();
+    // Once the sources are read, how they are joined: a copy, or a re-encode. `reason` is why a join that
+    // copies when it can re-encodes (what keeps it from copying); empty otherwise.
+    void methodChosen(JoinPlan::Method method, const QString& reason);
     void finished(const JoinOutcome& outcome);
 
 private:
@@ -113,6 +120,7 @@ private:
     };
 
     QString checkSources() const;
+    JoinPlan choosePlan(const QList<AudioFacts>& facts, QString* reason);
     bool usesOwnList() const;
     bool writeOwnList(const QByteArray& contents, QString* error);
     // Writes the metadata file, or fails the join; true when it may go on.

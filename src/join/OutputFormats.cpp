@@ -14,73 +14,157 @@ constexpr std::array<int, 13> kAc3Rates{48000, 44100, 32000};
 // libopus takes 8 to 48 kHz, but Opus is decoded at 48 kHz whatever it was made from.
 constexpr std::array<int, 13> kOpusRates{48000};
 
+// The bit rates offered for each lossy encoder (kbps): each is taken by the encoder at 44.1 and 48 kHz, mono
+// and stereo (libopus takes at most 256 kbps a channel, libvorbis 48 to 224 kbps in stereo and mono at those
+// rates, FFmpeg's MP2 encoder no 40 kbps).
+constexpr std::array<int, 14> kNoBitrates{};
+constexpr std::array<int, 14> kCommonBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int, 14> kOpusBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256};
+constexpr std::array<int, 14> kVorbisBitrates{48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr std::array<int, 14> kMp2Bitrates{32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+
 // Lossy encoders take floats; only their F32 column is filled. WAV may outgrow its 4 GiB limit in a long
 // join at a high resolution: "-rf64 auto" turns such a file into RF64 and leaves smaller ones plain WAV.
-constexpr std::array<OutputFormat, 14> kFormats{{
-    {"MP3", "mp3", "", "mp3", false, 2, 0, kMp3Rates, {nullptr, nullptr, nullptr, "-c:a libmp3lame -q:a 2"}},
+constexpr std::array<OutputFormat, 15> kFormats{{
+    {"MP3",
+     "mp3",
+     "mp3",
+     false,
+     2,
+     0,
+     kMp3Rates,
+     {nullptr, nullptr, nullptr, "-c:a libmp3lame -q:a 2"},
+     kCommonBitrates},
     {"WAV",
      "wav",
-     "",
      "wav",
      true,
      8,
      0,
      kAnyRate,
      {"-c:a pcm_s16le -rf64 auto", "-c:a pcm_s24le -rf64 auto", "-c:a pcm_s32le -rf64 auto",
-      "-c:a pcm_f32le -rf64 auto"}},
-    {"M4A", "m4a", "m4b", "ipod", false, 8, 0, kAacRates, {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"}},
-    {"WMA", "wma", "", "asf", false, 2, 48000, kAnyRate, {nullptr, nullptr, nullptr, "-c:a wmav2 -b:a 192k"}},
+      "-c:a pcm_f32le -rf64 auto"},
+     kNoBitrates},
+    {"M4A",
+     "m4a",
+     "ipod",
+     false,
+     8,
+     0,
+     kAacRates,
+     {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
+     kCommonBitrates},
+    {"WMA",
+     "wma",
+     "asf",
+     false,
+     2,
+     48000,
+     kAnyRate,
+     {nullptr, nullptr, nullptr, "-c:a wmav2 -b:a 192k"},
+     kCommonBitrates},
     {"FLAC",
      "flac",
-     "",
      "flac",
      true,
      8,
      655350,
      kAnyRate,
-     {"-c:a flac -sample_fmt s16", "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", nullptr, nullptr}},
+     {"-c:a flac -sample_fmt s16", "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", nullptr, nullptr},
+     kNoBitrates},
     {"WEBM",
      "webm",
-     "",
      "webm",
      false,
      8,
      0,
      kOpusRates,
-     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"}},
+     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"},
+     kOpusBitrates},
     {"AIFF",
      "aiff",
-     "",
      "aiff",
      true,
      8,
      0,
      kAnyRate,
-     {"-c:a pcm_s16be", "-c:a pcm_s24be", "-c:a pcm_s32be", "-c:a pcm_f32be"}},
-    {"AAC", "aac", "", "adts", false, 8, 0, kAacRates, {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"}},
-    {"OGG", "ogg", "", "ogg", false, 8, 0, kAnyRate, {nullptr, nullptr, nullptr, "-c:a libvorbis -q:a 5"}},
+     {"-c:a pcm_s16be", "-c:a pcm_s24be", "-c:a pcm_s32be", "-c:a pcm_f32be"},
+     kNoBitrates},
+    {"AAC",
+     "aac",
+     "adts",
+     false,
+     8,
+     0,
+     kAacRates,
+     {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
+     kCommonBitrates},
+    {"OGG",
+     "ogg",
+     "ogg",
+     false,
+     8,
+     0,
+     kAnyRate,
+     {nullptr, nullptr, nullptr, "-c:a libvorbis -q:a 5"},
+     kVorbisBitrates},
     {"OPUS",
      "opus",
-     "",
      "opus",
      false,
      8,
      0,
      kOpusRates,
-     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"}},
-    {"AC3", "ac3", "", "ac3", false, 6, 0, kAc3Rates, {nullptr, nullptr, nullptr, "-c:a ac3 -b:a 192k"}},
-    {"EAC3", "eac3", "", "eac3", false, 6, 0, kAc3Rates, {nullptr, nullptr, nullptr, "-c:a eac3 -b:a 192k"}},
-    {"MP2", "mp2", "", "mp2", false, 2, 0, kMp2Rates, {nullptr, nullptr, nullptr, "-c:a mp2 -b:a 192k"}},
+     {nullptr, nullptr, nullptr, "-c:a libopus -b:a 128k"},
+     kOpusBitrates},
+    {"AC3",
+     "ac3",
+     "ac3",
+     false,
+     6,
+     0,
+     kAc3Rates,
+     {nullptr, nullptr, nullptr, "-c:a ac3 -b:a 192k"},
+     kCommonBitrates},
+    {"EAC3",
+     "eac3",
+     "eac3",
+     false,
+     6,
+     0,
+     kAc3Rates,
+     {nullptr, nullptr, nullptr, "-c:a eac3 -b:a 192k"},
+     kCommonBitrates},
+    {"MP2",
+     "mp2",
+     "mp2",
+     false,
+     2,
+     0,
+     kMp2Rates,
+     {nullptr, nullptr, nullptr, "-c:a mp2 -b:a 192k"},
+     kMp2Bitrates},
     {"WV",
      "wv",
-     "",
      "wv",
      true,
      8,
      0,
      kAnyRate,
      {"-c:a wavpack -sample_fmt s16p", "-c:a wavpack -sample_fmt s32p -bits_per_raw_sample 24",
-      "-c:a wavpack -sample_fmt s32p", "-c:a wavpack -sample_fmt fltp"}},
+      "-c:a wavpack -sample_fmt s32p", "-c:a wavpack -sample_fmt fltp"},
+     kNoBitrates},
+    // An audiobook: AAC in the iPod flavour of MP4, with its chapters and cover, under the name players
+    // look for.
+    {"M4B",
+     "m4b",
+     "ipod",
+     false,
+     8,
+     0,
+     kAacRates,
+     {nullptr, nullptr, nullptr, "-c:a aac -b:a 192k"},
+     kCommonBitrates},
 }};
 
 // Opus chapters are written as tags here rather than by FFmpeg: its Opus writer rounds each start to whole
@@ -110,11 +194,6 @@ constexpr std::array<Container, 17> kContainers{{
 
 } // namespace
 
-QStringList OutputFormat::extensions() const
-{
-    return QStringList{suffix()} + QString::fromLatin1(alsoNamed).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 int OutputFormat::supportedRate(int highest) const
 {
     if (rates[0] == 0)
@@ -130,9 +209,24 @@ int OutputFormat::supportedRate(int highest) const
     return lowest;
 }
 
-QStringList OutputFormat::codecArguments(SampleKind kind) const
+QStringList OutputFormat::codecArguments(SampleKind kind, int kbps) const
 {
-    return QString::fromLatin1(codecs[std::size_t(kind)]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList args =
+        QString::fromLatin1(codecs[std::size_t(kind)]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!acceptsBitrate(kbps))
+        return args;
+    // "-c:a ENCODER" stays; the bit rate takes the place of the format's own quality.
+    return args.first(2) << QStringLiteral("-b:a") << QStringLiteral("%1k").arg(kbps);
+}
+
+QList<int> OutputFormat::bitrates() const
+{
+    QList<int> result;
+    for (int kbps : bitrateSteps) {
+        if (kbps > 0)
+            result.append(kbps);
+    }
+    return result;
 }
 
 const Container& OutputFormat::container() const

@@ -10,10 +10,6 @@ namespace {
 // FFmpeg's Vorbis comment reader takes three-digit chapter numbers only.
 constexpr int kMostVorbisChapters = 999;
 
-// The tags a joined file takes over; its title follows its own rule.
-constexpr std::array<const char*, 7> kCarriedTags{
-    {"album", "artist", "album_artist", "composer", "genre", "date", "comment"}};
-
 QStringList words(const char* text)
 {
     return text ? QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
@@ -23,6 +19,11 @@ QString tagOf(const AudioFacts& facts, const char* key)
 {
     return facts.tags.value(QLatin1String(key)).trimmed().isEmpty() ? QString()
                                                                     : facts.tags.value(QLatin1String(key));
+}
+
+qint64 toSamples(double seconds, int sampleRate)
+{
+    return qRound64(seconds * sampleRate);
 }
 
 // A value as the FFMETADATA1 format takes it: '=', ';', '#', '\' and line breaks escaped with a backslash.
@@ -57,11 +58,16 @@ constexpr int kCoverInput = 1;
 
 } // namespace
 
-OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts)
+OutputMetadata::OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts,
+                               const OutputChoices& choices)
     : m_capabilities(capabilities(muxer))
     , m_paths(paths)
     , m_facts(facts)
-{}
+    , m_choices(choices)
+{
+    if (m_capabilities.cover)
+        m_cover = CoverArt::chosen(choices.cover, paths, facts, &m_coverError);
+}
 
 OutputMetadata::Capabilities OutputMetadata::capabilities(const QString& muxer)
 {
@@ -88,20 +94,27 @@ QMap<QString, QString> OutputMetadata::tags() const
     QMap<QString, QString> result;
     if (!m_capabilities.tags || m_facts.isEmpty())
         return result;
-    for (const char* key : kCarriedTags) {
-        for (const AudioFacts& facts : m_facts) {
-            const QString value = tagOf(facts, key);
-            if (!value.isEmpty()) {
-                result.insert(QLatin1String(key), value);
-                break;
-            }
+    result = m_choices.details.over(OutputDetails::fromSources(m_facts)).tags();
+    for (const AudioFacts& facts : m_facts) {
+        if (const QString value = tagOf(facts, "album_artist"); !value.isEmpty()) {
+            result.insert(QStringLiteral("album_artist"), value);
+            break;
         }
     }
-    const QString album = tagOf(m_facts.first(), "album");
-    const QString title = album.isEmpty() ? tagOf(m_facts.first(), "title") : album;
-    if (!title.isEmpty())
-        result.insert(QStringLiteral("title"), title);
     return result;
+}
+
+QString OutputMetadata::defaultChapterName(const QString& path, const AudioFacts& facts)
+{
+    const QString title = tagOf(facts, "title");
+    return title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
+}
+
+QString OutputMetadata::chapterName(qsizetype source) const
+{
+    if (m_choices.chapterNames.size() == m_paths.size())
+        return m_choices.chapterNames[source];
+    return defaultChapterName(m_paths[source], m_facts[source]);
 }
 
 QList<OutputMetadata::Chapter> OutputMetadata::chapters() const
@@ -111,28 +124,31 @@ QList<OutputMetadata::Chapter> OutputMetadata::chapters() const
         return result;
     const qsizetype count = std::min({m_starts.size(), m_paths.size(), m_facts.size()});
     for (qsizetype i = 0; i < count; ++i) {
-        Chapter chapter;
-        chapter.title = tagOf(m_facts[i], "title");
-        if (chapter.title.isEmpty())
-            chapter.title = QFileInfo(m_paths[i]).completeBaseName();
-        chapter.start = m_starts[i];
-        chapter.end = i + 1 < m_starts.size() ? m_starts[i + 1] : std::max(m_totalSamples, chapter.start);
-        result.append(chapter);
+        const qint64 start = m_starts[i];
+        const qint64 end = i + 1 < m_starts.size() ? m_starts[i + 1] : std::max(m_totalSamples, start);
+        const QList<SourceChapter>& own = m_facts[i].chapters;
+        if (!m_choices.keepSourceChapters || own.isEmpty()) {
+            result.append({chapterName(i), start, end});
+            continue;
+        }
+        // The source's own chapters where it lands: the first from its start (whatever its own start says),
+        // none past its end, each named as it was (an untitled one after the source).
+        const qsizetype first = result.size();
+        for (const SourceChapter& chapter : own) {
+            const qint64 at = result.size() == first ? start : start + toSamples(chapter.start, m_sampleRate);
+            if (at >= end && result.size() > first)
+                break;
+            if (result.size() > first) {
+                if (at <= result.last().start)
+                    continue;
+                result.last().end = at;
+            }
+            result.append({chapter.title.isEmpty() ? chapterName(i) : chapter.title, at, end});
+        }
     }
     if (m_capabilities.chapters == ChapterStyle::VorbisComment && result.size() > kMostVorbisChapters)
         result.resize(kMostVorbisChapters);
     return result;
-}
-
-int OutputMetadata::coverSource() const
-{
-    if (!m_capabilities.cover)
-        return -1;
-    for (qsizetype i = 0; i < m_facts.size() && i < m_paths.size(); ++i) {
-        if (m_facts[i].hasPicture())
-            return int(i);
-    }
-    return -1;
 }
 
 bool OutputMetadata::needsFile() const
@@ -216,8 +232,13 @@ QByteArray OutputMetadata::metadataText() const
 QStringList OutputMetadata::inputArguments(const QString& metadataFile) const
 {
     QStringList args;
-    if (const int cover = coverSource(); cover >= 0)
-        args << QStringLiteral("-i") << FfmpegUrl::forFile(m_paths[cover]);
+    if (!m_cover.file.isEmpty()) {
+        // Read whole as one picture, never split into frames by a parser: the cover is the file's bytes.
+        args << QStringLiteral("-f") << QStringLiteral("image2") << QStringLiteral("-c:v") << m_cover.codec
+             << QStringLiteral("-i") << FfmpegUrl::forFile(m_cover.file);
+    } else if (m_cover.source >= 0) {
+        args << QStringLiteral("-i") << FfmpegUrl::forFile(m_paths[m_cover.source]);
+    }
     if (!metadataFile.isEmpty())
         args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
              << FfmpegUrl::forFile(metadataFile);
@@ -227,11 +248,10 @@ QStringList OutputMetadata::inputArguments(const QString& metadataFile) const
 QStringList OutputMetadata::outputArguments(const QString& metadataFile) const
 {
     QStringList args{QStringLiteral("-map"), QStringLiteral("0:a")};
-    const int cover = coverSource();
-    if (cover >= 0) {
-        const AudioFacts& facts = m_facts[cover];
-        const bool asItIs = m_capabilities.coverCodecs.contains(facts.pictureCodec);
-        args << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(kCoverInput).arg(facts.pictureStream)
+    const bool cover = !m_cover.isNone();
+    if (cover) {
+        const bool asItIs = m_capabilities.coverCodecs.contains(m_cover.codec);
+        args << QStringLiteral("-map") << QStringLiteral("%1:%2").arg(kCoverInput).arg(m_cover.stream)
              << QStringLiteral("-c:v") << (asItIs ? QStringLiteral("copy") : QStringLiteral("png"))
              << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic")
              << QStringLiteral("-metadata:s:v:0") << QStringLiteral("comment=Cover (front)");
@@ -245,7 +265,7 @@ QStringList OutputMetadata::outputArguments(const QString& metadataFile) const
              << (native ? QStringLiteral("0") : QStringLiteral("-1"));
         args += tagArguments();
     } else {
-        const QString fromFile = QString::number(cover >= 0 ? kCoverInput + 1 : 1);
+        const QString fromFile = QString::number(cover ? kCoverInput + 1 : 1);
         args << QStringLiteral("-map_metadata") << fromFile << QStringLiteral("-map_metadata:s")
              << QStringLiteral("-1") << QStringLiteral("-map_chapters")
              << (native ? fromFile : QStringLiteral("-1"));

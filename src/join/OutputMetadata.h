@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CoverArt.h"
 #include "MediaProbe.h"
+#include "OutputDetails.h"
 #include "OutputFormats.h"
 
 #include <QByteArray>
@@ -9,9 +11,18 @@
 #include <QString>
 #include <QStringList>
 
-// What a joined file says about itself: the tags it takes over from its sources, one chapter per source, and
-// the first source's cover, in the form each output format can hold them; and the FFmpeg arguments that write
-// them.
+// What the user chose of what a joined file says about itself; what is left as it is comes from the sources.
+struct OutputChoices
+{
+    OutputDetails details{};        // what is set wins over the sources' tags
+    CoverChoice cover{};            // the sources' picture (CoverArt::defaultFor), a picture file, or none
+    QStringList chapterNames{};     // one per source, in join order; another count: each source's default
+    bool keepSourceChapters = true; // a source with chapters of its own brings them in place of its one
+};
+
+// What a joined file says about itself: its details (the user's, else the sources' tags), its chapters (one
+// per source, or a source's own chapters moved to where it lands), and its cover, in the form each output
+// format can hold them; and the FFmpeg arguments that write them.
 //
 // The tags and chapters go to FFmpeg in an FFMETADATA1 file (metadataText()), one more input: a long comment
 // or thousands of chapter titles would pass the system's limit on a program's arguments. A stream copy whose
@@ -44,23 +55,33 @@ public:
     };
 
     // `muxer` is FFmpeg's muxer of the output ("mp3", "ipod", ...); `paths` and `facts` are the sources in
-    // order, facts read with their tags (MediaProbe::TagReading::Read).
-    OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts);
+    // order, facts read with their tags (MediaProbe::TagReading::Read). A chosen cover that cannot be used
+    // is no cover; coverError() says why.
+    OutputMetadata(const QString& muxer, const QStringList& paths, const QList<AudioFacts>& facts,
+                   const OutputChoices& choices = {});
 
     // What the muxer holds; nothing for one this program does not know.
     static Capabilities capabilities(const QString& muxer);
     const Capabilities& capabilities() const { return m_capabilities; }
 
-    // One chapter per source, starting at `starts` (samples at `sampleRate` from the output's start); the
-    // last one ends at `totalSamples`. Without this call the output has no chapters.
+    // Where each source starts (samples at `sampleRate` from the output's start); the last one ends at
+    // `totalSamples`. Each source gets one chapter there, or, when it has chapters of its own and they are
+    // kept, those, moved by its start (its first one to its start). Without this call the output has no
+    // chapters.
     void setChapters(const QList<qint64>& starts, qint64 totalSamples, int sampleRate);
 
-    // The output's tags under FFmpeg's generic keys: each common tag from the first source that has it, the
-    // title from the first source's album (else its title). Empty when the format holds none.
+    // The output's tags under FFmpeg's generic keys: the chosen details over the sources' own
+    // (OutputDetails::fromSources), and the album artist of the first source that has one. Empty when the
+    // format holds none.
     QMap<QString, QString> tags() const;
     QList<Chapter> chapters() const;
-    // The source whose picture becomes the cover (the first that has one), or -1.
-    int coverSource() const;
+    // The cover, where the format holds one; none otherwise.
+    const CoverPicture& cover() const { return m_cover; }
+    QString coverError() const { return m_coverError; }
+
+    // A source's one chapter's name when nothing else is chosen: its title tag, else its file's name without
+    // the extension.
+    static QString defaultChapterName(const QString& path, const AudioFacts& facts);
 
     // Whether the output takes anything from the metadata file: tags, or chapters.
     bool needsFile() const;
@@ -87,10 +108,14 @@ public:
 
 private:
     QStringList tagArguments() const;
+    QString chapterName(qsizetype source) const;
 
     Capabilities m_capabilities;
     QStringList m_paths;
     QList<AudioFacts> m_facts;
+    OutputChoices m_choices;
+    CoverPicture m_cover;
+    QString m_coverError;
     QList<qint64> m_starts;
     qint64 m_totalSamples = 0;
     int m_sampleRate = 0;

@@ -26,8 +26,9 @@ public:
     const QByteArray& capturedOutput() const { return m_captured; }
     void clearCapturedOutput() { m_captured.clear(); }
 
-    // Asks the program to end, and ends it outright if it has not within `graceMs`.
-    void stop(int graceMs = 3000);
+    // Asks the program to end, and ends it outright if it has not within `graceMs`: a stop is over within a
+    // second whatever the program does.
+    void stop(int graceMs = 500);
 
 signals:
     void outputRead(const QByteArray& chunk);

@@ -41,7 +41,7 @@ SampleKind heldKind(const OutputFormat& encoder, SampleKind wanted)
 
 } // namespace
 
-PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& format)
+PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& format, bool mono)
 {
     int rate = 0;
     int channels = 0;
@@ -56,19 +56,22 @@ PcmFormat chooseOutputPcm(const QList<AudioFacts>& sources, const OutputFormat& 
     PcmFormat pcm;
     pcm.sampleRate =
         format.supportedRate(rate > 0 ? std::min(rate, JoinPlan::kHighestSampleRate) : kFallbackRate);
-    pcm.channels = std::min(channels > 0 ? channels : kFallbackChannels, format.maxChannels);
+    pcm.channels = mono && !format.lossless
+                       ? 1
+                       : std::min(channels > 0 ? channels : kFallbackChannels, format.maxChannels);
     pcm.kind = format.lossless ? heldKind(format, finest) : SampleKind::F32;
     return pcm;
 }
 
 ReencodeSetup reencodeSetup(const QString& ffmpeg, const QStringList& sources, const QList<AudioFacts>& facts,
                             const OutputFormat& format, const QString& output, const QStringList& extra,
-                            const QString& muxer)
+                            const QString& muxer, const EncoderQuality& quality)
 {
     ReencodeSetup setup;
-    setup.pcm = chooseOutputPcm(facts, format);
-    setup.encoder = {ffmpeg, FfmpegCommand::encoderArguments(format, setup.pcm, output, extra, muxer),
-                     output};
+    setup.pcm = chooseOutputPcm(facts, format, quality.mono);
+    setup.encoder = {
+        ffmpeg, FfmpegCommand::encoderArguments(format, setup.pcm, output, extra, muxer, quality.bitrateKbps),
+        output};
     for (qsizetype i = 0; i < sources.size(); ++i) {
         // The expected length only guides the progress; the decoding counts what each source really gives.
         const double seconds = i < facts.size() ? facts[i].durationSeconds : 0;

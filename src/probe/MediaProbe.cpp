@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -56,8 +57,16 @@ QByteArray decoderSetupOf(AVCodecID codec, const uint8_t* data, int size)
     }
 }
 
-// Opens the file and reads its streams; nothing, with the reason in `error`, when that fails.
-InputContextPointer openInput(const LibAv& av, const QString& path, QString& error)
+// FFmpeg's interrupt callback for an Abandoned.
+int abandonedNow(void* abandoned)
+{
+    return (*static_cast<const Abandoned*>(abandoned))() ? 1 : 0;
+}
+
+// Opens the file and reads its streams; nothing, with the reason in `error`, when that fails. The context
+// asks `abandoned`, when set, for as long as it lives.
+InputContextPointer openInput(const LibAv& av, const QString& path, QString& error,
+                              const Abandoned& abandoned = {})
 {
     AVFormatContext* raw = av.avformat_alloc_context();
     if (!raw) {
@@ -65,6 +74,8 @@ InputContextPointer openInput(const LibAv& av, const QString& path, QString& err
         return libAvOwn<InputContextPointer>(av, nullptr);
     }
     raw->max_analyze_duration = kAnalyzeMicroseconds;
+    if (abandoned)
+        raw->interrupt_callback = {abandonedNow, const_cast<Abandoned*>(&abandoned)};
     int result = av.openLocalFile(raw, path);
     if (result < 0) {
         error = av.errorText(result); // avformat_open_input frees the context on failure
@@ -124,6 +135,28 @@ void readTags(const LibAv& f, const AVFormatContext& context, int audioStream, Q
             }
         }
     }
+}
+
+// A file should not need more; a damaged or hostile one is not followed past it.
+constexpr unsigned kMostChapters = 10000;
+
+// The file's own chapters, in order of their starts, each with its title.
+QList<SourceChapter> readChapters(const LibAv& f, const AVFormatContext& context)
+{
+    QList<SourceChapter> chapters;
+    for (unsigned i = 0; i < context.nb_chapters && i < kMostChapters; ++i) {
+        const AVChapter* chapter = context.chapters[i];
+        if (!chapter || chapter->time_base.num <= 0 || chapter->time_base.den <= 0 || chapter->start < 0)
+            continue;
+        SourceChapter read;
+        read.title = dictionaryValue(f, chapter->metadata, "title");
+        read.start = double(chapter->start) * av_q2d(chapter->time_base);
+        read.end = std::max(read.start, double(chapter->end) * av_q2d(chapter->time_base));
+        chapters.append(read);
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const SourceChapter& a, const SourceChapter& b) { return a.start < b.start; });
+    return chapters;
 }
 
 // Codecs whose every packet decodes to the stream's frame size, the last one included (its padding is trimmed
@@ -259,6 +292,7 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
     const int audio = LibAv::firstAudioStream(*context);
     if (tags == TagReading::Read) {
         readTags(*av, *context, audio, facts.tags);
+        facts.chapters = readChapters(*av, *context);
     }
     if (audio < 0)
         return facts;
@@ -277,6 +311,12 @@ AudioFacts factsOf(const LibAv* av, const AVFormatContext* context, TagReading t
         facts.bitsPerSample = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
                               : facts.isPcm()                     ? parameters->bits_per_coded_sample
                                                                   : 0;
+    // A file of audio alone tells its whole rate when the stream does not (Ogg, Matroska); with a cover in
+    // it, that rate would count the picture too.
+    facts.bitRate = parameters->bit_rate > 0 ? parameters->bit_rate
+                    : context->bit_rate > 0 && facts.audioStreams == int(context->nb_streams)
+                        ? context->bit_rate
+                        : 0;
     facts.profile = parameters->profile;
     facts.decoderSetup =
         decoderSetupOf(parameters->codec_id, parameters->extradata, parameters->extradata_size);
@@ -444,6 +484,70 @@ CopyTiming timingOf(const LibAv& av, AVFormatContext& context, const QString& pa
     return timing;
 }
 
+// Audio packets decoded at most in search of the first samples: a few damaged packets at the start do not
+// make a file undecodable, but a file of noise that the demuxer cuts into packets should not be read whole.
+constexpr int kPacketsToTry = 256;
+
+// Decodes the first audio stream until it gives samples; why it gives none otherwise.
+QString decodingError(const LibAv& av, AVFormatContext& context, int audio)
+{
+    const AVStream& stream = *context.streams[audio];
+    const AVCodec* codec = av.avcodec_find_decoder(stream.codecpar->codec_id);
+    if (!codec)
+        return QCoreApplication::translate("MediaProbe", "FFmpeg has no decoder for its audio (%1)")
+            .arg(QString::fromLatin1(av.avcodec_get_name(stream.codecpar->codec_id)));
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (int(i) != audio)
+            context.streams[i]->discard = AVDISCARD_ALL;
+    }
+    LibAvErrors errors;
+    const auto reason = [&](int code) { return errors.any() ? errors.first() : av.errorText(code); };
+    const auto decoder = libAvOwn<CodecContextPointer>(av, av.avcodec_alloc_context3(codec));
+    const auto packet = libAvOwn<PacketPointer>(av, av.av_packet_alloc());
+    const auto frame = libAvOwn<FramePointer>(av, av.av_frame_alloc());
+    if (!decoder || !packet || !frame)
+        return reason(AVERROR(ENOMEM));
+    int result = av.avcodec_parameters_to_context(decoder.get(), stream.codecpar);
+    decoder->pkt_timebase = stream.time_base;
+    if (result >= 0)
+        result = av.avcodec_open2(decoder.get(), codec, nullptr);
+    if (result < 0)
+        return reason(result);
+    // Whether the decoder has samples ready.
+    const auto samplesReady = [&] {
+        for (;;) {
+            const int got = av.avcodec_receive_frame(decoder.get(), frame.get());
+            if (got < 0)
+                return false;
+            const bool some = frame->nb_samples > 0;
+            av.av_frame_unref(frame.get());
+            if (some)
+                return true;
+        }
+    };
+    int lastFailure = AVERROR_INVALIDDATA;
+    for (int tried = 0; tried < kPacketsToTry;) {
+        result = av.av_read_frame(&context, packet.get());
+        if (result < 0) {
+            if (result != AVERROR_EOF)
+                lastFailure = result;
+            break;
+        }
+        if (packet->stream_index == audio) {
+            ++tried;
+            const int sent = av.avcodec_send_packet(decoder.get(), packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                lastFailure = sent;
+        }
+        av.av_packet_unref(packet.get());
+        if (samplesReady())
+            return {};
+    }
+    if (av.avcodec_send_packet(decoder.get(), nullptr) >= 0 && samplesReady())
+        return {};
+    return errors.any() ? errors.first() : av.errorText(lastFailure);
+}
+
 } // namespace
 
 AudioFacts probe(const QString& path, TagReading tags)
@@ -451,12 +555,15 @@ AudioFacts probe(const QString& path, TagReading tags)
     return read(path, ReadingDepth{tags, false});
 }
 
-AudioFacts read(const QString& path, ReadingDepth depth)
+AudioFacts read(const QString& path, ReadingDepth depth, const Abandoned& abandoned)
 {
     QString error;
     const LibAv* av = LibAv::get(&error);
-    const InputContextPointer context = av ? openInput(*av, path, error) : InputContextPointer();
+    const InputContextPointer context = av ? openInput(*av, path, error, abandoned) : InputContextPointer();
     if (!context) {
+        const QFileInfo file(path);
+        if (av && file.isFile() && file.size() == 0)
+            error = QCoreApplication::translate("MediaProbe", "the file is empty");
         qCDebug(lcProbe).noquote() << "cannot read" << path << "-" << error;
         AudioFacts facts;
         facts.error = error;
@@ -464,6 +571,14 @@ AudioFacts read(const QString& path, ReadingDepth depth)
     }
     // One opening serves both: the packets the facts were read from are read again for the timing.
     AudioFacts facts = factsOf(av, context.get(), depth.tags);
+    if (depth.tryDecoding && facts.hasAudio) {
+        // Both read packets from the start: the timing gets an opening of its own then.
+        InputContextPointer again = depth.copyTiming ? openInput(*av, path, error) : InputContextPointer();
+        AVFormatContext* decoding = depth.copyTiming ? again.get() : context.get();
+        facts.decodeError = decoding ? decodingError(*av, *decoding, facts.audioStream) : error;
+        if (!facts.decodeError.isEmpty())
+            qCDebug(lcProbe).noquote() << "cannot decode" << path << "-" << facts.decodeError;
+    }
     if (depth.copyTiming && facts.hasAudio)
         facts.copyTiming = timingOf(*av, *context, path);
     return facts;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // Where a file's audio lies among its packets. Joined by stream copy, files follow one another packet by
@@ -30,6 +32,15 @@ struct CopyTiming
     bool startsOver = false;
 };
 
+// One of a file's own chapters (an M4B's chapter track, Matroska chapters, MP3 CHAP frames, CHAPTERnnn
+// comments of Ogg and FLAC), as FFmpeg's demuxers read them.
+struct SourceChapter
+{
+    QString title;    // empty when it has none
+    double start = 0; // seconds from the file's start
+    double end = 0;   // seconds; no earlier than `start`
+};
+
 // What FFmpeg's libraries read from a media file: its duration, and the first audio stream's codec, sample
 // rate, channel count and sample format.
 struct AudioFacts
@@ -47,17 +58,23 @@ struct AudioFacts
     QString sampleFormat; // FFmpeg's sample format name: "s16", "fltp", ...
     // Resolution of a lossless stream (16, 24, 32, ...); 0 for a lossy codec.
     int bitsPerSample = 0;
+    // Bits a second of the audio stream as the file says, else of the whole file when it holds nothing but
+    // the audio; 0 when unknown.
+    qint64 bitRate = 0;
+    // Why the first audio could not be decoded, when that was tried (ReadingDepth::tryDecoding) and failed.
+    QString decodeError;
 
     // For the judgement of a join and of a stream copy.
     bool durationIsEstimate = false; // guessed from the bit rate (an MP3 without a Xing header, ...)
     int profile = -1;                // FFmpeg's profile number (AAC LC, HE-AAC, ...); -1 when none
     QByteArray decoderSetup;         // the set-up data its decoding depends on, where it varies by file
 
-    // What a joined file takes over from its sources. The picture is always looked for; the tags are read
-    // only when asked for, so that a long list does not hold every file's tags.
-    QMap<QString, QString> tags; // the common tags that are set, under FFmpeg's generic keys ("title", ...)
-    int pictureStream = -1;      // the index of the stream holding the attached picture (the cover), or -1
-    QString pictureCodec;        // that picture's codec: "mjpeg", "png", ...
+    // What a joined file takes over from its sources. The picture is always looked for; the tags and the
+    // file's own chapters are read only when asked for, so that a long list does not hold every file's tags.
+    QMap<QString, QString> tags;   // the common tags that are set, under FFmpeg's generic keys ("title", ...)
+    int pictureStream = -1;        // the index of the stream holding the attached picture (the cover), or -1
+    QString pictureCodec;          // that picture's codec: "mjpeg", "png", ...
+    QList<SourceChapter> chapters; // the file's own chapters, in order; read with the tags
     // Read only for a join that may copy the file's packets.
     CopyTiming copyTiming;
 
@@ -79,13 +96,20 @@ struct ReadingDepth
 {
     TagReading tags = TagReading::Skip;
     bool copyTiming = false;
+    // Decode the first audio, so that a file whose headers read well but whose audio does not decode is
+    // found out when it is read rather than when it is joined.
+    bool tryDecoding = false;
 };
 
 // Reads the file in this process; safe to call from several threads at once.
 AudioFacts probe(const QString& path, TagReading tags = TagReading::Skip);
 
+// Asked while a file is read: true when nobody wants the result any more, which ends the reading at FFmpeg's
+// next look (the file's next read, the next packet). Called on the reading thread.
+using Abandoned = std::function<bool()>;
+
 // probe() with what `depth` asks for besides, from one opening of the file.
-AudioFacts read(const QString& path, ReadingDepth depth);
+AudioFacts read(const QString& path, ReadingDepth depth, const Abandoned& abandoned = {});
 
 // Reads the packets of the file's first audio stream (no decoding) to find its CopyTiming; a plain MP3 file's
 // frames are counted from their headers.

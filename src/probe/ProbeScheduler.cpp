@@ -6,16 +6,12 @@ ProbeScheduler::ProbeScheduler(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<AudioFacts>();
-    m_link->target = this;
 }
 
 ProbeScheduler::~ProbeScheduler()
 {
     cancelAll();
-    {
-        const std::lock_guard lock(m_link->lock);
-        m_link->target = nullptr;
-    }
+    m_link->cut();
     // A worker's results go nowhere now (the generation has moved on and this object is gone); the pool
     // stays for as long as a worker runs, and is deleted here only when none does.
     if (m_pool->activeThreadCount() == 0)
@@ -29,22 +25,22 @@ void ProbeScheduler::request(quint64 id, const QString& path)
     auto link = m_link;
     const MediaProbe::ReadingDepth depth = m_depth;
     m_pool->start([=] {
-        if (current->load() != generation)
+        // Cancelled, or the scheduler gone: the reading stops at FFmpeg's next look.
+        const auto abandoned = [&] { return current->load() != generation; };
+        if (abandoned())
             return;
-        const AudioFacts facts = MediaProbe::read(path, depth);
-        const std::lock_guard lock(link->lock);
-        if (!link->target)
-            return;
+        const AudioFacts facts = MediaProbe::read(path, depth, abandoned);
         // Queued to this object's thread (Qt drops the call if the object goes first); dropped there when
         // the request was cancelled meanwhile.
-        ProbeScheduler* self = link->target;
-        QMetaObject::invokeMethod(
-            self,
-            [self, current, generation, id, facts] {
-                if (current->load() == generation)
-                    emit self->probed(id, facts);
-            },
-            Qt::QueuedConnection);
+        link->post([&](ProbeScheduler* self) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, current, generation, id, facts] {
+                    if (current->load() == generation)
+                        emit self->probed(id, facts);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "MediaProbe.h"
+#include "WorkerLink.h"
 
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 // Reads many files at once on worker threads and hands each result to the thread that asked, as it arrives.
 // The event loop of that thread never waits for a file.
@@ -37,12 +37,7 @@ private:
     MediaProbe::ReadingDepth m_depth;
     // Raised by cancelAll(): results of a cancelled generation are dropped.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
-    // How a worker reaches this object: cleared, under the lock, when the object goes, so that a worker that
-    // outlives it never posts to it.
-    struct Link
-    {
-        std::mutex lock;
-        ProbeScheduler* target = nullptr;
-    };
-    std::shared_ptr<Link> m_link = std::make_shared<Link>();
+    // How a worker reaches this object: cut when the object goes, so that a worker that outlives it never
+    // posts to it.
+    std::shared_ptr<WorkerLink<ProbeScheduler>> m_link = std::make_shared<WorkerLink<ProbeScheduler>>(this);
 };

@@ -12,12 +12,17 @@ CHAINWAVE_DECLARE_TR_FUNCTIONS(DurationText)
 
 QString ofRow(const SourceRow& row)
 {
+    switch (row.problem().kind) {
+    case RowProblem::Kind::Unreadable:
+    case RowProblem::Kind::Undecodable:
+        return tr("Unreadable");
+    case RowProblem::Kind::NoAudio:
+        return tr("No audio");
+    case RowProblem::Kind::None:
+        break;
+    }
     if (row.probe == SourceRow::Probe::Pending)
         return {};
-    if (!row.facts.readable)
-        return tr("Unreadable");
-    if (!row.facts.hasAudio)
-        return tr("No audio");
     return row.facts.durationSeconds >= 0 ? TimeText::format(row.facts.durationSeconds) : QString();
 }
 

@@ -10,6 +10,10 @@ DurationTracker::DurationTracker(SourceListModel& model, QObject* parent)
     : QObject(parent)
     , m_model(model)
 {
+    // A file whose audio does not decode is marked as soon as it is read, not when it is joined.
+    MediaProbe::ReadingDepth depth;
+    depth.tryDecoding = true;
+    m_scheduler.setDepth(depth);
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &DurationTracker::flush);

@@ -1,5 +1,6 @@
 #include "ListCommands.h"
 
+#include "ListHistory.h"
 #include "Ordering.h"
 #include "Prompts.h"
 #include "RowSelectionModel.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
-#include <numeric>
 
 ListCommands::ListCommands(SourceListModel& model, RowSelectionModel& selection, Prompts& prompts,
                            Shell& shell, QObject* parent)
@@ -19,22 +19,12 @@ ListCommands::ListCommands(SourceListModel& model, RowSelectionModel& selection,
     , m_selection(selection)
     , m_prompts(prompts)
     , m_shell(shell)
+    , m_history(new ListHistory(model, selection, this))
 {}
-
-QList<bool> ListCommands::selectionFlags() const
-{
-    QList<bool> flags(m_model.rowCount(), false);
-    const QItemSelection selection = m_selection.selection();
-    for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            flags[row] = true;
-    }
-    return flags;
-}
 
 QList<int> ListCommands::selectedRows() const
 {
-    const QList<bool> flags = selectionFlags();
+    const QList<bool> flags = m_selection.rowFlags();
     QList<int> rows;
     for (int row = 0; row < flags.size(); ++row) {
         if (flags[row])
@@ -76,10 +66,7 @@ void ListCommands::showFileProperties(const QString& path)
 
 void ListCommands::removeSelected()
 {
-    const QList<int> rows = selectedRows();
-    // The selection goes with its rows; clearing it first spares the model from carrying it through.
-    m_selection.clearSelection();
-    m_model.removeRowList(rows);
+    m_history->remove(selectedRows());
 }
 
 bool ListCommands::moveFileToTrash(const QString& path)
@@ -101,7 +88,8 @@ void ListCommands::trashSelected()
                 if (!trashed.contains(path) && QFileInfo(path).isFile() && moveFileToTrash(path))
                     trashed.insert(path);
             }
-            // Every row of a trashed file goes, also the unselected ones, in one pass.
+            // Every row of a trashed file goes, also the unselected ones, in one pass. This is no step of the
+            // history: undoing it would bring back rows whose files are gone from where they name.
             QList<int> gone;
             for (int row = 0; row < m_model.rowCount(); ++row) {
                 if (trashed.contains(m_model.row(row).path))
@@ -123,49 +111,15 @@ void ListCommands::selectAll()
 
 void ListCommands::clear()
 {
-    m_model.clear();
+    m_history->clear();
 }
 
-int ListCommands::reorderKeepingSelection(const QList<bool>& selected,
-                                          const std::function<QList<int>()>& reorder)
-{
-    // A selection of scattered rows is many ranges, each held by persistent indexes that a reordering would
-    // have to carry one by one; taking it off and putting it back in merged ranges is far cheaper.
-    // Taken off quietly: the reordering repaints the list anyway.
-    const QPersistentModelIndex current = m_selection.currentIndex();
-    m_selection.reset();
-    QList<int> order = reorder();
-    if (order.size() != selected.size()) {
-        order.resize(selected.size());
-        std::iota(order.begin(), order.end(), 0);
-    }
-    int shown = -1;
-    QItemSelection after;
-    for (int row = 0; row < order.size(); ++row) {
-        if (!selected[order[row]])
-            continue;
-        int last = row;
-        while (last + 1 < order.size() && selected[order[last + 1]])
-            ++last;
-        after.append(m_selection.rowRange(row, last));
-        const bool holdsCurrent = current.isValid() && current.row() >= row && current.row() <= last;
-        if (holdsCurrent)
-            shown = current.row();
-        else if (shown < 0)
-            shown = row;
-        row = last;
-    }
-    m_selection.select(after, QItemSelectionModel::Select);
-    if (current.isValid())
-        m_selection.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    return shown;
-}
-
-void ListCommands::moveSelected(const std::function<QList<int>(const QList<bool>&)>& orderFor)
+void ListCommands::moveSelected(const QString& text,
+                                const std::function<QList<int>(const QList<bool>&)>& orderFor)
 {
     if (!m_selection.hasSelection())
         return;
-    const QList<bool> selected = selectionFlags();
+    const QList<bool> selected = m_selection.rowFlags();
     const QList<int> order = orderFor(selected);
     if (order.isEmpty())
         return;
@@ -176,7 +130,8 @@ void ListCommands::moveSelected(const std::function<QList<int>(const QList<bool>
         emit rowsMoved(currentSelected ? current.row() : int(selected.indexOf(true)));
         return;
     }
-    emit rowsMoved(reorderKeepingSelection(selected, [&] {
+    const QString named = text.arg(ListHistory::files(selected.count(true)));
+    emit rowsMoved(m_history->reorder(named, [&] {
         m_model.permute(order);
         return order;
     }));
@@ -184,27 +139,27 @@ void ListCommands::moveSelected(const std::function<QList<int>(const QList<bool>
 
 void ListCommands::moveUp()
 {
-    moveSelected(&Ordering::up);
+    moveSelected(tr("Move %1 Up"), &Ordering::up);
 }
 
 void ListCommands::moveDown()
 {
-    moveSelected(&Ordering::down);
+    moveSelected(tr("Move %1 Down"), &Ordering::down);
 }
 
 void ListCommands::moveToTop()
 {
-    moveSelected(&Ordering::top);
+    moveSelected(tr("Move %1 to the Top"), &Ordering::top);
 }
 
 void ListCommands::moveToBottom()
 {
-    moveSelected(&Ordering::bottom);
+    moveSelected(tr("Move %1 to the Bottom"), &Ordering::bottom);
 }
 
 void ListCommands::moveSelectedBefore(int targetRow)
 {
-    moveSelected([targetRow](const QList<bool>& selected) {
+    moveSelected(tr("Drag %1"), [targetRow](const QList<bool>& selected) {
         // Dropped onto one of the dragged rows: nothing moves.
         if (targetRow >= 0 && selected.value(targetRow))
             return QList<int>();
@@ -214,5 +169,18 @@ void ListCommands::moveSelectedBefore(int targetRow)
 
 void ListCommands::sortBy(int column)
 {
-    reorderKeepingSelection(selectionFlags(), [&] { return m_model.sortBy(column); });
+    if (column < 0 || column >= m_model.columnCount())
+        return;
+    const QString name = m_model.headerData(column, Qt::Horizontal).toString();
+    m_history->reorder(tr("Sort by %1").arg(name), [&] { return m_model.sortBy(column); });
+}
+
+void ListCommands::keepThisOrder()
+{
+    if (!m_model.isSorted())
+        return;
+    m_history->reorder(tr("Keep This Order"), [this] {
+        m_model.keepOrder();
+        return QList<int>();
+    });
 }

@@ -3,13 +3,15 @@
 #include <QObject>
 #include <functional>
 
+class ListHistory;
 class Prompts;
 class RowSelectionModel;
 class Shell;
 class SourceListModel;
 
 // The commands that act on the selected rows of the source list: the item commands of its context menu, the
-// four move buttons, dragging rows within the list and the header clicks that sort it.
+// four move buttons, dragging rows within the list, the header clicks that sort it and the way back from
+// sorted mode. Each change of the list but the trash's is a step of its history, to be undone.
 class ListCommands final : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     void moveToBottom();
     void moveSelectedBefore(int targetRow);
     void sortBy(int column);
+    // Leaves sorted mode with the rows where they stand, so that they can be moved by hand again.
+    void keepThisOrder();
+
+    ListHistory& history() { return *m_history; }
 
     // The selected rows, in list order.
     QList<int> selectedRows() const;
@@ -45,19 +51,15 @@ signals:
     void rowsMoved(int row);
 
 private:
-    QList<bool> selectionFlags() const;
-    // Moves the selected rows into the order that `orderFor` gives for them (order[newRow] = oldRow); in
-    // sorted mode, or when the order changes nothing, the rows stay where they are. An empty order does
-    // nothing.
-    void moveSelected(const std::function<QList<int>(const QList<bool>&)>& orderFor);
-    // Runs `reorder`, which answers the order it gave the rows, and keeps the rows flagged in `selected` (by
-    // their rows before) selected. Answers the row to show: the current row when it is selected, else the
-    // first selected row, else -1.
-    int reorderKeepingSelection(const QList<bool>& selected, const std::function<QList<int>()>& reorder);
+    // Moves the selected rows into the order that `orderFor` gives for them (order[newRow] = oldRow), as a
+    // step named by `text` with the number of rows filled in; in sorted mode, or when the order changes
+    // nothing, the rows stay where they are. An empty order does nothing.
+    void moveSelected(const QString& text, const std::function<QList<int>(const QList<bool>&)>& orderFor);
     template<typename Action> void forEachSelectedFile(Action action);
 
     SourceListModel& m_model;
     RowSelectionModel& m_selection;
     Prompts& m_prompts;
     Shell& m_shell;
+    ListHistory* m_history = nullptr;
 };

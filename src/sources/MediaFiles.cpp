@@ -4,11 +4,14 @@ namespace MediaFiles {
 
 namespace {
 
-// The one list of what the program takes as media, in the order the Add Files dialog offers them: the audio
-// formats first, then the video containers whose sound can be joined.
-constexpr const char* kExtensions[] = {".mp3", ".wav",  ".m4a",  ".wma",  ".flac", ".webm", ".aiff", ".aac",
-                                       ".ogg", ".opus", ".ac3",  ".eac3", ".mp2",  ".wv",   ".mp4",  ".mkv",
-                                       ".avi", ".mpg",  ".mpeg", ".mov",  ".wmv",  ".flv",  ".f4v"};
+// The one list of what the program takes as media, in the order the Add Files dialog offers them: the output
+// formats' extensions, then other audio files FFmpeg decodes (audiobooks, Ogg, AIFF-C and Matroska audio,
+// Monkey's Audio, True Audio, DTS, Musepack, AMR, Core Audio, ringtones), then the video containers whose
+// sound can be joined.
+constexpr const char* kExtensions[] = {
+    ".mp3", ".wav", ".m4a", ".wma", ".flac", ".webm", ".aiff", ".aac", ".ogg", ".opus", ".ac3", ".eac3",
+    ".mp2", ".wv",  ".m4b", ".oga", ".aif",  ".aifc", ".mka",  ".ape", ".tta", ".dts",  ".mpc", ".amr",
+    ".caf", ".m4r", ".mp4", ".mkv", ".avi",  ".mpg",  ".mpeg", ".mov", ".wmv", ".flv",  ".f4v"};
 
 } // namespace
 

@@ -7,7 +7,7 @@
 // The file-type rules of the source list.
 namespace MediaFiles {
 
-// The 23 extensions a folder scan, a drop, the command line and the Add Files dialog take, in lower case with
+// The 35 extensions a folder scan, a drop, the command line and the Add Files dialog take, in lower case with
 // the dot.
 const QStringList& mediaExtensions();
 

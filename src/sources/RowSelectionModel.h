@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemSelectionModel>
+#include <functional>
 
 // The selection of a flat list whose rows are its items: every selected row is held by its first cell alone,
 // whatever cells or flags it was selected with.
@@ -24,4 +25,12 @@ public:
     bool isRowSelectedAt(int row) const;
     // The rows from `first` to `last`, as this selection holds them.
     QItemSelectionRange rowRange(int first, int last) const;
+    // Whether each row is selected.
+    QList<bool> rowFlags() const;
+    // Selects the given rows (rising) alone, in as few ranges as they allow.
+    void selectRowsAlone(const QList<int>& rows);
+    // Runs `reorder`, which reorders the rows and answers the order it gave them (order[newRow] = oldRow),
+    // and keeps the selected rows and the current one selected and current. Answers the row to show: the
+    // current row when it is selected, else the first selected row, else -1.
+    int keepThrough(const std::function<QList<int>()>& reorder);
 };

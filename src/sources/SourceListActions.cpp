@@ -39,6 +39,11 @@ void SourceListActions::addFile(const QString& path)
 
 void SourceListActions::addFolder(const QString& folder)
 {
+    add(scan(folder));
+}
+
+QStringList SourceListActions::scan(const QString& folder)
+{
     emit statusText(tr("Loading Files..."));
     BusySpan busy(*this);
     // Let the text and the busy cursor show before the scan takes the event loop.
@@ -46,8 +51,16 @@ void SourceListActions::addFolder(const QString& folder)
     m_lastFolder = folder;
     QStringList found;
     FolderScanner::scanFolder(folder, found);
-    m_model.appendPaths(found);
     emit statusText(QString());
+    return found;
+}
+
+void SourceListActions::add(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    BusySpan busy(*this);
+    m_model.appendPaths(paths);
 }
 
 void SourceListActions::chooseFiles()
@@ -57,8 +70,7 @@ void SourceListActions::chooseFiles()
         return;
     // The dialog hands them over in the order they were picked; they go in as the folder shows them.
     NaturalOrder().sort(files);
-    BusySpan busy(*this);
-    m_model.appendPaths(files);
+    add(files);
 }
 
 void SourceListActions::chooseFolders()
@@ -67,32 +79,33 @@ void SourceListActions::chooseFolders()
     if (folders.isEmpty())
         return;
     m_lastFolder = folders.constFirst();
+    QStringList found;
     for (const QString& folder : folders)
-        addFolder(folder);
+        found += scan(folder);
+    add(found);
 }
 
 void SourceListActions::addDropped(const QStringList& paths)
 {
+    // In the drop's order: files dropped before a folder go in before its contents.
     QStringList files;
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir()) {
-            // Keep the drop's order: files dropped before this folder go in before its contents.
-            m_model.appendPaths(files);
-            files.clear();
-            addFolder(path);
-        } else if (MediaFiles::isMediaFile(path)) {
+        if (QFileInfo(path).isDir())
+            files += scan(path);
+        else if (MediaFiles::isMediaFile(path))
             files.append(path);
-        }
     }
-    m_model.appendPaths(files);
+    add(files);
 }
 
 void SourceListActions::addArguments(const QStringList& items)
 {
+    QStringList files;
     for (const QString& item : items) {
         if (QFileInfo(item).isDir())
-            addFolder(item);
+            files += scan(item);
         else if (MediaFiles::isMediaFile(item))
-            addFile(item);
+            files.append(item);
     }
+    add(files);
 }

@@ -8,7 +8,7 @@ class Prompts;
 class SourceListModel;
 
 // The ways files enter the source list: the Add Files dialog, folder scans (Add Folder, drops, the command
-// line) and single files.
+// line) and single files. What one command brings goes in as one addition, one step to undo.
 class SourceListActions final : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,11 @@ signals:
 
 private:
     class BusySpan;
+
+    // Scans the folder tree for media files, saying so on the status line.
+    QStringList scan(const QString& folder);
+    // Appends the rows in one model update.
+    void add(const QStringList& paths);
 
     SourceListModel& m_model;
     Prompts& m_prompts;

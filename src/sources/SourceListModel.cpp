@@ -2,13 +2,16 @@
 
 #include "DurationText.h"
 #include "FileSystem.h"
+#include "FormatText.h"
 #include "MediaFiles.h"
 #include "Ordering.h"
 
 #include <QMimeData>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -26,6 +29,19 @@ QString loudnessText(const SourceRow& row)
 }
 
 } // namespace
+
+RowProblem SourceRow::problem() const
+{
+    if (probe == Probe::Pending)
+        return {};
+    if (!facts.readable)
+        return {RowProblem::Kind::Unreadable, facts.error};
+    if (!facts.hasAudio)
+        return {RowProblem::Kind::NoAudio, {}};
+    if (!facts.decodeError.isEmpty())
+        return {RowProblem::Kind::Undecodable, facts.decodeError};
+    return {};
+}
 
 SourceListModel::SourceListModel(QIcon rowIcon, QObject* parent)
     : QAbstractTableModel(parent)
@@ -75,21 +91,32 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return row.sizeText;
         case LoudnessColumn:
             return loudnessText(row);
-        default:
+        case DurationColumn:
             return DurationText::ofRow(row);
+        default:
+            return row.formatText;
         }
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        // A file that cannot be joined says why wherever the pointer rests on its row.
+        const QString problem = FormatText::ofProblem(row.problem());
         if (index.column() == FileColumn)
-            return row.path;
-        if (index.column() == DurationColumn && row.probe == SourceRow::Probe::Done && !row.facts.readable)
-            return tr("This file cannot be read: %1").arg(row.facts.error);
+            return problem.isEmpty() ? row.path : row.path + QLatin1Char('\n') + problem;
+        if (!problem.isEmpty())
+            return problem;
         if (index.column() == LoudnessColumn && row.loudness && !std::isfinite(*row.loudness))
             return tr("Too quiet or too short to measure");
-        return {};
+        return index.column() == FormatColumn && !row.formatText.isEmpty() ? QVariant(row.formatText)
+                                                                           : QVariant();
+    }
     case Qt::DecorationRole:
-        return index.column() == FileColumn ? QVariant(m_rowIcon) : QVariant();
+        if (index.column() != FileColumn)
+            return {};
+        return row.problem().isProblem() && !m_problemIcon.isNull() ? m_problemIcon : m_rowIcon;
     case Qt::TextAlignmentRole:
-        return index.column() == FileColumn ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == SizeColumn || index.column() == DurationColumn ||
+                       index.column() == LoudnessColumn
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
     default:
         return {};
     }
@@ -106,6 +133,8 @@ QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Size (bytes)");
     case DurationColumn:
         return tr("Duration");
+    case FormatColumn:
+        return tr("Format");
     case LoudnessColumn:
         return tr("Loudness");
     default:
@@ -136,6 +165,26 @@ QMimeData* SourceListModel::mimeData(const QModelIndexList&) const
     auto* data = new QMimeData;
     data->setData(rowDragMimeType(), QByteArray());
     return data;
+}
+
+QList<quint64> SourceListModel::ids() const
+{
+    QList<quint64> result;
+    result.reserve(count());
+    for (const auto& row : m_rows)
+        result.append(row->id);
+    return result;
+}
+
+QList<int> SourceListModel::rowsWithIds(const QList<quint64>& ids) const
+{
+    const QSet<quint64> wanted(ids.cbegin(), ids.cend());
+    QList<int> rows;
+    for (int r = 0; r < count() && rows.size() < wanted.size(); ++r) {
+        if (wanted.contains(m_rows[r]->id))
+            rows.append(r);
+    }
+    return rows;
 }
 
 QStringList SourceListModel::paths() const
@@ -181,7 +230,11 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
     if (rows.isEmpty())
         return;
     giveIds(rows);
-    if (m_sorted && rows.size() == 1) {
+    QList<quint64> added;
+    added.reserve(rows.size());
+    for (const SourceRow& row : rows)
+        added.append(row.id);
+    if (m_sort.sorted && rows.size() == 1) {
         // One row: straight to its place, after the rows that compare equal.
         const auto at = std::upper_bound(
             m_rows.cbegin(), m_rows.cend(), rows.first(),
@@ -190,6 +243,7 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
         beginInsertRows({}, row, row);
         m_rows.insert(at, std::make_unique<SourceRow>(std::move(rows.first())));
         endInsertRows();
+        emit rowsAdded(added);
         return;
     }
     const int first = count();
@@ -197,8 +251,9 @@ void SourceListModel::appendRows(QList<SourceRow> rows)
     for (SourceRow& row : rows)
         m_rows.push_back(std::make_unique<SourceRow>(std::move(row)));
     endInsertRows();
-    if (m_sorted)
+    if (m_sort.sorted)
         permute(sortedOrder(first));
+    emit rowsAdded(added);
 }
 
 void SourceListModel::clear()
@@ -242,31 +297,127 @@ void SourceListModel::permute(const QList<int>& order)
 
 void SourceListModel::removeRowList(QList<int> rows)
 {
-    if (rows.isEmpty())
-        return;
+    takeRows(std::move(rows));
+}
+
+TakenRows SourceListModel::takeRows(QList<int> rows)
+{
+    TakenRows taken;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.size() == 1 || rows.last() - rows.first() + 1 == rows.size()) {
-        beginRemoveRows({}, rows.first(), rows.last());
-        m_rows.erase(m_rows.begin() + rows.first(), m_rows.begin() + rows.last() + 1);
-        endRemoveRows();
-        return;
+    if (rows.isEmpty())
+        return taken;
+    taken.places = rows;
+    taken.followers.reserve(rows.size());
+    for (qsizetype i = 0, next = 0; i < rows.size(); ++i) {
+        // The first row after this one that is not taken.
+        next = std::max<qsizetype>(next, rows[i] + 1);
+        for (qsizetype k = i + 1; k < rows.size() && rows[k] == next; ++k)
+            ++next;
+        taken.followers.append(next < count() ? m_rows[next]->id : 0);
     }
-    // Scattered rows: move them to the end in one reordering, then remove the tail in one go.
-    QList<bool> removed(count(), false);
-    for (int r : rows)
-        removed[r] = true;
-    permute(Ordering::bottom(removed));
-    const int first = int(count() - rows.size());
-    beginRemoveRows({}, first, int(count() - 1));
-    m_rows.resize(first);
+    int first = rows.first();
+    if (rows.last() - first + 1 != rows.size()) {
+        // Scattered rows: move them to the end in one reordering (keeping their order), then take the tail.
+        QList<bool> removed(count(), false);
+        for (int r : rows)
+            removed[r] = true;
+        permute(Ordering::bottom(removed));
+        first = int(count() - rows.size());
+    }
+    const int last = int(first + rows.size() - 1);
+    beginRemoveRows({}, first, last);
+    taken.rows.reserve(rows.size());
+    std::move(m_rows.begin() + first, m_rows.begin() + last + 1, std::back_inserter(taken.rows));
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     endRemoveRows();
+    return taken;
+}
+
+void SourceListModel::putBack(TakenRows taken)
+{
+    if (taken.rows.empty())
+        return;
+    QList<QPair<quint64, QString>> toProbe;
+    for (const auto& row : taken.rows) {
+        if (row->probe == SourceRow::Probe::Pending)
+            toProbe.append({row->id, row->path});
+    }
+    const int before = count();
+    const int added = int(taken.rows.size());
+    beginInsertRows({}, before, before + added - 1);
+    std::move(taken.rows.begin(), taken.rows.end(), std::back_inserter(m_rows));
+    endInsertRows();
+    if (m_sort.sorted) {
+        permute(sortedOrder(before));
+    } else {
+        permute(placesOfReturning(taken, before));
+    }
+    if (!toProbe.isEmpty())
+        emit rowsToProbe(toProbe);
+}
+
+QList<int> SourceListModel::placesOfReturning(const TakenRows& taken, int kept) const
+{
+    // Each returning row goes before the row that followed it; failing that (that row has gone since), before
+    // the kept row that stood at its place.
+    QHash<quint64, int> keptRow;
+    keptRow.reserve(kept);
+    for (int r = 0; r < kept; ++r)
+        keptRow.insert(m_rows[r]->id, r);
+    const qsizetype returning = taken.places.size();
+    QList<int> before(returning);
+    int lowest = 0;
+    for (qsizetype i = 0; i < returning; ++i) {
+        const quint64 follower = taken.followers.value(i);
+        const auto found = keptRow.constFind(follower);
+        const int at = follower == 0             ? kept
+                       : found != keptRow.cend() ? *found
+                                                 : std::min(int(taken.places[i] - i), kept);
+        // They keep their order among themselves.
+        lowest = std::max(lowest, at);
+        before[i] = lowest;
+    }
+    QList<int> order;
+    order.reserve(kept + returning);
+    qsizetype next = 0;
+    for (int r = 0; r <= kept; ++r) {
+        while (next < returning && before[next] == r)
+            order.append(int(kept + next++));
+        if (r < kept)
+            order.append(r);
+    }
+    return order;
+}
+
+QList<int> SourceListModel::arrange(const QList<quint64>& ids)
+{
+    QHash<quint64, int> rowOf;
+    rowOf.reserve(count());
+    for (int r = 0; r < count(); ++r)
+        rowOf.insert(m_rows[r]->id, r);
+    QList<int> order;
+    order.reserve(count());
+    QList<bool> placed(count(), false);
+    for (quint64 id : ids) {
+        const auto found = rowOf.constFind(id);
+        if (found == rowOf.cend() || placed[*found])
+            continue;
+        placed[*found] = true;
+        order.append(*found);
+    }
+    for (int r = 0; r < count(); ++r) {
+        if (!placed[r])
+            order.append(r);
+    }
+    permute(order);
+    return order;
 }
 
 int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
 {
     int result = 0;
-    switch (m_sortedColumn) {
+    switch (m_sort.column) {
     case SizeColumn:
         result = Ordering::compareTexts(a.sizeText, b.sizeText);
         break;
@@ -280,11 +431,14 @@ int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
         result = x < y ? -1 : (x > y ? 1 : 0);
         break;
     }
+    case FormatColumn:
+        result = Ordering::compareTexts(a.formatText, b.formatText);
+        break;
     default:
         result = Ordering::compareTexts(a.path, b.path);
         break;
     }
-    return m_descending ? -result : result;
+    return m_sort.descending ? -result : result;
 }
 
 void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& results)
@@ -296,8 +450,10 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
         const auto found = results.constFind(m_rows[r]->id);
         if (found == results.cend())
             continue;
-        m_rows[r]->facts = *found;
-        m_rows[r]->probe = SourceRow::Probe::Done;
+        SourceRow& row = *m_rows[r];
+        row.facts = *found;
+        row.probe = SourceRow::Probe::Done;
+        row.formatText = FormatText::ofRow(row);
         changed.append(r);
     }
     valuesChanged(changed, DurationColumn);
@@ -320,8 +476,13 @@ void SourceListModel::valuesChanged(const QList<int>& changed, int column)
 {
     if (changed.isEmpty())
         return;
-    emit dataChanged(index(changed.first(), column), index(changed.last(), column));
-    if (m_sorted && m_sortedColumn == column) {
+    // The icon and tooltips of every cell may change with the Duration and Format; a loudness is its own
+    // cell.
+    if (column == LoudnessColumn)
+        emit dataChanged(index(changed.first(), column), index(changed.last(), column));
+    else
+        emit dataChanged(index(changed.first(), FileColumn), index(changed.last(), ColumnCount - 1));
+    if (m_sort.sorted && (column == LoudnessColumn ? m_sort.column == LoudnessColumn : sortsByWhatIsRead())) {
         // The changed rows leave their places and go back in where their new values belong.
         QList<bool> moved(count(), false);
         for (int r : changed)
@@ -340,9 +501,10 @@ SourceListSummary SourceListModel::summary() const
     SourceListSummary s;
     s.files = count();
     for (const auto& row : m_rows) {
+        const RowProblem::Kind problem = row->problem().kind;
         if (row->probe == SourceRow::Probe::Pending)
             ++s.pending;
-        else if (!row->facts.readable)
+        else if (problem == RowProblem::Kind::Unreadable || problem == RowProblem::Kind::Undecodable)
             ++s.unreadable;
         else if (row->facts.durationSeconds > 0)
             s.knownSeconds += row->facts.durationSeconds;
@@ -352,7 +514,19 @@ SourceListSummary SourceListModel::summary() const
 
 const QString& SourceListModel::sortText(const SourceRow& row) const
 {
-    return m_sortedColumn == SizeColumn ? row.sizeText : row.path;
+    switch (m_sort.column) {
+    case SizeColumn:
+        return row.sizeText;
+    case FormatColumn:
+        return row.formatText;
+    default:
+        return row.path;
+    }
+}
+
+bool SourceListModel::sortsByWhatIsRead() const
+{
+    return m_sort.column == DurationColumn || m_sort.column == FormatColumn;
 }
 
 QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arrangement) const
@@ -382,7 +556,7 @@ QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arran
             const QStringView keyA = QStringView(keys).sliced(keyStarts[a], keyStarts[a + 1] - keyStarts[a]);
             const QStringView keyB = QStringView(keys).sliced(keyStarts[b], keyStarts[b + 1] - keyStarts[b]);
             const int c = keyA.compare(keyB, Qt::CaseSensitive);
-            return m_descending ? c > 0 : c < 0;
+            return m_sort.descending ? c > 0 : c < 0;
         };
     }
     QList<int> order(count());
@@ -397,14 +571,28 @@ QList<int> SourceListModel::sortBy(int column)
 {
     if (column < 0 || column >= ColumnCount)
         return {};
-    if (column == m_sortedColumn) {
-        m_descending = !m_descending;
+    if (column == m_sort.column) {
+        m_sort.descending = !m_sort.descending;
     } else {
-        m_sortedColumn = column;
-        m_descending = false;
+        m_sort.column = column;
+        m_sort.descending = false;
     }
-    m_sorted = true;
+    m_sort.sorted = true;
     const QList<int> order = sortedOrder();
     permute(order);
+    emit sortStateChanged();
     return order;
+}
+
+void SourceListModel::keepOrder()
+{
+    setSortState({false, m_sort.column, m_sort.descending});
+}
+
+void SourceListModel::setSortState(const SortState& state)
+{
+    if (state == m_sort)
+        return;
+    m_sort = state;
+    emit sortStateChanged();
 }

@@ -26,7 +26,7 @@ QString formName(CommandLine::Form form)
     return QStringLiteral("?");
 }
 
-// An optional choice as the table writes it: "" for none, "yes" or "no".
+// A choice as the table writes it: "yes" or "no", or "" for none.
 QString choiceName(const std::optional<bool>& choice)
 {
     if (!choice)
@@ -55,6 +55,8 @@ private slots:
     void parse();
     void loudness_data();
     void loudness();
+    void outputOptions_data();
+    void outputOptions();
 };
 
 void TestCommandLineParse::parse_data()
@@ -114,13 +116,13 @@ void TestCommandLineParse::parse_data()
         << words({"-input=list.txt", "-output", "out.mp3"}) << none << none << none << nothing;
 
     // The form for scripts. The format column is the format the line names, by --format or by the output's
-    // extension; none where the saved one counts.
+    // extension; the re-encode column is empty where the join chooses; chapters are on unless refused.
     QTest::newRow("script form") << words({"--output", "out.mp3", "a.mp3", "my folder"}) << Form::Script
                                  << none << QStringLiteral("out.mp3") << words({"a.mp3", "my folder"})
-                                 << QStringLiteral("MP3") << none << none << nothing;
+                                 << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("script form with every option")
-        << words({"--output", "book.m4b", "--format", "m4a", "--reencode", "--no-chapters", "a.mp3"})
-        << Form::Script << none << QStringLiteral("book.m4b") << words({"a.mp3"}) << QStringLiteral("M4A")
+        << words({"--output", "book.m4b", "--format", "m4b", "--reencode", "--no-chapters", "a.mp3"})
+        << Form::Script << none << QStringLiteral("book.m4b") << words({"a.mp3"}) << QStringLiteral("M4B")
         << QStringLiteral("yes") << QStringLiteral("no") << nothing;
     QTest::newRow("--copy and --chapters")
         << words({"--copy", "--chapters", "--output", "out.mp3", "a.mp3"}) << Form::Script << none
@@ -128,36 +130,47 @@ void TestCommandLineParse::parse_data()
         << QStringLiteral("yes") << nothing;
     QTest::newRow("--output=FILE and --format=NAME")
         << words({"--output=my out=1.mp3", "--format=mp3", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << none << none
-        << nothing;
+        << QStringLiteral("my out=1.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << none
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("--output=--FILE names a file beginning with --")
         << words({"--output=--joined.mp3", "a.mp3"}) << Form::Script << none << QStringLiteral("--joined.mp3")
-        << words({"a.mp3"}) << QStringLiteral("MP3") << none << none << nothing;
+        << words({"a.mp3"}) << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("options between sources")
         << words({"a.mp3", "--output", "out.mp3", "b.mp3", "--copy", "c.mp3"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"a.mp3", "b.mp3", "c.mp3"}) << QStringLiteral("MP3")
-        << QStringLiteral("no") << none << nothing;
+        << QStringLiteral("no") << QStringLiteral("yes") << nothing;
     QTest::newRow("-- ends the options")
         << words({"--output", "out.mp3", "--", "--reencode", "--", "-x"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"--reencode", "--", "-x"}) << QStringLiteral("MP3") << none
-        << none << nothing;
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("after -- the paired form's keywords are sources")
         << words({"--output", "e2.mp3", "--", "-input", "list.txt", "-output", "hijack.mp3"}) << Form::Script
         << none << QStringLiteral("e2.mp3") << words({"-input", "list.txt", "-output", "hijack.mp3"})
-        << QStringLiteral("MP3") << none << none << nothing;
+        << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
     QTest::newRow("a choice given twice")
         << words({"--reencode", "--output", "out.mp3", "--reencode", "a.mp3"}) << Form::Script << none
         << QStringLiteral("out.mp3") << words({"a.mp3"}) << QStringLiteral("MP3") << QStringLiteral("yes")
-        << none << nothing;
+        << QStringLiteral("yes") << nothing;
     QTest::newRow("the format by the extension, in any case")
         << words({"--output", "BOOK.M4B", "a.mp3"}) << Form::Script << none << QStringLiteral("BOOK.M4B")
-        << words({"a.mp3"}) << QStringLiteral("M4A") << none << none << nothing;
-    QTest::newRow("an extension no format has leaves the saved format")
-        << words({"--output", "joined.audio", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("joined.audio") << words({"a.mp3"}) << none << none << none << nothing;
+        << words({"a.mp3"}) << QStringLiteral("M4B") << none << QStringLiteral("yes") << nothing;
+    QTest::newRow("an extension no format has")
+        << words({"--output", "joined.audio", "a.mp3"}) << Form::UsageError << none << none << nothing << none
+        << none << none << words({"--output joined.audio", ".audio", ".mp3", ".wv", "--format"});
+    QTest::newRow("no extension") << words({"--output", "/out/joined", "--reencode", "a.mp3"})
+                                  << Form::UsageError << none << none << nothing << none << none << none
+                                  << words({"--output /out/joined", "no extension", "--format"});
+    QTest::newRow("a dot that ends the folder's name is no extension")
+        << words({"--output", "/my.music/joined", "a.mp3"}) << Form::UsageError << none << none << nothing
+        << none << none << none << words({"--output /my.music/joined", "no extension"});
     QTest::newRow("--format with an extension no format has")
         << words({"--output", "album", "--format", "flac", "a.mp3"}) << Form::Script << none
-        << QStringLiteral("album") << words({"a.mp3"}) << QStringLiteral("FLAC") << none << none << nothing;
+        << QStringLiteral("album") << words({"a.mp3"}) << QStringLiteral("FLAC") << none
+        << QStringLiteral("yes") << nothing;
+    QTest::newRow("--format with an extension of no format")
+        << words({"--output", "mix.part", "--format=OGG", "--copy", "a.ogg"}) << Form::Script << none
+        << QStringLiteral("mix.part") << words({"a.ogg"}) << QStringLiteral("OGG") << QStringLiteral("no")
+        << QStringLiteral("yes") << nothing;
 
     // --help and --version answer whatever else is given (bar a mistake); help first.
     QTest::newRow("--help") << words({"--help"}) << Form::Help << none << none << nothing << none << none
@@ -171,7 +184,7 @@ void TestCommandLineParse::parse_data()
                                           << nothing << none << none << none << nothing;
     QTest::newRow("--help after -- is a source")
         << words({"--output", "out.mp3", "--", "--help"}) << Form::Script << none << QStringLiteral("out.mp3")
-        << words({"--help"}) << QStringLiteral("MP3") << none << none << nothing;
+        << words({"--help"}) << QStringLiteral("MP3") << none << QStringLiteral("yes") << nothing;
 
     // Mistakes of use name the option.
     QTest::newRow("unknown option") << words({"--output", "out.mp3", "--louder", "a.mp3"}) << Form::UsageError
@@ -235,7 +248,7 @@ void TestCommandLineParse::parse_data()
         << nothing << none << none << none << words({"--format WAV", ".mp3", "MP3", ".wav"});
     QTest::newRow("--format against the audiobook extension")
         << words({"--output=book.m4b", "--format=mp3", "a.mp3"}) << Form::UsageError << none << none
-        << nothing << none << none << none << words({"--format mp3", ".m4b", "M4A"});
+        << nothing << none << none << none << words({"--format mp3", ".m4b", "M4B"});
     // Opposite choices are refused, in either order, rather than the last one winning.
     QTest::newRow("--reencode with --copy")
         << words({"--output", "out.mp3", "--reencode", "--copy", "a.mp3"}) << Form::UsageError << none << none
@@ -306,7 +319,122 @@ void TestCommandLineParse::parse()
     QCOMPARE(line.items, items);
     QCOMPARE(line.format ? line.format->displayName() : QString(), format);
     QCOMPARE(choiceName(line.reencode), reencode);
-    QCOMPARE(choiceName(line.chapters), chapters);
+    // Chapters are a choice of the form for scripts alone.
+    if (form == CommandLine::Form::Script)
+        QCOMPARE(choiceName(line.chapters), chapters);
+}
+
+// What the joined file says and how it sounds: each option read into its place, and the mistakes named.
+void TestCommandLineParse::outputOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after "--output OUTPUT"
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("details"); // field number=value of what is set
+    QTest::addColumn<QString>("cover");       // "", "none" or the file
+    QTest::addColumn<QString>("chapterNames");
+    QTest::addColumn<bool>("noSourceChapters");
+    QTest::addColumn<int>("bitrate");
+    QTest::addColumn<bool>("mono");
+    QTest::addColumn<QStringList>("error"); // what the mistake names; empty: none
+
+    const QStringList nothing;
+    QTest::newRow("none given") << words({"a.mp3"}) << "out.m4b" << nothing << QString() << QString() << false
+                                << 0 << false << nothing;
+    QTest::newRow("every one") << words({"--title",
+                                         "The Book",
+                                         "--author=A. Writer",
+                                         "--narrator",
+                                         "N. Reader",
+                                         "--album",
+                                         "Books",
+                                         "--year",
+                                         "2024",
+                                         "--genre",
+                                         "Audiobook",
+                                         "--description",
+                                         "A = b; #c",
+                                         "--cover",
+                                         "front.jpg",
+                                         "--chapter-names",
+                                         "names.txt",
+                                         "--no-source-chapters",
+                                         "--bitrate",
+                                         "64k",
+                                         "--mono",
+                                         "a.mp3"})
+                               << "out.m4b"
+                               << words({"0=The Book", "1=A. Writer", "2=N. Reader", "3=Books", "4=2024",
+                                         "5=Audiobook", "6=A = b; #c"})
+                               << "front.jpg"
+                               << "names.txt" << true << 64 << true << nothing;
+    QTest::newRow("--no-cover and a bit rate without k")
+        << words({"--no-cover", "--bitrate=320", "a.mp3"}) << "out.mp3" << nothing << "none" << QString()
+        << false << 320 << false << nothing;
+    QTest::newRow("a lossless format has no bit rate to refuse")
+        << words({"--bitrate", "40", "a.mp3"}) << "out.flac" << nothing << QString() << QString() << false
+        << 40 << false << nothing;
+    QTest::newRow("a detail given twice")
+        << words({"--title", "a", "--title", "b", "a.mp3"}) << "out.mp3" << nothing << QString() << QString()
+        << false << 0 << false << words({"--title", "twice"});
+    QTest::newRow("--cover with --no-cover")
+        << words({"--cover", "x.jpg", "--no-cover", "a.mp3"}) << "out.mp3" << nothing << QString()
+        << QString() << false << 0 << false << words({"--cover", "--no-cover"});
+    QTest::newRow("a switch given a value")
+        << words({"--mono=yes", "a.mp3"}) << "out.mp3" << nothing << QString() << QString() << false << 0
+        << false << words({"--mono=yes"});
+    QTest::newRow("a detail without its value")
+        << words({"--narrator", "--mono", "a.mp3"}) << "out.mp3" << nothing << QString() << QString() << false
+        << 0 << false << words({"--narrator"});
+    QTest::newRow("a bit rate out of range")
+        << words({"--bitrate", "500k", "a.mp3"}) << "out.mp3" << nothing << QString() << QString() << false
+        << 0 << false << words({"--bitrate 500k", "32", "320"});
+    QTest::newRow("a bit rate that is no number")
+        << words({"--bitrate", "fast", "a.mp3"}) << "out.mp3" << nothing << QString() << QString() << false
+        << 0 << false << words({"--bitrate fast"});
+    QTest::newRow("a bit rate the format's encoder does not take")
+        << words({"--bitrate", "40k", "a.mp3"}) << "out.ogg" << nothing << QString() << QString() << false
+        << 0 << false << words({"--bitrate 40", "OGG", "48, 56"});
+}
+
+void TestCommandLineParse::outputOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QStringList, details);
+    QFETCH(QString, cover);
+    QFETCH(QString, chapterNames);
+    QFETCH(bool, noSourceChapters);
+    QFETCH(int, bitrate);
+    QFETCH(bool, mono);
+    QFETCH(QStringList, error);
+
+    const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("--output"), output} + arguments);
+    if (!error.isEmpty()) {
+        QCOMPARE(formName(line.form), formName(CommandLine::Form::UsageError));
+        for (const QString& named : std::as_const(error))
+            QVERIFY2(line.error.contains(named), qPrintable(line.error));
+        return;
+    }
+    QCOMPARE(line.error, QString());
+    QCOMPARE(formName(line.form), formName(CommandLine::Form::Script));
+    QCOMPARE(line.items, QStringList{QStringLiteral("a.mp3")});
+    const OutputOptions& given = line.outputOptions;
+    QStringList set;
+    for (int i = 0; i < OutputDetails::kFieldCount; ++i) {
+        if (given.details.isSet(OutputDetails::Field(i)))
+            set << QStringLiteral("%1=%2").arg(i).arg(given.details.value(OutputDetails::Field(i)));
+    }
+    QCOMPARE(set, details);
+    if (cover.isEmpty())
+        QVERIFY(!given.cover);
+    else if (cover == QLatin1String("none"))
+        QVERIFY(given.cover && given.cover->kind == CoverChoice::Kind::None);
+    else
+        QVERIFY(given.cover && given.cover->kind == CoverChoice::Kind::File && given.cover->file == cover);
+    QCOMPARE(given.chapterNamesFile, chapterNames);
+    QCOMPARE(given.noSourceChapters, noSourceChapters);
+    QCOMPARE(given.bitrateKbps, bitrate);
+    QCOMPARE(given.mono, mono);
 }
 
 void TestCommandLineParse::loudness_data()

@@ -376,7 +376,9 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("file") << int(SourceListModel::FileColumn) << QStringLiteral("/music/broken.mp3");
+        QTest::newRow("file") << int(SourceListModel::FileColumn)
+                              << QStringLiteral(
+                                     "/music/broken.mp3\nThis file cannot be read: Invalid data found");
         QTest::newRow("duration") << int(SourceListModel::DurationColumn)
                                   << QStringLiteral("This file cannot be read: Invalid data found");
     }

@@ -1,6 +1,8 @@
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
 #include "FfmpegStub.h"
 #include "JoinJob.h"
+#include "LeasedFile.h"
 #include "MainWindow.h"
 #include "SourceListActions.h"
 #include "SourceListModel.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -64,6 +67,7 @@ private slots:
         for (const char* name : {"a.mp3", "b.mp3"})
             AudioFixtures::makeTone(m_files.filePath(QLatin1String(name)), 1.0,
                                     {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+        AudioFixtures::makeTone(m_files.filePath(QStringLiteral("held.wav")), 1.0);
     }
 
     void init()
@@ -213,6 +217,40 @@ private slots:
         QVERIFY(listFiles().isEmpty());
         QCOMPARE(m_form->statusText(), QStringLiteral("Cancelled"));
         QVERIFY(m_prompts.ofKind(QStringLiteral("details")).isEmpty());
+    }
+
+    // The window closes at once though FFmpeg's libraries are in a call that nothing interrupts (here the
+    // decoding's open() of a source whose opening the test holds back), and leaves nothing behind.
+    void closingDoesNotWaitForTheLibraries()
+    {
+        const QString held = m_files.filePath(QStringLiteral("held.wav"));
+        m_form->ui().reencodeBox->setChecked(true);
+        m_form->listActions().addFile(held);
+        QTRY_VERIFY(m_form->ui().summaryLabel->text().endsWith(QLatin1String("0:01"))); // read, and closed
+        LeasedFile lease(held);
+        QVERIFY(lease.isHeld());
+        m_prompts.saveAnswers.enqueue(m_files.filePath(QStringLiteral("joined")));
+        QTest::mouseClick(m_form->ui().saveAsButton, Qt::LeftButton);
+        // The reading of the sources opens it first; then the decoding.
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        QVERIFY(lease.letOneOpeningThrough(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        QVERIFY(m_form->joinJob().isRunning());
+
+        m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes);
+        m_form->close();
+        QTRY_VERIFY(!m_form->isVisible());
+        QVERIFY(lease.isWaitedFor()); // the decoding is still in open()
+        QCOMPARE(m_form->statusText(), QStringLiteral("Cancelled"));
+        QVERIFY(!QFile::exists(output()));
+        QVERIFY(parts().isEmpty());
+        QTRY_VERIFY(childProcesses().isEmpty());
+        closeWindow();
+        // Let go, the decoding left behind closes the file and ends; nothing is written.
+        QVERIFY(lease.letOneOpeningThrough(30000));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(output()));
+        QVERIFY(parts().isEmpty());
     }
 
     void resetDuringAJoinStopsItFirst()

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStringList>
@@ -119,6 +120,22 @@ inline QJsonObject probe(const QString& path)
                        QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-of"),
                        QStringLiteral("json"), path});
     return QJsonDocument::fromJson(r.output).object();
+}
+
+// The tags as read back: the container's and the audio stream's together, keys in lower case.
+inline QMap<QString, QString> tagsRead(const QJsonObject& probed)
+{
+    QMap<QString, QString> result;
+    auto take = [&result](const QJsonObject& tags) {
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            result.insert(it.key().toLower(), it.value().toString());
+    };
+    take(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject());
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+            take(stream.toObject().value(QStringLiteral("tags")).toObject());
+    }
+    return result;
 }
 
 struct ChapterRead

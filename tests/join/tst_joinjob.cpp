@@ -1,6 +1,8 @@
 #include "AudioFixtures.h"
+#include "ChildProcesses.h"
 #include "ConcatList.h"
 #include "JoinHarness.h"
+#include "LeasedFile.h"
 #include "OutputFormatByName.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -255,6 +257,49 @@ private slots:
         QVERIFY(messages[0].text.contains(h.data.path()));
         QCOMPARE(h.stubCalls(), 0);
         QVERIFY(QDir(m_open.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // A cancel is reported at once even while FFmpeg's libraries are in a call that nothing interrupts (here
+    // the decoding's open() of a source whose opening the test holds back): the output stays as it was,
+    // the temporary file and the data folder's files are gone, and so is the encoder.
+    void cancelDoesNotWaitForTheLibraries()
+    {
+        JoinHarness h;
+        const QString held = source(QStringLiteral("held.wav"));
+        AudioFixtures::makeTone(held, 1.0);
+        const QString output = source(QStringLiteral("kept.mp3"));
+        writeAll(output, "the user's own file");
+        QSignalSpy finished(&h.job, &JoinJob::finished);
+        QSignalSpy status(&h.job, &JoinJob::statusText);
+        LeasedFile lease(held);
+        QVERIFY(lease.isHeld());
+        h.prompts.saveAnswers.enqueue(output);
+        h.job.start({held}, {true, outputFormat("MP3")});
+        // The reading of the sources opens it first; then the decoding.
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        QVERIFY(lease.letOneOpeningThrough(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        QCOMPARE(childProcesses().size(), 1);
+        h.job.cancel();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome::Kind>(), JoinOutcome::Kind::Cancelled);
+        QCOMPARE(status.constLast().constFirst().toString(), QStringLiteral("Cancelled"));
+        QVERIFY(lease.isWaitedFor()); // the decoding is still in open()
+        const auto besideOutput = [&] {
+            return QDir(m_sources.path())
+                .entryList({QStringLiteral(".kept.mp3.*")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(besideOutput().isEmpty());
+        QCOMPARE(readAll(output), QByteArray("the user's own file"));
+        QVERIFY(h.leftInData().isEmpty());
+        QTRY_VERIFY(childProcesses().isEmpty());
+        // Let go, the decoding sees the stop and closes the file; nothing more is reported or written.
+        QVERIFY(lease.letOneOpeningThrough(30000));
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(besideOutput().isEmpty());
+        QCOMPARE(readAll(output), QByteArray("the user's own file"));
+        QVERIFY(h.prompts.ofKind(QStringLiteral("details")).isEmpty());
     }
 
     // The report shows FFmpeg's warnings and errors, as they were printed (bytes that are not UTF-8 one

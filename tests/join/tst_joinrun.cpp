@@ -216,6 +216,9 @@ private slots:
 
         QTest::newRow("reading the sources") << false << QByteArray("exit 1\n") << 0 << qint64(0) << true;
         QTest::newRow("copying") << false << copyWaits << 1 << qint64(7) << false;
+        // Asked to end, it goes on waiting: it is killed.
+        QTest::newRow("copying, FFmpeg deaf to SIGTERM")
+            << false << "trap '' TERM\n" + copyWaits << 1 << qint64(7) << false;
         QTest::newRow("re-encoding") << true << encoderWaits << 1 << qint64(65536) << false;
         QTest::newRow("adding chapters") << true << chapterPassWaits << 2 << qint64(7) << true;
     }

@@ -90,7 +90,8 @@ JoinOutcome TestLevelling::join(const QStringList& sources, const QString& outpu
     JoinRequest request;
     request.sources = sources;
     request.output = output;
-    request.options = {true, outputFormat("FLAC"), false, levelling};
+    request.options = {true, outputFormat("FLAC"), false};
+    request.options.levelling = levelling;
     request.listFolder = m_dir.path();
     JoinRun run(m_dir.path());
     QSignalSpy finished(&run, &JoinRun::finished);
@@ -260,7 +261,8 @@ void TestLevelling::cancelWhileMeasuring()
     JoinRequest request;
     request.sources = m_sources + m_sources;
     request.output = work.filePath(QStringLiteral("out.mp3"));
-    request.options = {true, outputFormat("MP3"), false, {true, -18, Levelling::Mode::EachFile}};
+    request.options = {true, outputFormat("MP3"), false};
+    request.options.levelling = {true, -18, Levelling::Mode::EachFile};
     request.listFolder = work.path();
     JoinRun run(work.path());
     QSignalSpy finished(&run, &JoinRun::finished);

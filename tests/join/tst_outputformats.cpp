@@ -1,5 +1,8 @@
+#include "FfmpegCommand.h"
 #include "OutputFormats.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The table of formats and containers, held to what the rest of the program expects of it.
@@ -10,7 +13,7 @@ class TestOutputFormats final : public QObject
 private slots:
     void everyFormatIsFoundByItsNameAndEachOfItsExtensions()
     {
-        QCOMPARE(OutputFormats::all().size(), std::size_t(14));
+        QCOMPARE(OutputFormats::all().size(), std::size_t(15));
         for (const OutputFormat& format : OutputFormats::all()) {
             QCOMPARE(OutputFormats::find(format.displayName()), &format);
             QCOMPARE(OutputFormats::findIgnoringCase(format.displayName().toLower()), &format);
@@ -53,10 +56,72 @@ private slots:
         QCOMPARE(OutputFormats::find(QStringLiteral("MP3")), &OutputFormats::fallback());
     }
 
-    void m4bIsAnM4aName()
+    // An audiobook is a format of its own, named by its extension; M4A keeps only its own.
+    void m4bIsAFormatOfItsOwn()
     {
-        QCOMPARE(OutputFormats::withExtension(QStringLiteral("m4b")),
+        const OutputFormat* m4b = OutputFormats::find(QStringLiteral("M4B"));
+        QVERIFY(m4b);
+        QCOMPARE(OutputFormats::withExtension(QStringLiteral("m4b")), m4b);
+        QCOMPARE(OutputFormats::withExtension(QStringLiteral("m4a")),
                  OutputFormats::find(QStringLiteral("M4A")));
+        QCOMPARE(QLatin1String(m4b->muxer), QLatin1String("ipod"));
+        QCOMPARE(m4b->extensions(), QStringList{QStringLiteral("m4b")});
+        QCOMPARE(m4b->container().chapters, ChapterStyle::Native);
+        QVERIFY(m4b->container().coverCodecs);
+        QCOMPARE(FfmpegCommand::outputFileName(QStringLiteral("/b/book.m4b"), *m4b),
+                 QStringLiteral("/b/book.m4b"));
+        QCOMPARE(FfmpegCommand::outputFileName(QStringLiteral("/b/book.m4b"),
+                                               *OutputFormats::find(QStringLiteral("M4A"))),
+                 QStringLiteral("/b/book.m4b.m4a"));
+    }
+
+    // Every bit rate a lossy format offers is one its encoder takes, at its lowest and highest, in mono and
+    // in stereo; a lossless format offers none, and a value a format does not offer keeps its own quality.
+    void bitratesAreTakenByTheEncoder_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("kbps");
+        QTest::addColumn<int>("channels");
+        for (const OutputFormat& format : OutputFormats::all()) {
+            if (format.lossless) {
+                QVERIFY(format.bitrates().isEmpty());
+                continue;
+            }
+            const QList<int> offered = format.bitrates();
+            QVERIFY(!offered.isEmpty());
+            QVERIFY(offered.first() >= 32 && offered.last() <= 320);
+            for (const int kbps : {offered.first(), offered.last()}) {
+                for (const int channels : {1, 2})
+                    QTest::addRow("%s %d kbps, %d channel(s)", format.name, kbps, channels)
+                        << format.displayName() << kbps << channels;
+            }
+        }
+    }
+
+    void bitratesAreTakenByTheEncoder()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, kbps);
+        QFETCH(int, channels);
+        const OutputFormat& chosen = *OutputFormats::find(format);
+        const QStringList args = chosen.codecArguments(SampleKind::F32, kbps);
+        QCOMPARE(args.mid(args.size() - 2),
+                 (QStringList{QStringLiteral("-b:a"), QStringLiteral("%1k").arg(kbps)}));
+        QCOMPARE(chosen.codecArguments(SampleKind::F32, 33), chosen.codecArguments(SampleKind::F32));
+        QTemporaryDir dir;
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        const int rate = chosen.supportedRate(44100);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=duration=0.3:sample_rate=%1").arg(rate),
+                                 QStringLiteral("-ac"), QString::number(channels)} +
+                         args +
+                         QStringList{QStringLiteral("-f"), QLatin1String(chosen.muxer),
+                                     dir.filePath(QStringLiteral("out.") + chosen.suffix())});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
     }
 
     void supportedRateIsTheNearestBelow_data()

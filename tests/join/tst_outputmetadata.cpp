@@ -122,6 +122,7 @@ const QHash<QString, Holds> kHolds{
     {QStringLiteral("MP3"), {kAllTags, Chapters::Native, true}},
     {QStringLiteral("WAV"), {kRiffInfoTags, Chapters::None, false}},
     {QStringLiteral("M4A"), {kAllTags, Chapters::Native, true}},
+    {QStringLiteral("M4B"), {kAllTags, Chapters::Native, true}},
     // FFmpeg could write chapters into WMA (ASF markers) and AAC (ID3v2 CHAP frames); the program does not.
     {QStringLiteral("WMA"), {kAllTags, Chapters::None, false}},
     {QStringLiteral("FLAC"), {kAllTags, Chapters::VorbisComment, true}},
@@ -144,22 +145,6 @@ QMap<QString, QString> expectedTags(const QString& format, const QString& family
     for (auto it = kJoinedTags.cbegin(); it != kJoinedTags.cend(); ++it) {
         if (stored.contains(it.key()) && (sourceStored.isEmpty() || sourceStored.contains(it.key())))
             result.insert(it.key(), it.value());
-    }
-    return result;
-}
-
-// The tags as read back: the container's and the audio stream's together, keys in lower case.
-QMap<QString, QString> tagsRead(const QJsonObject& probed)
-{
-    QMap<QString, QString> result;
-    auto take = [&result](const QJsonObject& tags) {
-        for (auto it = tags.begin(); it != tags.end(); ++it)
-            result.insert(it.key().toLower(), it.value().toString());
-    };
-    take(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("tags")).toObject());
-    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
-        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
-            take(stream.toObject().value(QStringLiteral("tags")).toObject());
     }
     return result;
 }
@@ -265,16 +250,13 @@ private slots:
             QTest::addRow("%s re-encoded", qPrintable(format))
                 << format << format.toLower() << QStringLiteral("mp3") << false << true;
         }
-        QTest::newRow("M4B re-encoded") << "M4A"
-                                        << "m4b"
-                                        << "mp3" << false << true;
         // Stream copy, each format from sources of its codec. (Lossless outputs are always re-encoded: FLAC
         // frames copied keep their own files' frame numbers. Opus and Vorbis files are never copied together:
         // each one's first packets decode against its own start.)
         const QList<std::array<const char*, 4>> copies{{
             {"MP3", "MP3", "mp3", "mp3"},
             {"M4A", "M4A", "m4a", "m4a"},
-            {"M4B", "M4A", "m4b", "m4a"},
+            {"M4B", "M4B", "m4b", "m4a"},
             {"AAC", "AAC", "aac", "m4a"},
             {"WMA", "WMA", "wma", "wma"},
         }};
@@ -289,7 +271,7 @@ private slots:
                 << QString::fromLatin1(format) << QString::fromLatin1(format).toLower()
                 << QStringLiteral("mp3") << false << false;
         }
-        QTest::newRow("M4B by stream copy without chapters") << "M4A"
+        QTest::newRow("M4B by stream copy without chapters") << "M4B"
                                                              << "m4b"
                                                              << "m4a" << true << false;
     }
@@ -631,6 +613,102 @@ private slots:
         const OutputMetadata metadata(QStringLiteral("mp3"),
                                       {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")}, facts);
         QCOMPARE(metadata.tags().value(QStringLiteral("title")), title);
+    }
+
+    // Each source's chapters where it lands (starts at 1000 a second here): its one chapter, named as
+    // chosen or by default, or its own chapters moved by its start: the first to its start, none past its
+    // end, an untitled one named as the source.
+    void chapterPlacement_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected"); // title@start
+        QTest::newRow("the sources' own, kept")
+            << true << QStringList()
+            << QStringList{QStringLiteral("Song@0"), QStringLiteral("Intro@1000"),
+                           QStringLiteral("Middle@1500"), QStringLiteral("02 part@2500"),
+                           QStringLiteral("c.d@3000")};
+        QTest::newRow("one a source, by default")
+            << false << QStringList()
+            << QStringList{QStringLiteral("Song@0"), QStringLiteral("02 part@1000"),
+                           QStringLiteral("c.d@3000")};
+        QTest::newRow("one a source, as chosen")
+            << false << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}
+            << QStringList{QStringLiteral("A@0"), QStringLiteral("B@1000"), QStringLiteral("C@3000")};
+        QTest::newRow("chosen names name what has no name of its own")
+            << true << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}
+            << QStringList{QStringLiteral("A@0"), QStringLiteral("Intro@1000"), QStringLiteral("Middle@1500"),
+                           QStringLiteral("B@2500"), QStringLiteral("C@3000")};
+        QTest::newRow("names of another count are not used")
+            << false << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+            << QStringList{QStringLiteral("Song@0"), QStringLiteral("02 part@1000"),
+                           QStringLiteral("c.d@3000")};
+    }
+
+    void chapterPlacement()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QList<AudioFacts> facts(3);
+        facts[0].tags.insert(QStringLiteral("title"), QStringLiteral("Song"));
+        // The second source (2 s) has chapters of its own: the first starts late, one is untitled, two repeat
+        // a start, and one lies past its end.
+        facts[1].chapters = {{QStringLiteral("Intro"), 0.1, 0.5},
+                             {QStringLiteral("Middle"), 0.5, 1.5},
+                             {QStringLiteral("Again"), 0.5, 1.5},
+                             {QString(), 1.5, 2.0},
+                             {QStringLiteral("Beyond"), 2.5, 3.0}};
+        OutputChoices choices;
+        choices.keepSourceChapters = keep;
+        choices.chapterNames = names;
+        OutputMetadata metadata(
+            QStringLiteral("ipod"),
+            {QStringLiteral("/a/01.mp3"), QStringLiteral("/a/02 part.mp3"), QStringLiteral("/a/c.d.mp3")},
+            facts, choices);
+        metadata.setChapters({0, 1000, 3000}, 4000, 1000);
+        QStringList read;
+        const QList<OutputMetadata::Chapter> chapters = metadata.chapters();
+        for (qsizetype i = 0; i < chapters.size(); ++i) {
+            read << QStringLiteral("%1@%2").arg(chapters[i].title).arg(chapters[i].start);
+            // Each ends where the next begins; the last with the output.
+            QCOMPARE(chapters[i].end, i + 1 < chapters.size() ? chapters[i + 1].start : qint64(4000));
+        }
+        QCOMPARE(read, expected);
+    }
+
+    // The details: the chosen ones over the sources' (the first source that has each), under the keys
+    // players read; a detail chosen empty writes no tag. The album artist still comes from the sources.
+    void details()
+    {
+        QList<AudioFacts> facts(2);
+        facts[0].tags = {{QStringLiteral("title"), QStringLiteral("Part 1")},
+                         {QStringLiteral("genre"), QStringLiteral("Speech")}};
+        facts[1].tags = {{QStringLiteral("artist"), QStringLiteral("Writer")},
+                         {QStringLiteral("composer"), QStringLiteral("Reader")},
+                         {QStringLiteral("date"), QStringLiteral("2001")},
+                         {QStringLiteral("album_artist"), QStringLiteral("Various")},
+                         {QStringLiteral("comment"), QStringLiteral("Said")}};
+        const OutputDetails fromSources = OutputDetails::fromSources(facts);
+        QCOMPARE(fromSources.value(OutputDetails::Field::Title), QStringLiteral("Part 1"));
+        QCOMPARE(fromSources.value(OutputDetails::Field::Narrator), QStringLiteral("Reader"));
+        QCOMPARE(fromSources.value(OutputDetails::Field::Album), QString());
+        QVERIFY(fromSources.isSet(OutputDetails::Field::Album));
+
+        OutputChoices choices;
+        choices.details.set(OutputDetails::Field::Title, QStringLiteral("The Book"));
+        choices.details.set(OutputDetails::Field::Narrator, QStringLiteral("Someone Else"));
+        choices.details.set(OutputDetails::Field::Year, QStringLiteral("2024"));
+        choices.details.set(OutputDetails::Field::Description, QString());
+        const OutputMetadata metadata(QStringLiteral("ipod"),
+                                      {QStringLiteral("/a.m4a"), QStringLiteral("/b.m4a")}, facts, choices);
+        const QMap<QString, QString> expected{{QStringLiteral("title"), QStringLiteral("The Book")},
+                                              {QStringLiteral("artist"), QStringLiteral("Writer")},
+                                              {QStringLiteral("composer"), QStringLiteral("Someone Else")},
+                                              {QStringLiteral("date"), QStringLiteral("2024")},
+                                              {QStringLiteral("genre"), QStringLiteral("Speech")},
+                                              {QStringLiteral("album_artist"), QStringLiteral("Various")}};
+        QCOMPARE(metadata.tags(), expected);
     }
 };
 

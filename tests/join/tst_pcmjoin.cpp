@@ -1,4 +1,5 @@
 #include "ChildProcesses.h"
+#include "LeasedFile.h"
 #include "OutputFormatByName.h"
 #include "OutputFormats.h"
 #include "PcmFormat.h"
@@ -127,6 +128,8 @@ private slots:
     void missingFfmpegIsReported();
     void cancelEndsEveryProcess_data();
     void cancelEndsEveryProcess();
+    void aStopDoesNotWaitForTheLibraries_data() { cancelEndsEveryProcess_data(); }
+    void aStopDoesNotWaitForTheLibraries();
 
 private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/pcm join 'q' $x `y` %z &-XXXXXX")};
@@ -1121,6 +1124,57 @@ void TestPcmJoin::cancelEndsEveryProcess()
     QCOMPARE(threadCount(), threadsBefore); // the join's and the decoding's threads have ended
     QTest::qWait(200);
     QCOMPARE(finished.size(), destroy ? 0 : 1);
+}
+
+// FFmpeg's libraries may be in a call that nothing interrupts: here the decoding's open() of a source whose
+// opening the test holds back. A stop reports at once, kills the encoder and leaves that thread to end on its
+// own, after which it touches nothing of the join.
+void TestPcmJoin::aStopDoesNotWaitForTheLibraries()
+{
+    QFETCH(bool, destroy);
+    const QString held =
+        path(destroy ? QStringLiteral("held destroy.wav") : QStringLiteral("held cancel.wav"));
+    if (!QFileInfo::exists(held))
+        make(held, QStringLiteral("sine=frequency=440:duration=2"),
+             {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const QList<AudioFacts> facts = factsOf({held});
+    const int threadsBefore = threadCount();
+    auto engine = std::make_unique<PcmJoin>();
+    QSignalSpy finished(engine.get(), &PcmJoin::finished);
+    const ReencodeSetup setup = reencodeSetup(ffmpeg(), {held}, facts, outputFormat("MP3"),
+                                              path(QStringLiteral("held.mp3")), {}, QStringLiteral("mp3"));
+    LeasedFile lease(held);
+    QVERIFY(lease.isHeld());
+    QVERIFY(engine->start(setup.encoder, setup.pcm, setup.sources));
+    QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+    QCOMPARE(childProcesses().size(), 1); // the encoder
+    if (destroy) {
+        engine.reset();
+    } else {
+        engine->cancel();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Cancelled);
+        QVERIFY(!engine->isRunning());
+    }
+    // Over while the decoding still waits in open().
+    QVERIFY(lease.isWaitedFor());
+    QTRY_VERIFY(childProcesses().isEmpty());
+    if (!destroy) {
+        // The next join runs meanwhile, and only its own ending is reported.
+        const QString other = goodTone();
+        const ReencodeSetup next = reencodeSetup(ffmpeg(), {other}, factsOf({other}), outputFormat("MP3"),
+                                                 path(QStringLiteral("next.mp3")), {}, QStringLiteral("mp3"));
+        QVERIFY(engine->start(next.encoder, next.pcm, next.sources));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+        QCOMPARE(finished.at(1).at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Ok);
+        QVERIFY(lease.isWaitedFor());
+    }
+    // Let go, the thread left behind sees the stop, closes the file and ends.
+    QVERIFY(lease.letOneOpeningThrough(30000));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), destroy ? 0 : 2);
+    QVERIFY(childProcesses().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPcmJoin)

@@ -58,6 +58,12 @@ for d in ffmpeg libavformat libavcodec libavutil libswresample libebur128 libqt6
 done
 
 dpkg -x "$deb" "$work/root"
+# The desktop entry offers the program for audio files only: a file manager must not make it the handler of
+# folders.
+mimetypes=$(sed -n 's/^MimeType=//p' "$work/root/usr/share/applications/com.tarnwick.ChainwaveStudio.desktop")
+[ -n "$mimetypes" ] || fail "the desktop entry names no file types"
+printf '%s\n' "$mimetypes" | tr ';' '\n' | grep -v -e '^$' -e '^audio/' -e '^video/' &&
+    fail "the desktop entry claims more than audio and video files: $mimetypes"
 gzip -dc "$work/root/usr/share/man/man1/chainwave-studio.1.gz" | grep -q -- '--output FILE' ||
     fail "the manual page does not hold the usage"
 gzip -dc "$work/root/usr/share/doc/chainwave-studio/changelog.gz" | head -n 1 |

@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
+#include "LeasedFile.h"
 #include "MediaProbe.h"
+#include "ProbeScheduler.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -53,6 +56,19 @@ PacketTiming packetTiming(const QString& path)
     return timing;
 }
 
+// What this process has read so far, from files, pipes and sockets, in bytes.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // Reading files in-process, on files FFmpeg makes for the test.
 class TestMediaProbe final : public QObject
 {
@@ -80,6 +96,19 @@ private:
                  << QStringLiteral("attached_pic");
         }
         return args;
+    }
+
+    // Runs FFmpeg with `args`; false, with what it said, when it fails.
+    static bool ffmpegMakes(const QStringList& args)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        if (ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+            ffmpeg.exitCode() == 0)
+            return true;
+        qWarning("ffmpeg failed: %s", ffmpeg.readAll().constData());
+        return false;
     }
 
 private slots:
@@ -164,6 +193,33 @@ private slots:
         QVERIFY(!facts.readable);
         QVERIFY(!facts.error.isEmpty());
         QVERIFY(!facts.hasAudio);
+    }
+
+    // Asked to, reading tries the audio: files that decode say nothing, noise that FFmpeg takes for an MP3
+    // says why it does not decode, in the words of FFmpeg's own decoding. The stream's bit rate is that of
+    // its header.
+    void decodingIsTried()
+    {
+        MediaProbe::ReadingDepth depth;
+        depth.tryDecoding = true;
+        for (const QString& name : {QStringLiteral("tone.mp3"), QStringLiteral("tone.flac"),
+                                    QStringLiteral("tone.m4a"), QStringLiteral("a:b 'c'.ogg")}) {
+            const AudioFacts facts = MediaProbe::read(file(name), depth);
+            QVERIFY2(facts.decodeError.isEmpty(), qPrintable(name + QLatin1String(": ") + facts.decodeError));
+        }
+        QCOMPARE(MediaProbe::read(file(QStringLiteral("tone.mp3")), depth).bitRate,
+                 AudioFixtures::probe(file(QStringLiteral("tone.mp3"))).streamBitRate);
+
+        const QString noise = AudioFixtures::writeNoiseTakenForMp3(file(QStringLiteral("noise.mp3")));
+        QVERIFY(!noise.isEmpty());
+        const AudioFacts facts = MediaProbe::read(noise, depth);
+        QVERIFY(facts.readable && facts.hasAudio);
+        QVERIFY(!facts.decodeError.isEmpty());
+        const QString ffmpegSays = AudioFixtures::decodingErrors(noise).value(0);
+        QVERIFY2(ffmpegSays.endsWith(facts.decodeError),
+                 qPrintable(ffmpegSays + QLatin1String(" / ") + facts.decodeError));
+        // Not asked, nothing is decoded.
+        QVERIFY(MediaProbe::probe(noise).decodeError.isEmpty());
     }
 
     void fileWithoutAudio()
@@ -351,11 +407,7 @@ private slots:
         for (const QString& tag : written)
             args << QStringLiteral("-metadata") << tag;
         args << file(name);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
         QVERIFY2(facts.readable, qPrintable(facts.error));
@@ -372,6 +424,76 @@ private slots:
         const AudioFacts plain = MediaProbe::probe(file(name));
         QVERIFY(plain.tags.isEmpty());
         QCOMPARE(plain.pictureStream, facts.pictureStream);
+    }
+
+    // A file's own chapters, with their titles and starts, from each place they are kept: an M4B's chapter
+    // track, Matroska chapters, ID3v2 CHAP frames, and CHAPTERnnn comments in Ogg and FLAC. Read with the
+    // tags only.
+    void ownChapters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codecArgs");
+        QTest::addColumn<bool>("asComments");
+        QTest::addColumn<QString>("untitled"); // what an untitled chapter is read as
+        const QString none;
+        const QStringList aac{QStringLiteral("-c:a"), QStringLiteral("aac")};
+        QTest::newRow("M4B") << "ch.m4b" << aac << false << none;
+        QTest::newRow("MKA") << "ch.mka" << aac << false << none;
+        // FFmpeg names an ID3v2 chapter without a title by its element's id.
+        QTest::newRow("MP3") << "ch.mp3" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}
+                             << false << "ch2";
+        QTest::newRow("OGG") << "ch.ogg" << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")}
+                             << true << none;
+        QTest::newRow("FLAC") << "ch.flac" << QStringList() << true << none;
+    }
+
+    void ownChapters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codecArgs);
+        QFETCH(bool, asComments);
+        QFETCH(QString, untitled);
+        const QStringList titles{QStringLiteral("First = one"), QStringLiteral("Second é"), QString()};
+        const QList<double> starts{0.0, 1.25, 2.5};
+        QStringList args = sineInput(QStringLiteral("sine=duration=3.5"), false);
+        if (asComments) {
+            for (int i = 0; i < titles.size(); ++i) {
+                const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+                args << QStringLiteral("-metadata")
+                     << key + QStringLiteral("=00:00:%1").arg(starts[i], 6, 'f', 3, QLatin1Char('0'));
+                if (!titles[i].isEmpty())
+                    args << QStringLiteral("-metadata") << key + QStringLiteral("NAME=") + titles[i];
+            }
+        } else {
+            QByteArray metadata = ";FFMETADATA1\n";
+            for (int i = 0; i < titles.size(); ++i) {
+                metadata +=
+                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + QByteArray::number(qRound(starts[i] * 1000)) +
+                    "\nEND=" +
+                    QByteArray::number(i + 1 < starts.size() ? qRound(starts[i + 1] * 1000) : 3500) + "\n";
+                if (!titles[i].isEmpty())
+                    metadata += "title=" + titles[i].toUtf8().replace("=", "\\=") + "\n";
+            }
+            QFile file(this->file(name + QStringLiteral(".txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(metadata) == metadata.size());
+            file.close();
+            args << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+                 << file.fileName() << QStringLiteral("-map") << QStringLiteral("0:a")
+                 << QStringLiteral("-map_chapters") << QStringLiteral("1");
+        }
+        args += codecArgs;
+        args << file(name);
+        QVERIFY(ffmpegMakes(args));
+
+        QVERIFY(MediaProbe::probe(file(name)).chapters.isEmpty());
+        const AudioFacts facts = MediaProbe::probe(file(name), MediaProbe::TagReading::Read);
+        QCOMPARE(facts.chapters.size(), titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(facts.chapters[i].title, titles[i].isEmpty() ? untitled : titles[i]);
+            QVERIFY2(qAbs(facts.chapters[i].start - starts[i]) < 0.002,
+                     qPrintable(QString::number(facts.chapters[i].start)));
+            QVERIFY(facts.chapters[i].end >= facts.chapters[i].start);
+        }
     }
 
     // The priming each encoder puts before a file's own start, as a join by stream copy keeps it.
@@ -453,11 +575,7 @@ private slots:
                                      change == QLatin1String("cover"));
         args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a")
              << QStringLiteral("libmp3lame") << encoding << path;
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().constData());
+        QVERIFY(ffmpegMakes(args));
 
         QFile mp3(path);
         QVERIFY(mp3.open(QIODevice::ReadWrite));
@@ -520,6 +638,49 @@ private slots:
             MediaProbe::containerCanHold(MediaProbe::muxerFor(output), codec, 44100, 2);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, holds);
+    }
+
+    // A reading nobody waits for any more (cancelled, or its scheduler gone) stops at FFmpeg's next look
+    // rather than reading the file to its end. The test holds it in open(), abandons it, then lets it go: it
+    // then reads a few kilobytes of a 26 MB file whose copy timing would read every packet, and delivers
+    // nothing.
+    void anAbandonedReadingStops_data()
+    {
+        QTest::addColumn<int>("ending"); // 0: kept, 1: cancelled, 2: the scheduler destroyed
+        QTest::newRow("kept") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("scheduler gone") << 2;
+    }
+
+    void anAbandonedReadingStops()
+    {
+        QFETCH(int, ending);
+        const QString big = file(QStringLiteral("big %1.wav").arg(ending));
+        AudioFixtures::makeTone(big, 300.0);
+        auto scheduler = std::make_unique<ProbeScheduler>();
+        scheduler->setDepth({MediaProbe::TagReading::Read, true});
+        QSignalSpy probed(scheduler.get(), &ProbeScheduler::probed);
+        LeasedFile lease(big);
+        QVERIFY(lease.isHeld());
+        scheduler->request(7, big);
+        QTRY_VERIFY_WITH_TIMEOUT(lease.isWaitedFor(), 30000);
+        if (ending == 1)
+            scheduler->cancelAll();
+        else if (ending == 2)
+            scheduler.reset();
+        const qint64 before = bytesRead();
+        QVERIFY(lease.letOneOpeningThrough(60000)); // once the reading has closed the file
+        const qint64 read = bytesRead() - before;
+        const qint64 size = QFileInfo(big).size();
+        if (ending == 0) {
+            QVERIFY2(read >= size, qPrintable(QString::number(read)));
+            QTRY_COMPARE(probed.size(), 1);
+            QVERIFY(probed.constFirst().at(1).value<AudioFacts>().copyTiming.known);
+        } else {
+            QVERIFY2(read < size / 10, qPrintable(QString::number(read)));
+            QTest::qWait(50);
+            QCOMPARE(probed.size(), 0);
+        }
     }
 };
 

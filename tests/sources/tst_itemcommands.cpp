@@ -1,4 +1,5 @@
 #include "ListCommands.h"
+#include "ListHistory.h"
 #include "RecordingShell.h"
 #include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
@@ -132,6 +133,34 @@ private slots:
         const QByteArray expectedStart =
             "[Trash Info]\nPath=" + QUrl::toPercentEncoding(song, "/") + "\nDeletionDate=";
         QVERIFY2(infoText.startsWith(expectedStart), infoText.constData());
+    }
+
+    // Moving a file to the trash is no step of the list's history: no undo brings back a row whose file has
+    // gone, and the steps around it still act on the rows that are there.
+    void trashIsNoStepOfTheHistory()
+    {
+        const QString a = make(QStringLiteral("a.mp3"));
+        const QString b = make(QStringLiteral("b.mp3"));
+        const QString c = make(QStringLiteral("c.mp3"));
+        m_model.appendPaths({a, b, c});
+        selectRows({1});
+        m_commands.removeSelected();
+        QUndoStack& steps = m_commands.history().stack();
+        const qsizetype stepsBefore = steps.count();
+        selectRows({0});
+        m_prompts.questionAnswers.enqueue(Prompts::Answer::Yes);
+        m_commands.trashSelected();
+        QCOMPARE(m_model.paths(), QStringList{c});
+        QCOMPARE(steps.count(), stepsBefore);
+
+        QCOMPARE(steps.undoText(), QStringLiteral("Remove 1 File"));
+        steps.undo();
+        QCOMPARE(m_model.paths(), (QStringList{b, c}));
+        QCOMPARE(steps.undoText(), QStringLiteral("Add 3 Files"));
+        steps.undo();
+        QCOMPARE(m_model.rowCount(), 0);
+        steps.redo();
+        QCOMPARE(m_model.paths(), (QStringList{b, c}));
     }
 
     void recyclingAnsweredNoChangesNothingButTheSelection()

@@ -1,10 +1,12 @@
 #include "ListCommands.h"
+#include "ListHistory.h"
 #include "Ordering.h"
 #include "RecordingShell.h"
 #include "RowSelectionModel.h"
 #include "ScriptedPrompts.h"
 #include "SourceListModel.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -71,12 +73,41 @@ private:
             return s;
         }
 
+        QUndoStack& steps() { return commands.history().stack(); }
+
         SourceListModel model;
         RowSelectionModel selection{&model};
         ScriptedPrompts prompts;
         RecordingShell shell;
         ListCommands commands{model, selection, prompts, shell};
     };
+
+    // Runs a step of the table below on the list.
+    static void run(List& list, const QString& step)
+    {
+        if (step == QLatin1String("add"))
+            list.model.appendPaths({QStringLiteral("X"), QStringLiteral("Y")});
+        else if (step == QLatin1String("remove"))
+            list.commands.removeSelected();
+        else if (step == QLatin1String("clear"))
+            list.commands.clear();
+        else if (step == QLatin1String("up"))
+            list.commands.moveUp();
+        else if (step == QLatin1String("down"))
+            list.commands.moveDown();
+        else if (step == QLatin1String("top"))
+            list.commands.moveToTop();
+        else if (step == QLatin1String("bottom"))
+            list.commands.moveToBottom();
+        else if (step == QLatin1String("drag"))
+            list.commands.moveSelectedBefore(0);
+        else if (step == QLatin1String("sort"))
+            list.commands.sortBy(SourceListModel::FileColumn);
+        else if (step == QLatin1String("keep"))
+            list.commands.keepThisOrder();
+        else
+            QFAIL("no such step");
+    }
 
 private slots:
     void moves_data()
@@ -287,6 +318,157 @@ private slots:
         QCOMPARE(list.order(), QStringLiteral("ACEF"));
         QCOMPARE(list.selection.currentIndex().row(), 2);
         QVERIFY(list.selected().isEmpty());
+    }
+
+    // Every kind of change but the trash's is one step: undone, the list is as it was, sorted mode included;
+    // redone, as it was after.
+    void undoAndRedoEachKindOfStep_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("sortedFirst"); // sorted A to Z before the step
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("add") << "BA"
+                             << "" << false << "add"
+                             << "BAXY"
+                             << "Add 2 Files";
+        QTest::newRow("add, sorted") << "BZ"
+                                     << "" << true << "add"
+                                     << "BXYZ"
+                                     << "Add 2 Files";
+        QTest::newRow("remove scattered") << "ABCDE"
+                                          << "BD" << false << "remove"
+                                          << "ACE"
+                                          << "Remove 2 Files";
+        QTest::newRow("remove one, sorted") << "CAB"
+                                            << "B" << true << "remove"
+                                            << "AC"
+                                            << "Remove 1 File";
+        QTest::newRow("clear") << "ABC"
+                               << "" << false << "clear"
+                               << ""
+                               << "Clear";
+        QTest::newRow("up") << "ABCD"
+                            << "CD" << false << "up"
+                            << "ACDB"
+                            << "Move 2 Files Up";
+        QTest::newRow("down") << "ABCD"
+                              << "A" << false << "down"
+                              << "BACD"
+                              << "Move 1 File Down";
+        QTest::newRow("top") << "ABCDE"
+                             << "BD" << false << "top"
+                             << "BDACE"
+                             << "Move 2 Files to the Top";
+        QTest::newRow("bottom") << "ABCDE"
+                                << "BD" << false << "bottom"
+                                << "ACEBD"
+                                << "Move 2 Files to the Bottom";
+        QTest::newRow("drag") << "ABCD"
+                              << "CD" << false << "drag"
+                              << "CDAB"
+                              << "Drag 2 Files";
+        QTest::newRow("sort") << "bCaD"
+                              << "a" << false << "sort"
+                              << "DCba"
+                              << "Sort by File";
+        QTest::newRow("sort again") << "bCaD"
+                                    << "" << true << "sort"
+                                    << "DCba"
+                                    << "Sort by File";
+        QTest::newRow("keep this order") << "CAB"
+                                         << "" << true << "keep"
+                                         << "ABC"
+                                         << "Keep This Order";
+    }
+
+    void undoAndRedoEachKindOfStep()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, selected);
+        QFETCH(bool, sortedFirst);
+        QFETCH(QString, step);
+        QFETCH(QString, after);
+        QFETCH(QString, name);
+        List list(rows);
+        if (sortedFirst) {
+            list.commands.sortBy(SourceListModel::FileColumn);
+            list.commands.sortBy(SourceListModel::FileColumn);
+        }
+        list.select(selected);
+        const QString before = list.order();
+        const SortState sortBefore = list.model.sortState();
+        const int stepsBefore = int(list.steps().count());
+
+        run(list, step);
+        QCOMPARE(list.order(), after);
+        QCOMPARE(list.steps().count(), stepsBefore + 1);
+        QCOMPARE(list.steps().undoText(), name);
+        const SortState sortAfter = list.model.sortState();
+        // Ids are what the steps go by: every row keeps its own through undo and redo.
+        const QList<quint64> idsAfter = list.model.ids();
+
+        list.steps().undo();
+        QCOMPARE(list.order(), before);
+        QVERIFY(list.model.sortState() == sortBefore);
+        QCOMPARE(list.steps().redoText(), name);
+
+        list.steps().redo();
+        QCOMPARE(list.order(), after);
+        QVERIFY(list.model.sortState() == sortAfter);
+        QCOMPARE(list.model.ids(), idsAfter);
+    }
+
+    // Undone, a removal gives its rows back where they were and selected; what was read of their files comes
+    // back with them.
+    void undoneRemovalsComeBackAsTheyWere()
+    {
+        List list(QStringLiteral("ABCDE"), QStringLiteral("BE"));
+        AudioFacts facts;
+        facts.readable = true;
+        facts.hasAudio = true;
+        facts.codec = QStringLiteral("mp3");
+        facts.durationSeconds = 61;
+        list.model.applyProbeResults({{list.model.row(1).id, facts}});
+        list.commands.removeSelected();
+        list.select(QStringLiteral("C"));
+        list.commands.moveToTop(); // C A D
+        list.steps().undo();
+        list.steps().undo();
+        QCOMPARE(list.order(), QStringLiteral("ABCDE"));
+        QCOMPARE(list.selected(), QStringLiteral("BE"));
+        QCOMPARE(list.model.row(1).duration(), 61.0);
+        QCOMPARE(list.model.row(1).formatText, QStringLiteral("MP3"));
+        QCOMPARE(list.model.summary().pending, 4); // the others are still to be read, B is not
+    }
+
+    // The way back from sorted mode: the rows stay where the sort put them and can be moved again; the next
+    // click on the same column turns the other way, as any second click does.
+    void keepThisOrderLeavesSortedMode()
+    {
+        List list(QStringLiteral("bCaD"), QStringLiteral("a"));
+        QSignalSpy changes(&list.model, &SourceListModel::sortStateChanged);
+        list.commands.sortBy(SourceListModel::FileColumn); // Z to A
+        QCOMPARE(list.order(), QStringLiteral("DCba"));
+        list.commands.moveToTop();
+        QCOMPARE(list.order(), QStringLiteral("DCba")); // sorted: nothing moves
+
+        list.commands.keepThisOrder();
+        QVERIFY(!list.model.isSorted());
+        QCOMPARE(list.order(), QStringLiteral("DCba"));
+        QCOMPARE(changes.size(), 2);
+        list.commands.moveToTop();
+        QCOMPARE(list.order(), QStringLiteral("aDCb"));
+        list.model.appendPaths({QStringLiteral("A")});
+        QCOMPARE(list.order(), QStringLiteral("aDCbA")); // new rows go last again
+
+        list.commands.keepThisOrder(); // not sorted: no step
+        QCOMPARE(list.steps().undoText(), QStringLiteral("Add 1 File"));
+        list.commands.sortBy(SourceListModel::FileColumn);
+        QVERIFY(!list.model.isDescending());
+        QCOMPARE(list.order(), QStringLiteral("aAbCD"));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "AudioFixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 namespace AudioFixtures {
 
@@ -80,13 +82,16 @@ Probe probe(const QString& path)
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                    QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                   QStringLiteral("format=duration:stream=codec_name,sample_rate,channels"),
-                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+                   QStringLiteral("format=duration,bit_rate:stream=codec_name,sample_rate,channels,bit_rate"),
+                   QStringLiteral("-of"), QStringLiteral("default"), path});
     Probe result;
     if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
         return result;
     const QStringList lines = QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'));
+    bool inStream = false;
     for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('[')))
+            inStream = line == QLatin1String("[STREAM]");
         const QString key = line.section(QLatin1Char('='), 0, 0);
         const QString value = line.section(QLatin1Char('='), 1).trimmed();
         if (key == QLatin1String("codec_name"))
@@ -97,8 +102,43 @@ Probe probe(const QString& path)
             result.sampleRate = value.toInt();
         else if (key == QLatin1String("channels"))
             result.channels = value.toInt();
+        else if (key == QLatin1String("bit_rate"))
+            (inStream ? result.streamBitRate : result.fileBitRate) = value.toLongLong();
     }
     return result;
+}
+
+QString writeNoiseTakenForMp3(const QString& path)
+{
+    // Whether FFmpeg makes out an MP3 stream in noise depends on the bytes: the first of a fixed series of
+    // noises that it does take is written.
+    constexpr int kSeeds = 64;
+    constexpr int kBytes = 200000; // smaller noise is seldom taken for audio at all
+    for (quint32 seed = 1; seed <= kSeeds; ++seed) {
+        QRandomGenerator random(seed);
+        QByteArray noise(kBytes, Qt::Uninitialized);
+        for (char& byte : noise)
+            byte = char(random.bounded(256));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(noise) != noise.size())
+            return {};
+        file.close();
+        const Probe found = probe(path);
+        if (found.codec == QLatin1String("mp3") && found.sampleRate == 0)
+            return path;
+    }
+    return {};
+}
+
+QStringList decodingErrors(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace AudioFixtures

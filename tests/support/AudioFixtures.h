@@ -29,8 +29,16 @@ struct Probe
     double duration = -1.0; // of the container, in seconds
     int sampleRate = 0;
     int channels = 0;
+    qint64 streamBitRate = 0; // as the stream says; 0 when it does not
+    qint64 fileBitRate = 0;   // of the whole file
 };
 
 Probe probe(const QString& path);
+
+// Writes noise that FFmpeg takes for an MP3 stream of no sample rate, which does not decode; answers the
+// path, or nothing when none of the noises tried is taken so.
+QString writeNoiseTakenForMp3(const QString& path);
+// The lines FFmpeg's own program logs at error level decoding the file.
+QStringList decodingErrors(const QString& path);
 
 } // namespace AudioFixtures

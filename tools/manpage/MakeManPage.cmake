@@ -19,7 +19,8 @@ ${usage}.fi
 .SH FILES
 .TP
 .I ~/.config/TARNWICK/Chainwave Studio/settings.ini
-the saved choices (or settings.ini beside the program, where that folder is writable and not under /usr)
+the window's saved choices, which the -input form uses too and the --output form never reads (or
+settings.ini beside the program, where that folder is writable and not under /usr)
 .SH SEE ALSO
 .BR ffmpeg (1)
 ")
