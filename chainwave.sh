@@ -19,7 +19,7 @@ build_dir=${CHAINWAVE_BUILD_DIR:-build}
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     qt6-qpa-plugins qt6-gtk-platformtheme libgl-dev ffmpeg libavformat-dev libavcodec-dev libavutil-dev
-    libswresample-dev fonts-dejavu-core)
+    libswresample-dev libebur128-dev fonts-dejavu-core)
 test_packages=(xvfb xauth xdotool openssl dbus dpkg-dev file git clang-format alsa-utils sound-theme-freedesktop
     lintian)
 lint_packages=(git clang-format)

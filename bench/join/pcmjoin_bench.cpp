@@ -8,6 +8,7 @@
 #include "FfmpegCommand.h"
 #include "LibAv.h"
 #include "MediaProbe.h"
+#include "MixedSources.h"
 #include "PcmJoin.h"
 #include "PcmSink.h"
 #include "ReencodeSetup.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,7 +25,6 @@
 #include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -55,18 +54,7 @@ double childCpuSeconds()
 
 void runQuietly(const QStringList& arguments, bool toNull = false)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (toNull)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                              QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                      arguments);
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qFatal("ffmpeg %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
-               process.readAllStandardError().constData());
+    MixedSources::runFfmpeg(arguments, toNull);
 }
 
 Timing timeFfmpeg(const QStringList& arguments)
@@ -136,51 +124,10 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? std::max(4, atoi(argv[2])) : kDefaultSources;
 
     QTemporaryDir dir;
-    // Twenty-four recordings of four kinds and six lengths, every third at 48 kHz, under many names; the
-    // first source is at 48 kHz, so that the concat filter (which takes the first source's rate) writes the
-    // same rate as the join.
-    struct Kind
-    {
-        const char* extension;
-        const char* codec;
-    };
-    const Kind kinds[] = {
-        {"mp3", "libmp3lame"}, {"ogg", "libvorbis"}, {"wav", "pcm_s16le"}, {"flac", "flac"}};
-    QStringList originals;
-    std::printf("making the sources...\n");
-    std::fflush(stdout);
-    for (int length = 10, n = 0; length <= 60; length += 10) {
-        for (const Kind& kind : kinds) {
-            const int rate = n++ % 3 == 0 ? 48000 : 44100;
-            const QString file = dir.filePath(
-                QStringLiteral("original-%1-%2.%3").arg(length).arg(rate).arg(QLatin1String(kind.extension)));
-            runQuietly(
-                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("anoisesrc=color=pink:amplitude=0.25:duration=%1:sample_rate=%2:seed=%3")
-                     .arg(length)
-                     .arg(rate)
-                     .arg(n),
-                 QStringLiteral("-af"), QStringLiteral("highpass=f=40,lowpass=f=12000"),
-                 QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-                 QLatin1String(kind.codec), file});
-            originals.append(file);
-        }
-    }
-    QStringList sources;
-    QList<AudioFacts> facts;
-    double seconds = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype original = (i * 11) % originals.size(); // 0 is a 48 kHz MP3
-        const QString name = dir.filePath(QStringLiteral("source %1.%2")
-                                              .arg(i, 3, 10, QLatin1Char('0'))
-                                              .arg(QFileInfo(originals[original]).suffix()));
-        if (::link(QFile::encodeName(originals[original]).constData(), QFile::encodeName(name).constData()) !=
-            0)
-            qFatal("cannot link %s", qPrintable(name));
-        sources.append(name);
-        facts.append(MediaProbe::probe(name));
-        seconds += facts.constLast().durationSeconds;
-    }
+    const MixedSources::Sources mixed = MixedSources::make(QDir(dir.path()), count);
+    const QStringList& sources = mixed.paths;
+    const QList<AudioFacts>& facts = mixed.facts;
+    const double seconds = mixed.seconds;
     std::printf("%d sources, %.0f s of audio; output %d Hz, %d channels\n", count, seconds,
                 chooseOutputPcm(facts, *OutputFormats::find(QStringLiteral("MP3"))).sampleRate,
                 chooseOutputPcm(facts, *OutputFormats::find(QStringLiteral("MP3"))).channels);

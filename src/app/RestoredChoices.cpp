@@ -24,6 +24,22 @@ QString outputFormat(const SettingsStore& settings, const QStringList& formats)
     return formats.contains(stored) ? stored : QString();
 }
 
+std::optional<int> loudness(const SettingsStore& settings, const QList<int>& targets)
+{
+    const QString stored = settings.readString(SettingsKeys::section(), SettingsKeys::loudness());
+    for (int target : targets) {
+        if (stored == QString::number(target))
+            return target;
+    }
+    return std::nullopt;
+}
+
+bool loudnessForAll(const SettingsStore& settings)
+{
+    return settings.readString(SettingsKeys::section(), SettingsKeys::loudnessMode()) ==
+           SettingsKeys::allFiles();
+}
+
 bool keepChapters(const SettingsStore& settings)
 {
     return settings.readString(SettingsKeys::section(), SettingsKeys::keepChapters(), SettingsKeys::on()) ==

@@ -2,12 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class SettingsStore;
 
 // The switches and the output format as start-up restores them from settings.ini: "Reencode" is on only when
-// it is exactly "ON", "Chapters" likewise but is on when it is not there at all, and "OutputFormat" counts
-// only when it is exactly one of the fifteen formats.
+// it is exactly "ON", "Chapters" likewise but is on when it is not there at all, "OutputFormat" counts
+// only when it is exactly one of the fifteen formats, "Loudness" only when it is one of the targets.
 namespace RestoredChoices {
 
 bool reencode(const SettingsStore& settings);
@@ -22,5 +23,10 @@ bool keepChapters(const SettingsStore& settings);
 int bitrate(const SettingsStore& settings, const QString& formatName);
 // "Mono.NAME": exactly "ON".
 bool mono(const SettingsStore& settings, const QString& formatName);
+// Even loudness: the target in LUFS when "Loudness" is exactly one of `targets` ("-18"), else none (also
+// for "OFF").
+std::optional<int> loudness(const SettingsStore& settings, const QList<int>& targets);
+// "LoudnessMode": true (keep the files' balance) only when it is exactly "ALL".
+bool loudnessForAll(const SettingsStore& settings);
 
 } // namespace RestoredChoices

@@ -41,6 +41,24 @@ inline QString mono(const QString& formatName)
     return QStringLiteral("Mono.") + formatName;
 }
 
+inline QString loudness()
+{
+    return QStringLiteral("Loudness");
+}
+inline QString loudnessMode()
+{
+    return QStringLiteral("LoudnessMode");
+}
+// The values of "LoudnessMode": each file to the target, or one gain for all.
+inline QString eachFile()
+{
+    return QStringLiteral("FILE");
+}
+inline QString allFiles()
+{
+    return QStringLiteral("ALL");
+}
+
 inline QString on()
 {
     return QStringLiteral("ON");

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -130,12 +131,53 @@ bool resolveFormat(CommandLine& line, const QString& formatName)
     return true;
 }
 
+// Even loudness from --loudness LUFS and --loudness-mode file|all. False, with the mistake in `line`, for a
+// target out of range, an unknown mode, a mode without a target, or a target with --copy.
+bool resolveLevelling(CommandLine& line, const QString& target, const QString& mode)
+{
+    if (target.isEmpty()) {
+        if (!mode.isEmpty())
+            line = mistake(tr("--loudness-mode needs --loudness, the loudness to level to."));
+        return mode.isEmpty();
+    }
+    bool number = false;
+    const double lufs = target.toDouble(&number);
+    if (!number || !std::isfinite(lufs) || lufs < Levelling::kLowestTarget ||
+        lufs > Levelling::kHighestTarget) {
+        line =
+            mistake(tr("--loudness takes a loudness from %1 to %2 LUFS, such as -18 (speech), -16 (podcast) "
+                       "or -23 (broadcast); %3 is none.")
+                        .arg(Levelling::kLowestTarget)
+                        .arg(Levelling::kHighestTarget)
+                        .arg(target));
+        return false;
+    }
+    if (line.reencode.has_value() && !*line.reencode) {
+        line = mistake(tr("--loudness re-encodes the files, so it cannot be given with --copy."));
+        return false;
+    }
+    Levelling::Mode chosen = Levelling::Mode::EachFile;
+    if (mode == QLatin1String("all"))
+        chosen = Levelling::Mode::KeepBalance;
+    else if (!mode.isEmpty() && mode != QLatin1String("file")) {
+        line = mistake(tr("--loudness-mode is file (each file to the loudness) or all (one gain for all, "
+                          "keeping their balance); %1 is neither.")
+                           .arg(mode));
+        return false;
+    }
+    line.levelling = {true, lufs, chosen};
+    line.reencode = true;
+    return true;
+}
+
 // The form for scripts, and --help and --version: the options among `words`, and `sources` taken as they
 // are (what followed "--").
 CommandLine parseOptions(const QStringList& words, const QStringList& sources)
 {
     CommandLine line;
     QString formatName;
+    QString loudness;
+    QString loudnessMode;
     std::optional<bool> chapters;
     bool help = false;
     bool version = false;
@@ -153,7 +195,8 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format") ||
-                                OutputOptions::takesValue(name);
+                                name == QLatin1String("--loudness") ||
+                                name == QLatin1String("--loudness-mode") || OutputOptions::takesValue(name);
         // "--chapters=no" must not pass for "--chapters".
         if (equals >= 0 && (isSwitch(name) || (OutputOptions::isOption(name) && !takesValue)))
             return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));
@@ -176,7 +219,10 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
                     return mistake(error);
                 continue;
             }
-            QString& given = name == QLatin1String("--output") ? line.output : formatName;
+            QString& given = name == QLatin1String("--output")     ? line.output
+                             : name == QLatin1String("--format")   ? formatName
+                             : name == QLatin1String("--loudness") ? loudness
+                                                                   : loudnessMode;
             if (!given.isEmpty())
                 return mistake(tr("%1 is given twice.").arg(name));
             given = value;
@@ -210,7 +256,7 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         return mistake(tr("--output FILE says where the joined file goes; it is missing."));
     if (line.items.isEmpty())
         return mistake(tr("There are no files to join."));
-    if (!resolveFormat(line, formatName))
+    if (!resolveFormat(line, formatName) || !resolveLevelling(line, loudness, loudnessMode))
         return line;
     line.chapters = chapters.value_or(true);
     if (const QString error = line.outputOptions.checkWith(*line.format); !error.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Levelling.h"
 #include "OutputOptions.h"
 
 #include <QString>
@@ -15,8 +16,9 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   [OUTPUT OPTIONS] SOURCE...", which joins files and folders without a window; "--output=FILE" and
-//   "--format=NAME" work too (OutputOptions holds what is said of the joined file and its quality);
+//   [--loudness LUFS [--loudness-mode file|all]] [OUTPUT OPTIONS] SOURCE...", which joins files and folders
+//   without a window; "--output=FILE", "--format=NAME" and the like work too (OutputOptions holds what is
+//   said of the joined file and its quality);
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
@@ -47,7 +49,9 @@ struct CommandLine
     std::optional<bool> reencode;
     bool chapters = true;
     OutputOptions outputOptions; // the details, cover, chapters' names and quality
-    QString error;               // a mistake of use, in words that name the option
+    // Even loudness, from --loudness and --loudness-mode; it implies --reencode.
+    Levelling levelling;
+    QString error; // a mistake of use, in words that name the option
 
     static CommandLine parse(const QStringList& arguments);
 

@@ -43,6 +43,12 @@ QString ScriptJoin::usage()
               "  --chapters         chapters (one per file, or a file's own), where the format holds\n"
               "                     them (the default)\n"
               "  --no-chapters      no chapters\n"
+              "  --loudness LUFS    even loudness (EBU R128): every file measured and brought to LUFS,\n"
+              "                     -18 (speech), -16 (podcast), -23 (broadcast) or any from -40 to -10,\n"
+              "                     its true peak kept at or below -1 dBTP; implies --reencode\n"
+              "  --loudness-mode file|all\n"
+              "                     file: each file to LUFS (the default); all: one gain for all the\n"
+              "                     files, keeping their balance\n"
               "%2"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
@@ -103,6 +109,7 @@ void ScriptJoin::start(const CommandLine& line)
     request.sources = sources;
     request.output = QFileInfo(line.output).absoluteFilePath();
     request.options = {line.reencode.value_or(false), format, line.chapters};
+    request.options.levelling = line.levelling;
     // What the joined file says and how it sounds.
     bool usageMistake = false;
     if (!line.outputOptions.apply(request.options, sources, &error, &usageMistake)) {

@@ -2,6 +2,7 @@
 
 #include "EngineLog.h"
 #include "PcmChunkQueue.h"
+#include "PcmGain.h"
 #include "SourceDecoder.h"
 #include "Translation.h"
 
@@ -50,7 +51,10 @@ void DecodingThread::run()
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
         const Source& source = m_sources[i];
         m_queue.beginSource(int(i));
-        const SourceDecoder::Ending ending = decoder.decode(source.path, m_queue);
+        // A levelled source is scaled on its way into the queue; any other goes in as decoded.
+        GainSink levelled(m_queue, m_output, source.gain);
+        PcmSink& sink = source.gain == 1.0 ? static_cast<PcmSink&>(m_queue) : levelled;
+        const SourceDecoder::Ending ending = decoder.decode(source.path, sink);
         if (ending == SourceDecoder::Ending::Stopped)
             return;
         QString reason = decoder.error();

@@ -24,6 +24,7 @@ public:
         QString path;
         QString name;              // how messages name the file
         qint64 expectedFrames = 0; // from the duration read beforehand; 0 when unknown or empty
+        double gain = 1.0;         // what its samples are multiplied by; exactly 1 leaves them untouched
     };
 
     DecodingThread(const LibAv& av, const PcmFormat& output, QList<Source> sources, PcmChunkQueue& queue);

@@ -12,6 +12,7 @@
 #include "ListCommands.h"
 #include "ListControls.h"
 #include "ListHistory.h"
+#include "LoudnessSurvey.h"
 #include "OutputControls.h"
 #include "OutputFormats.h"
 #include "OutputMetadata.h"
@@ -56,6 +57,7 @@ constexpr int kDurationColumnWidth = 70;
 // Room left around the window for the window manager's frame before it is known.
 constexpr int kFrameAllowance = 8;
 constexpr int kTitleAllowance = 40;
+constexpr int kLoudnessColumnWidth = 80;
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* parent)
@@ -79,6 +81,10 @@ MainWindow::MainWindow(AppContext& context, CommandLine arguments, QWidget* pare
     m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::DurationColumn,
                                                     QHeaderView::Interactive);
     m_ui.sourceView->header()->resizeSection(SourceListModel::DurationColumn, kDurationColumnWidth);
+    m_ui.sourceView->header()->setSectionResizeMode(SourceListModel::LoudnessColumn,
+                                                    QHeaderView::Interactive);
+    m_ui.sourceView->header()->resizeSection(SourceListModel::LoudnessColumn, kLoudnessColumnWidth);
+    m_loudnessSurvey = new LoudnessSurvey(this);
     m_durations = new DurationTracker(*m_sourceList, this);
     m_outputControls = new OutputControls(
         m_ui, *m_sourceList, context.settings, context.prompts,
@@ -166,6 +172,81 @@ void MainWindow::connectCommands()
     // Every change of the switch is stored, also the one start-up makes when it restores "ON".
     connect(m_ui.reencodeBox, &QCheckBox::toggled, this, &MainWindow::saveReencode);
     connect(m_ui.chaptersBox, &QCheckBox::toggled, this, &MainWindow::saveChapters);
+    connectLoudness();
+}
+
+// Even loudness goes with re-encoding: ticking it ticks "Re-encode (SLOW)", clearing that clears it.
+void MainWindow::connectLoudness()
+{
+    connect(m_ui.loudnessBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_ui.loudnessTargetBox->setEnabled(on);
+        m_ui.loudnessModeBox->setEnabled(on);
+        if (on)
+            m_ui.reencodeBox->setChecked(true);
+        saveLoudness();
+    });
+    connect(m_ui.reencodeBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            m_ui.loudnessBox->setChecked(false);
+    });
+    connect(m_ui.loudnessTargetBox, &QComboBox::activated, this, &MainWindow::saveLoudness);
+    connect(m_ui.loudnessModeBox, &QComboBox::activated, this, [this] {
+        storeSetting(SettingsKeys::loudnessMode(),
+                     m_ui.loudnessModeBox->currentData().toInt() == int(Levelling::Mode::KeepBalance)
+                         ? SettingsKeys::allFiles()
+                         : SettingsKeys::eachFile());
+    });
+    // The list's measurements, and those of every levelled join, show in the Loudness column.
+    connect(m_ui.measureLoudnessAction, &QAction::triggered, this, &MainWindow::measureLoudness);
+    connect(m_loudnessSurvey, &LoudnessSurvey::statusText, this, &MainWindow::setStatusText);
+    connect(m_loudnessSurvey, &LoudnessSurvey::measured, this,
+            [this](const QHash<QString, double>& loudness, const QString& summary) {
+                m_sourceList->applyLoudness(loudness);
+                m_ui.measureLoudnessAction->setEnabled(true);
+                setStatusText(summary);
+            });
+    connect(m_joinJob, &JoinJob::loudnessMeasured, m_sourceList, &SourceListModel::applyLoudness);
+}
+
+void MainWindow::restoreLoudness()
+{
+    const std::optional<int> target = RestoredChoices::loudness(m_context.settings, {-18, -16, -23});
+    const QSignalBlocker quietTarget(m_ui.loudnessTargetBox);
+    const QSignalBlocker quietMode(m_ui.loudnessModeBox);
+    if (target)
+        m_ui.loudnessTargetBox->setCurrentIndex(m_ui.loudnessTargetBox->findData(*target));
+    m_ui.loudnessModeBox->setCurrentIndex(m_ui.loudnessModeBox->findData(
+        int(RestoredChoices::loudnessForAll(m_context.settings) ? Levelling::Mode::KeepBalance
+                                                                : Levelling::Mode::EachFile)));
+    if (target)
+        m_ui.loudnessBox->setChecked(true);
+}
+
+void MainWindow::saveLoudness()
+{
+    storeSetting(SettingsKeys::loudness(),
+                 m_ui.loudnessBox->isChecked()
+                     ? QString::number(m_ui.loudnessTargetBox->currentData().toInt())
+                     : SettingsKeys::off());
+}
+
+void MainWindow::measureLoudness()
+{
+    QList<int> rows = m_listCommands->selectedRows();
+    if (rows.isEmpty()) {
+        for (int row = 0; row < m_sourceList->rowCount(); ++row)
+            rows.append(row);
+    }
+    QStringList paths;
+    QList<AudioFacts> facts;
+    for (int row : std::as_const(rows)) {
+        paths.append(m_sourceList->row(row).path);
+        facts.append(m_sourceList->row(row).facts);
+    }
+    if (m_loudnessSurvey->start(paths, facts))
+        m_ui.measureLoudnessAction->setEnabled(false);
+    else
+        m_context.shell.beep();
 }
 
 void MainWindow::connectListCommands()
@@ -211,6 +292,7 @@ void MainWindow::restoreChoices()
 
     if (RestoredChoices::reencode(m_context.settings))
         m_ui.reencodeBox->setChecked(true);
+    restoreLoudness();
     {
         // What was stored stays as it was (nothing at all on a first start).
         const QSignalBlocker quiet(m_ui.chaptersBox);
@@ -242,12 +324,19 @@ JoinOptions MainWindow::joinOptions() const
     options.output = m_outputControls->choices();
     options.output.chapterNames = m_sourceList->chapterNames();
     options.quality = m_outputControls->quality();
+    if (m_ui.loudnessBox->isChecked()) {
+        options.levelling = {true, double(m_ui.loudnessTargetBox->currentData().toInt()),
+                             Levelling::Mode(m_ui.loudnessModeBox->currentData().toInt())};
+    }
     return options;
 }
 
 void MainWindow::runCommandLine()
 {
-    m_commandLine->run(m_arguments, joinOptions());
+    // The command line levels loudness only when its own options ask for it.
+    JoinOptions options = joinOptions();
+    options.levelling = {};
+    m_commandLine->run(m_arguments, options);
 }
 
 void MainWindow::onPairedFormFinished(int exitCode)

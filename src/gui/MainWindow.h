@@ -14,6 +14,7 @@ class DurationTracker;
 class ListCommands;
 class OutputControls;
 class JoinJob;
+class LoudnessSurvey;
 class SourceListActions;
 class SourceListModel;
 class QTimer;
@@ -51,6 +52,8 @@ public slots:
     void saveFormat();
     void saveReencode();
     void saveChapters();
+    void saveLoudness();
+    void measureLoudness();
     void notifyIfAway(const QString& summary, const QString& body);
     void openHelp();
     void askReset();
@@ -70,6 +73,8 @@ protected:
 
 private:
     void restoreChoices();
+    void connectLoudness();
+    void restoreLoudness();
     void connectCommands();
     void storeSetting(const QString& key, const QString& value);
     void warnAboutUnsavedSettings();
@@ -104,6 +109,7 @@ private:
     CommandLineMode* m_commandLine = nullptr;
     DurationTracker* m_durations = nullptr;
     OutputControls* m_outputControls = nullptr;
+    LoudnessSurvey* m_loudnessSurvey = nullptr;
     int m_exitCode = 0;
     std::function<void()> m_afterJob;
     QString m_lastOutput; // the file the status bar's "Show in File Manager" shows

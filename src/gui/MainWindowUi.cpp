@@ -1,5 +1,6 @@
 #include "MainWindowUi.h"
 
+#include "Levelling.h"
 #include "OutputFormats.h"
 #include "Pictures.h"
 #include "SourceListView.h"
@@ -32,6 +33,7 @@ constexpr int kToolBarHeight = 84;
 constexpr int kToolButtonWidth = 71;
 constexpr int kToolIconSize = 64;
 constexpr int kSplitterWidth = 5;
+constexpr int kLoudnessIndent = 18;
 constexpr int kRightColumnWidth = 238;
 constexpr int kMoveStripHeight = 29;
 constexpr int kMoveButtonWidth = 24;
@@ -82,6 +84,40 @@ QAction* menuAction(QMenu* menu, const char* objectName, const QString& caption,
 }
 
 } // namespace
+
+void MainWindowUi::setUpLoudness(QWidget* right, QVBoxLayout* rightLayout)
+{
+    loudnessBox = new QCheckBox(QObject::tr("Even Loudness"), right);
+    loudnessBox->setObjectName(QStringLiteral("loudnessBox"));
+    loudnessBox->setToolTip(QObject::tr("Brings every file to one measured loudness (EBU R128) as it is "
+                                        "re-encoded, its peaks kept at or below -1 dBTP"));
+    rightLayout->addWidget(loudnessBox);
+    // The choices stand indented under their switch.
+    auto* choices = new QWidget(right);
+    auto* choicesLayout = new QVBoxLayout(choices);
+    choicesLayout->setContentsMargins(kLoudnessIndent, 0, 0, 0);
+    choicesLayout->setSpacing(2);
+    loudnessTargetBox = new QComboBox(choices);
+    loudnessTargetBox->setObjectName(QStringLiteral("loudnessTargetBox"));
+    loudnessTargetBox->addItem(QObject::tr("Speech (%1)").arg(Levelling::targetText(-18)), -18);
+    loudnessTargetBox->addItem(QObject::tr("Podcast (%1)").arg(Levelling::targetText(-16)), -16);
+    loudnessTargetBox->addItem(QObject::tr("Broadcast (%1)").arg(Levelling::targetText(-23)), -23);
+    choicesLayout->addWidget(loudnessTargetBox);
+    loudnessModeBox = new QComboBox(choices);
+    loudnessModeBox->setObjectName(QStringLiteral("loudnessModeBox"));
+    loudnessModeBox->addItem(QObject::tr("Each File"), int(Levelling::Mode::EachFile));
+    loudnessModeBox->addItem(QObject::tr("Keep the Files' Balance"), int(Levelling::Mode::KeepBalance));
+    loudnessModeBox->setToolTip(
+        QObject::tr("One gain for the whole join, so quiet passages stay quieter than "
+                    "loud ones"));
+    choicesLayout->addWidget(loudnessModeBox);
+    for (QComboBox* box : {loudnessTargetBox, loudnessModeBox}) {
+        box->setFixedHeight(kFormatRowHeight);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setEnabled(false); // until Even Loudness is ticked
+    }
+    rightLayout->addWidget(choices);
+}
 
 void MainWindowUi::setupUi(QMainWindow* window)
 {
@@ -184,6 +220,7 @@ void MainWindowUi::setupUi(QMainWindow* window)
     reencodeBox = new QCheckBox(QObject::tr("Re-encode (SLOW)"), right);
     reencodeBox->setObjectName(QStringLiteral("reencodeBox"));
     rightLayout->addWidget(reencodeBox);
+    setUpLoudness(right, rightLayout);
     chaptersBox = new QCheckBox(QObject::tr("One chapter per file"), right);
     chaptersBox->setObjectName(QStringLiteral("chaptersBox"));
     chaptersBox->setToolTip(
@@ -277,6 +314,8 @@ void MainWindowUi::setupUi(QMainWindow* window)
     keepOrderAction = menuAction(listMenu, "keepOrderAction", QObject::tr("Keep This Order"));
     listMenu->addSeparator();
     propertiesAction = menuAction(listMenu, "propertiesAction", QObject::tr("Properties"));
+    listMenu->addSeparator();
+    measureLoudnessAction = menuAction(listMenu, "measureLoudnessAction", QObject::tr("Measure Loudness"));
     headerMenu = new QMenu(sourceView->header());
     headerMenu->setObjectName(QStringLiteral("headerMenu"));
     headerMenu->addAction(keepOrderAction);

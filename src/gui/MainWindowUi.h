@@ -14,6 +14,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class SourceListView;
 
@@ -41,6 +42,10 @@ struct MainWindowUi
     QLabel* formatLabel = nullptr;
     QComboBox* formatBox = nullptr;
     QCheckBox* reencodeBox = nullptr;
+    // Even loudness, under the re-encode switch: the switch, the target, and each file or one gain for all.
+    QCheckBox* loudnessBox = nullptr;
+    QComboBox* loudnessTargetBox = nullptr; // items carry the target in LUFS as their data
+    QComboBox* loudnessModeBox = nullptr;   // items carry a Levelling::Mode as their data
     QCheckBox* chaptersBox = nullptr;
     OutputPanel outputPanel; // quality, the files' own chapters, the output's details and cover
     QLabel* planLabel = nullptr; // what a join of the list would do, above Save As
@@ -61,6 +66,7 @@ struct MainWindowUi
     QAction* trashAction = nullptr;
     QAction* selectAllAction = nullptr;
     QAction* propertiesAction = nullptr;
+    QAction* measureLoudnessAction = nullptr;
     QAction* keepOrderAction = nullptr; // also in the header's menu and the Edit menu
     QMenu* headerMenu = nullptr;
 
@@ -84,4 +90,7 @@ struct MainWindowUi
     QAction* notifyAction = nullptr;
     QAction* feedbackAction = nullptr;
     QAction* aboutAction = nullptr;
+
+private:
+    void setUpLoudness(QWidget* right, QVBoxLayout* rightLayout);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Levelling.h"
 #include "OutputFormats.h"
 #include "OutputMetadata.h"
 #include "PcmFormat.h"
@@ -24,6 +25,7 @@ struct JoinOptions
     // What the joined file says besides its audio, and the re-encode's quality.
     OutputChoices output{};
     EncoderQuality quality{};
+    Levelling levelling{}; // even loudness; it re-encodes
 };
 
 namespace FfmpegCommand {

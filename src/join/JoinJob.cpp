@@ -157,6 +157,12 @@ void JoinJob::onFinished(const JoinOutcome& outcome)
     if (outcome.kind == JoinOutcome::Kind::Joined && m_run.progress().hasTotal())
         emit progressChanged(100);
     setBusy(false);
+    if (!outcome.loudness.isEmpty()) {
+        QHash<QString, double> loudness;
+        for (qsizetype i = 0; i < outcome.loudness.size() && i < outcome.measuredPaths.size(); ++i)
+            loudness.insert(outcome.measuredPaths[i], outcome.loudness[i].integrated);
+        emit loudnessMeasured(loudness);
+    }
     const QString file = QFileInfo(m_output).fileName();
     switch (outcome.kind) {
     case JoinOutcome::Kind::Joined:

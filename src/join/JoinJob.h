@@ -4,6 +4,7 @@
 #include "JoinRun.h"
 #include "PlanCheck.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -53,6 +54,8 @@ signals:
     // 0 to 100 while the share done is known; -1 for a moving bar.
     void progressChanged(int percent);
     void finished(JoinOutcome::Kind result);
+    // A levelled join measured its sources: their integrated loudness in LUFS by path (-infinity for none).
+    void loudnessMeasured(const QHash<QString, double>& loudness);
     // As the join ends, before any box about it is shown: what a notification would say, for a user who is
     // not looking at the window. Not for a cancelled join.
     void ended(const QString& summary, const QString& body);

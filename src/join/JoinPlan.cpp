@@ -21,7 +21,8 @@ JoinPlan refuse(const QString& why)
 
 bool JoinPlan::mayCopy(const JoinOptions& options, const ConcatList::Script& script)
 {
-    return !options.reencode && !options.format.get().lossless && script.error.isEmpty();
+    return !options.reencode && !options.levelling.on && !options.format.get().lossless &&
+           script.error.isEmpty();
 }
 
 QList<CopyCheck::Problem> JoinPlan::problems(const QStringList& sources, const QList<AudioFacts>& facts,

@@ -41,7 +41,7 @@ struct JoinPlan
                            const JoinOptions& options, const ConcatList::Script& script,
                            CopyCheck::Audience audience);
 
-    // Whether the join is a copy, once its sources agree: nothing asks for a re-encode (the box, a lossless
-    // output format) and the list file could be read.
+    // Whether the join is a copy, once its sources agree: nothing asks for a re-encode (the box, even
+    // loudness, a lossless output format) and the list file could be read.
     static bool mayCopy(const JoinOptions& options, const ConcatList::Script& script);
 };

@@ -13,7 +13,22 @@ void JoinProgress::start(double totalSeconds)
     m_total = totalSeconds;
     m_done = 0;
     m_tail.clear();
+    m_step.clear();
     m_clock.start();
+    m_sinceStep.start();
+}
+
+void JoinProgress::beginStep(const QString& text, int total)
+{
+    m_step = text;
+    m_stepTotal = total;
+    m_stepDone = 0;
+}
+
+void JoinProgress::endStep()
+{
+    m_step.clear();
+    m_sinceStep.start();
 }
 
 double JoinProgress::lastReportedSeconds(const QByteArray& text)
@@ -56,6 +71,8 @@ void JoinProgress::setDone(double seconds)
 
 int JoinProgress::percent() const
 {
+    if (!m_step.isEmpty())
+        return m_stepTotal > 0 ? 100 * m_stepDone / m_stepTotal : 0;
     if (!hasTotal())
         return -1;
     return int(qBound(0.0, 100.0 * m_done / m_total, 100.0));
@@ -63,16 +80,18 @@ int JoinProgress::percent() const
 
 qint64 JoinProgress::remainingMs() const
 {
-    if (!hasTotal() || m_done <= 0)
+    if (!m_step.isEmpty() || !hasTotal() || m_done <= 0)
         return -1;
     const double fraction = qMin(m_done / m_total, 1.0);
-    return qint64(double(elapsedMs()) * (1.0 - fraction) / fraction);
+    return qint64(double(m_sinceStep.elapsed()) * (1.0 - fraction) / fraction);
 }
 
 QString JoinProgress::progressText() const
 {
     const QString elapsed =
         QCoreApplication::translate("JoinProgress", "%1 elapsed").arg(TimeText::format(elapsedMs() / 1000.0));
+    if (!m_step.isEmpty())
+        return m_step.arg(m_stepDone).arg(m_stepTotal) + QStringLiteral(" \u00b7 ") + elapsed;
     if (!hasTotal())
         return elapsed;
     QString text = QStringLiteral("%1% \u00b7 ").arg(percent()) + elapsed;

@@ -5,7 +5,8 @@
 #include <QString>
 
 // How far a join is, from the "time=" reports FFmpeg writes while it works, against the total duration of the
-// sources. Without a known total only the elapsed time is known.
+// sources. Without a known total only the elapsed time is known. A step before the join proper (measuring
+// the sources' loudness) counts its own items and says so.
 class JoinProgress final
 {
 public:
@@ -18,8 +19,15 @@ public:
     // How far the join is, told directly (never going back).
     void setDone(double seconds);
 
+    // A step before the join proper, counted in items: "Measuring loudness: 3 of 12". `text` holds %1 (the
+    // items done) and %2 (all of them).
+    void beginStep(const QString& text, int total);
+    void setStepDone(int done) { m_stepDone = done; }
+    // Back to the join proper; the time left is estimated from here on.
+    void endStep();
+
     bool hasTotal() const { return m_total > 0; }
-    // 0 to 100, never going back; -1 without a total.
+    // 0 to 100, never going back within a step or the join proper; -1 without a total.
     int percent() const;
     qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The estimated time left, or -1 while it cannot be told.
@@ -38,4 +46,8 @@ private:
     double m_done = 0;
     QByteArray m_tail; // an unfinished report line
     QElapsedTimer m_clock;
+    QElapsedTimer m_sinceStep; // what the estimate of the time left goes by
+    QString m_step;            // empty outside a step
+    int m_stepTotal = 0;
+    int m_stepDone = 0;
 };

@@ -112,6 +112,11 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
             emit progressChanged();
     });
     connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
+    connect(&m_loudness, &LoudnessScan::progress, this, [this](int measured, int /*total*/) {
+        m_progress.setStepDone(measured);
+        emit progressChanged();
+    });
+    connect(&m_loudness, &LoudnessScan::finished, this, &JoinRun::onMeasured);
 }
 
 JoinRun::~JoinRun() = default;
@@ -129,6 +134,7 @@ void JoinRun::start(const JoinRequest& request)
     m_warnings.clear();
     m_notes.clear();
     m_knownSeconds = -1;
+    m_measured.clear();
     m_progress.start(-1);
 
     m_muxer = FfmpegCommand::muxerFor(request.output, request.options.format);
@@ -343,12 +349,58 @@ void JoinRun::startReencode()
     }
     if (m_metadata->needsFile() && !writeMetadata())
         return;
-    const ReencodeSetup setup = reencodeSetup(
-        m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
-        m_metadata->inputArguments(metadataFileName()) + m_metadata->outputArguments(metadataFileName()),
-        m_muxer, m_request.options.quality);
+    m_setup = reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
+                            m_metadata->inputArguments(metadataFileName()) +
+                                m_metadata->outputArguments(metadataFileName()),
+                            m_muxer, m_request.options.quality);
+    if (m_request.options.levelling.on)
+        startMeasuring();
+    else
+        startEngine();
+}
+
+void JoinRun::startMeasuring()
+{
+    // Measured as the engine will relay them: at the output's rate and channels, as floats.
+    QList<LoudnessScan::Source> sources;
+    for (const PcmJoin::Source& source : std::as_const(m_setup.sources))
+        sources.append({source.path, m_setup.pcm});
+    m_stage = Stage::Measuring;
+    m_progress.beginStep(tr("Measuring loudness: %1 of %2"), int(sources.size()));
+    m_loudness.start(sources);
+    emit progressChanged();
+}
+
+void JoinRun::onMeasured(LoudnessScan::Outcome outcome)
+{
+    if (m_stage != Stage::Measuring)
+        return;
+    m_progress.endStep();
+    if (m_cancelling || outcome == LoudnessScan::Outcome::Cancelled) {
+        end(JoinOutcome::cancelled());
+        return;
+    }
+    const LoudnessScan::Result& measured = m_loudness.result();
+    QList<Loudness> loudness;
+    for (qsizetype i = 0; i < measured.sources.size(); ++i) {
+        if (!measured.sources[i].error.isEmpty()) {
+            fail(tr("%1 cannot be decoded: %2").arg(m_setup.sources[i].name, measured.sources[i].error));
+            return;
+        }
+        loudness.append(measured.sources[i].loudness);
+    }
+    const LevellingPlan plan = LevellingPlan::make(m_request.options.levelling, loudness, measured.together);
+    for (qsizetype i = 0; i < m_setup.sources.size(); ++i)
+        m_setup.sources[i].gain = LevellingPlan::factor(plan.gains.value(i));
+    m_notes.prepend(plan.report());
+    m_measured = loudness;
+    startEngine();
+}
+
+void JoinRun::startEngine()
+{
     m_stage = Stage::Encoding;
-    m_reencode.start(setup.encoder, setup.pcm, setup.sources);
+    m_reencode.start(m_setup.encoder, m_setup.pcm, m_setup.sources);
 }
 
 void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog)
@@ -446,7 +498,12 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
     }
     if (m_progress.hasTotal())
         m_progress.setDone(expectedSeconds());
-    end(JoinOutcome::joined(m_warnings, m_notes, expectedSeconds()));
+    JoinOutcome outcome = JoinOutcome::joined(m_warnings, m_notes, expectedSeconds());
+    if (!m_measured.isEmpty()) {
+        outcome.measuredPaths = m_request.sources;
+        outcome.loudness = m_measured;
+    }
+    end(outcome);
 }
 
 void JoinRun::fail(const QString& message, const QString& log)
@@ -475,6 +532,9 @@ void JoinRun::cancel()
     switch (m_stage) {
     case Stage::Encoding:
         m_reencode.cancel(); // ends through onReencoded, before it returns
+        return;
+    case Stage::Measuring:
+        m_loudness.cancel(); // ends through onMeasured, before it returns
         return;
     case Stage::Copying:
     case Stage::AddingChapters:

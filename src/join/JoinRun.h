@@ -4,11 +4,13 @@
 #include "FfmpegCommand.h"
 #include "JoinPlan.h"
 #include "JoinProgress.h"
+#include "LoudnessScan.h"
 #include "OutputJudge.h"
 #include "OutputMetadata.h"
 #include "PcmJoin.h"
 #include "ProbeBatch.h"
 #include "ProcessRunner.h"
+#include "ReencodeSetup.h"
 #include "TemporaryOutput.h"
 
 #include <QObject>
@@ -59,6 +61,10 @@ public:
     QStringList warnings;
     QStringList notes;
     double seconds = -1; // the joined file's length, when known
+    // Of a levelled join: what was measured of each source, in join order (the sources as the request named
+    // them). Empty for any other join.
+    QStringList measuredPaths;
+    QList<Loudness> loudness;
 
     static JoinOutcome joined(QStringList warnings, QStringList notes, double seconds = -1);
     static JoinOutcome refused(QString message);
@@ -76,6 +82,10 @@ Q_DECLARE_METATYPE(JoinOutcome)
 // (OutputMetadata): a chapter per source, or a source's own chapters. A copy places its chapters by the
 // sources' packets (CopyTimeline); a re-encode learns where each source begins as it decodes them, and adds
 // its chapters by a stream copy of what it encoded.
+//
+// A levelled join (JoinOptions::levelling) first measures every source's loudness on all processors
+// (LoudnessScan), in the form the engine will relay it, then re-encodes with a gain for each source
+// (LevellingPlan), and tells what it did among the notes.
 class JoinRun : public QObject
 {
     Q_OBJECT
@@ -104,6 +114,7 @@ private:
     {
         Idle,
         Reading,
+        Measuring,
         Copying,
         Encoding,
         AddingChapters,
@@ -119,6 +130,9 @@ private:
     void sourcesRead(const QList<AudioFacts>& facts);
     void startCopy();
     void startReencode();
+    void startMeasuring();
+    void onMeasured(LoudnessScan::Outcome outcome);
+    void startEngine();
     void startChapterPass();
     void startFfmpeg(const QStringList& arguments);
     void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
@@ -133,6 +147,9 @@ private:
     QString m_ffmpeg;
     ProcessRunner m_runner;
     PcmJoin m_reencode;
+    LoudnessScan m_loudness;
+    ReencodeSetup m_setup;      // the engine's start, once the re-encode is decided
+    QList<Loudness> m_measured; // of a levelled join, one per source
     ProbeBatch m_probe;
     JoinProgress m_progress;
 

@@ -45,12 +45,14 @@ public:
 
     ListHistory& history() { return *m_history; }
 
+    // The selected rows, in list order.
+    QList<int> selectedRows() const;
+
 signals:
     // The rows were reordered by a move command; the list should show `row` and take the keyboard focus.
     void rowsMoved(int row);
 
 private:
-    QList<int> selectedRows() const;
     // Moves the selected rows into the order that `orderFor` gives for them (order[newRow] = oldRow), as a
     // step named by `text` with the number of rows filled in; in sorted mode, or when the order changes
     // nothing, the rows stay where they are. An empty order does nothing.

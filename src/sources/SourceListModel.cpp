@@ -9,9 +9,26 @@
 #include <QMimeData>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <numeric>
+
+namespace {
+
+// The Loudness column: "−18.3 LUFS" once measured, "None" for a file too quiet or too short to measure.
+QString loudnessText(const SourceRow& row)
+{
+    if (!row.loudness)
+        return {};
+    if (!std::isfinite(*row.loudness))
+        return SourceListModel::tr("None");
+    const QString number = QString::number(std::abs(*row.loudness), 'f', 1);
+    return (*row.loudness < 0 ? QStringLiteral("\u2212") : QString()) + number + QStringLiteral(" LUFS");
+}
+
+} // namespace
 
 RowProblem SourceRow::problem() const
 {
@@ -72,6 +89,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return row.path;
         case SizeColumn:
             return row.sizeText;
+        case LoudnessColumn:
+            return loudnessText(row);
         case DurationColumn:
             return DurationText::ofRow(row);
         case ChapterColumn:
@@ -88,6 +107,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return problem.isEmpty() ? row.path : row.path + QLatin1Char('\n') + problem;
         if (!problem.isEmpty())
             return problem;
+        if (index.column() == LoudnessColumn && row.loudness && !std::isfinite(*row.loudness))
+            return tr("Too quiet or too short to measure");
         return index.column() == FormatColumn && !row.formatText.isEmpty() ? QVariant(row.formatText)
                                                                            : QVariant();
     }
@@ -96,7 +117,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return {};
         return row.problem().isProblem() && !m_problemIcon.isNull() ? m_problemIcon : m_rowIcon;
     case Qt::TextAlignmentRole:
-        return index.column() == SizeColumn || index.column() == DurationColumn
+        return index.column() == SizeColumn || index.column() == DurationColumn ||
+                       index.column() == LoudnessColumn
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant();
     default:
@@ -119,6 +141,8 @@ QVariant SourceListModel::headerData(int section, Qt::Orientation orientation, i
         return tr("Format");
     case ChapterColumn:
         return tr("Chapter");
+    case LoudnessColumn:
+        return tr("Loudness");
     default:
         return {};
     }
@@ -470,6 +494,13 @@ int SourceListModel::compareRows(const SourceRow& a, const SourceRow& b) const
     case DurationColumn:
         result = a.duration() < b.duration() ? -1 : (a.duration() > b.duration() ? 1 : 0);
         break;
+    case LoudnessColumn: {
+        // Not measured comes first, then the quietest.
+        const double x = a.loudness.value_or(-std::numeric_limits<double>::max());
+        const double y = b.loudness.value_or(-std::numeric_limits<double>::max());
+        result = x < y ? -1 : (x > y ? 1 : 0);
+        break;
+    }
     case FormatColumn:
         result = Ordering::compareTexts(a.formatText, b.formatText);
         break;
@@ -499,12 +530,34 @@ void SourceListModel::applyProbeResults(const QHash<quint64, AudioFacts>& result
         nameChapter(row);
         changed.append(r);
     }
+    valuesChanged(changed, DurationColumn);
+}
+
+void SourceListModel::applyLoudness(const QHash<QString, double>& byPath)
+{
+    QList<int> changed;
+    for (int r = 0; r < count(); ++r) {
+        const auto found = byPath.constFind(m_rows[r]->path);
+        if (found == byPath.cend())
+            continue;
+        m_rows[r]->loudness = *found;
+        changed.append(r);
+    }
+    valuesChanged(changed, LoudnessColumn);
+}
+
+void SourceListModel::valuesChanged(const QList<int>& changed, int column)
+{
     if (changed.isEmpty())
         return;
-    // The icon and tooltips of every cell may change with the Duration and Format.
-    emit dataChanged(index(changed.first(), FileColumn), index(changed.last(), ColumnCount - 1));
-    if (m_sort.sorted && sortsByWhatIsRead()) {
-        // The changed rows leave their places and go back in where their new durations belong.
+    // The icon and tooltips of every cell may change with the Duration and Format; a loudness is its own
+    // cell.
+    if (column == LoudnessColumn)
+        emit dataChanged(index(changed.first(), column), index(changed.last(), column));
+    else
+        emit dataChanged(index(changed.first(), FileColumn), index(changed.last(), ColumnCount - 1));
+    if (m_sort.sorted && (column == LoudnessColumn ? m_sort.column == LoudnessColumn : sortsByWhatIsRead())) {
+        // The changed rows leave their places and go back in where their new values belong.
         QList<bool> moved(count(), false);
         for (int r : changed)
             moved[r] = true;
@@ -560,7 +613,7 @@ QList<int> SourceListModel::sortedOrder(int sortedCount, const QList<int>* arran
     std::function<bool(int, int)> before;
     QString keys;
     QList<qsizetype> keyStarts;
-    if (m_sort.column == DurationColumn) {
+    if (sortsByNumber()) {
         before = [this, rowAt](int a, int b) { return comesBefore(*m_rows[rowAt(a)], *m_rows[rowAt(b)]); };
     } else {
         // Compare keys made once per row (a-z raised), so that each comparison is a plain code-unit compare.

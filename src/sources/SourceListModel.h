@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Why a row's file cannot be joined, as far as reading it has told.
@@ -52,6 +53,8 @@ struct SourceRow
     QString formatText;  // the Format column, made once the file has been read
     QString chapterName; // the name the user gave the row's chapter; empty while the default stands
     QString chapterText; // the Chapter column: the user's name, else the default made from the path and facts
+    // The integrated loudness in LUFS once measured (-infinity when too quiet or too short to measure).
+    std::optional<double> loudness;
 
     // What stands in the way of joining the file; nothing while it has not been read.
     RowProblem problem() const;
@@ -110,6 +113,7 @@ public:
         DurationColumn = 2,
         FormatColumn = 3,
         ChapterColumn = 4, // the name of the row's chapter in the output, editable
+        LoudnessColumn = 5,
         ColumnCount
     };
 
@@ -173,6 +177,9 @@ public:
     // rows whose duration became known move to their sorted places.
     void applyProbeResults(const QHash<quint64, AudioFacts>& results);
     SourceListSummary summary() const;
+    // Measured loudness (LUFS, -infinity for none), by path: every row of that path takes it. In sorted mode
+    // by loudness the rows whose loudness changed move to their sorted places.
+    void applyLoudness(const QHash<QString, double>& byPath);
 
     // Removes the given rows (in any order) in one update.
     void removeRowList(QList<int> rows);
@@ -221,6 +228,10 @@ private:
     // already; the others are sorted among themselves and merged in after their equals. With an arrangement,
     // position i stands for row (*arrangement)[i], and the answer is in positions.
     QList<int> sortedOrder(int sortedCount = 0, const QList<int>* arrangement = nullptr) const;
+    // After the rows `changed` (ascending) got new values in `column`: tells the views, and in sorted mode by
+    // that column puts them back where they now belong.
+    void valuesChanged(const QList<int>& changed, int column);
+    bool sortsByNumber() const { return m_sort.column == DurationColumn || m_sort.column == LoudnessColumn; }
 
     // Held by pointer: reordering 100,000 rows then moves pointers rather than whole rows.
     std::vector<std::unique_ptr<SourceRow>> m_rows;

@@ -112,7 +112,8 @@ private:
     // the run must neither read nor change them.
     static QByteArray savedOtherwise()
     {
-        return QByteArrayLiteral("[Settings]\r\nReencode=ON\r\nOutputFormat=WAV\r\nChapters=OFF\r\n");
+        return QByteArrayLiteral(
+            "[Settings]\r\nReencode=ON\r\nOutputFormat=WAV\r\nChapters=OFF\r\nLoudness=-18\r\nLoudnessMode=ALL\r\n");
     }
 
     Run runBesideSavedChoices(const QStringList& arguments)
@@ -578,6 +579,10 @@ private slots:
         QTest::newRow("--copy into a lossless format says it encodes")
             << QStringList{QStringLiteral("--copy"), QStringLiteral("--format=WAV")} << "copied.wav" << 0
             << "pcm_s16le" << 4.0 << 0 << "re-encode" << QStringLiteral("WAV files are always encoded");
+        // Even loudness re-encodes, asked for, and says what it did.
+        QTest::newRow("--loudness") << QStringList{QStringLiteral("--loudness"), QStringLiteral("-16")}
+                                    << "levelled.mp3" << 0 << "mp3" << 4.0 << 3 << QString()
+                                    << QStringLiteral("chainwave-studio: Levelled 3 files to \u221216 LUFS");
         QTest::newRow("a copy that cannot be made names the option")
             << QStringList{QStringLiteral("--copy")} << "refused.ogg" << 1 << QString() << 0.0 << 0
             << QString() << QStringLiteral("Use --reencode");

@@ -53,6 +53,8 @@ class TestCommandLineParse final : public QObject
 private slots:
     void parse_data();
     void parse();
+    void loudness_data();
+    void loudness();
     void outputOptions_data();
     void outputOptions();
 };
@@ -433,6 +435,65 @@ void TestCommandLineParse::outputOptions()
     QCOMPARE(given.noSourceChapters, noSourceChapters);
     QCOMPARE(given.bitrateKbps, bitrate);
     QCOMPARE(given.mono, mono);
+}
+
+void TestCommandLineParse::loudness_data()
+{
+    QTest::addColumn<QStringList>("options"); // between "--output out.mp3" and the source
+    QTest::addColumn<double>("target");       // 0: not levelled
+    QTest::addColumn<bool>("keepBalance");
+    QTest::addColumn<QStringList>("error"); // what the error names; empty: no error
+
+    const QStringList fine;
+    QTest::newRow("not asked for") << QStringList() << 0.0 << false << fine;
+    QTest::newRow("speech") << words({"--loudness", "-18"}) << -18.0 << false << fine;
+    QTest::newRow("broadcast, keeping the balance")
+        << words({"--loudness=-23", "--loudness-mode", "all"}) << -23.0 << true << fine;
+    QTest::newRow("each file, said") << words({"--loudness-mode=file", "--loudness", "-16"}) << -16.0 << false
+                                     << fine;
+    QTest::newRow("any value in range") << words({"--loudness", "-20.5"}) << -20.5 << false << fine;
+    QTest::newRow("the range's ends") << words({"--loudness", "-40"}) << -40.0 << false << fine;
+    QTest::newRow("with --reencode") << words({"--reencode", "--loudness", "-10"}) << -10.0 << false << fine;
+    QTest::newRow("too loud") << words({"--loudness", "-9"}) << 0.0 << false << words({"--loudness", "-9"});
+    QTest::newRow("too quiet") << words({"--loudness", "-40.5"}) << 0.0 << false << words({"-40.5"});
+    QTest::newRow("not a number") << words({"--loudness", "loud"}) << 0.0 << false << words({"loud"});
+    QTest::newRow("without its value")
+        << words({"--loudness", "--copy"}) << 0.0 << false << words({"--loudness needs"});
+    QTest::newRow("given twice") << words({"--loudness", "-18", "--loudness=-16"}) << 0.0 << false
+                                 << words({"twice"});
+    QTest::newRow("with --copy") << words({"--copy", "--loudness", "-18"}) << 0.0 << false
+                                 << words({"--copy"});
+    QTest::newRow("a mode without a target")
+        << words({"--loudness-mode", "all"}) << 0.0 << false << words({"--loudness-mode needs --loudness"});
+    QTest::newRow("an unknown mode") << words({"--loudness", "-18", "--loudness-mode", "ALL"}) << 0.0 << false
+                                     << words({"ALL"});
+}
+
+// The options read into even loudness, which re-encodes.
+void TestCommandLineParse::loudness()
+{
+    QFETCH(QStringList, options);
+    QFETCH(double, target);
+    QFETCH(bool, keepBalance);
+    QFETCH(QStringList, error);
+
+    const CommandLine line = CommandLine::parse(words({"--output", "out.mp3"}) + options + words({"a.mp3"}));
+    if (!error.isEmpty()) {
+        QCOMPARE(formName(line.form), formName(CommandLine::Form::UsageError));
+        for (const QString& named : std::as_const(error))
+            QVERIFY2(line.error.contains(named), qPrintable(line.error));
+        return;
+    }
+    QCOMPARE(formName(line.form), formName(CommandLine::Form::Script));
+    QCOMPARE(line.items, words({"a.mp3"}));
+    QCOMPARE(line.levelling.on, target != 0);
+    if (target == 0) {
+        QCOMPARE(choiceName(line.reencode), QString());
+        return;
+    }
+    QCOMPARE(line.levelling.target, target);
+    QCOMPARE(line.levelling.mode == Levelling::Mode::KeepBalance, keepBalance);
+    QCOMPARE(choiceName(line.reencode), QStringLiteral("yes"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineParse)

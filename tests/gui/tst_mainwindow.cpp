@@ -146,6 +146,81 @@ private slots:
         QVERIFY(m_prompts.shown.isEmpty());
     }
 
+    // Even loudness goes with re-encoding, and each of its choices is stored as it is made.
+    void evenLoudnessGoesWithReencoding()
+    {
+        Start start(*this);
+        const MainWindowUi& ui = start.form.ui();
+        QVERIFY(!ui.loudnessBox->isChecked());
+        QVERIFY(!ui.loudnessTargetBox->isEnabled() && !ui.loudnessModeBox->isEnabled());
+        QCOMPARE(ui.loudnessTargetBox->currentText(), QStringLiteral("Speech (\u221218 LUFS)"));
+        QCOMPARE(ui.loudnessModeBox->currentText(), QStringLiteral("Each File"));
+        const QByteArray head("\xEF\xBB\xBF[Settings]\r\n");
+        QTest::mouseClick(ui.loudnessBox, Qt::LeftButton);
+        QVERIFY(ui.reencodeBox->isChecked());
+        QVERIFY(ui.loudnessTargetBox->isEnabled() && ui.loudnessModeBox->isEnabled());
+        QCOMPARE(readAll(settingsPath()), head + "Reencode=ON\r\nLoudness=-18\r\n");
+        QTest::keyClick(ui.loudnessTargetBox, Qt::Key_Down);
+        QTest::keyClick(ui.loudnessTargetBox, Qt::Key_Down);
+        QCOMPARE(ui.loudnessTargetBox->currentText(), QStringLiteral("Broadcast (\u221223 LUFS)"));
+        QTest::keyClick(ui.loudnessModeBox, Qt::Key_Down);
+        QCOMPARE(ui.loudnessModeBox->currentText(), QStringLiteral("Keep the Files' Balance"));
+        QCOMPARE(readAll(settingsPath()), head + "Reencode=ON\r\nLoudness=-23\r\nLoudnessMode=ALL\r\n");
+        {
+            Start second(*this);
+            QVERIFY(second.form.ui().loudnessBox->isChecked());
+            QCOMPARE(second.form.ui().loudnessTargetBox->currentText(),
+                     QStringLiteral("Broadcast (\u221223 LUFS)"));
+            QCOMPARE(second.form.ui().loudnessModeBox->currentText(),
+                     QStringLiteral("Keep the Files' Balance"));
+        }
+        // Clearing re-encoding clears even loudness; the mode stays for the next time.
+        QTest::mouseClick(ui.reencodeBox, Qt::LeftButton);
+        QVERIFY(!ui.loudnessBox->isChecked());
+        QVERIFY(!ui.loudnessTargetBox->isEnabled());
+        QCOMPARE(readAll(settingsPath()), head + "Reencode=OFF\r\nLoudness=OFF\r\nLoudnessMode=ALL\r\n");
+        Start third(*this);
+        QVERIFY(!third.form.ui().loudnessBox->isChecked());
+        QVERIFY(!third.form.ui().reencodeBox->isChecked());
+    }
+
+    void restoringLoudness_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("levelled");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("mode");
+
+        QTest::newRow("podcast, all together")
+            << QByteArray("[Settings]\nLoudness=-16\nLoudnessMode=ALL\n") << true
+            << QStringLiteral("Podcast (\u221216 LUFS)") << QStringLiteral("Keep the Files' Balance");
+        QTest::newRow("a target the box does not offer")
+            << QByteArray("[Settings]\nLoudness=-17\n") << false << QStringLiteral("Speech (\u221218 LUFS)")
+            << QStringLiteral("Each File");
+        QTest::newRow("OFF, each file")
+            << QByteArray("[Settings]\nLoudness=OFF\nLoudnessMode=FILE\n") << false
+            << QStringLiteral("Speech (\u221218 LUFS)") << QStringLiteral("Each File");
+        QTest::newRow("all is not ALL")
+            << QByteArray("[Settings]\nLoudness=-23\nLoudnessMode=all\n") << true
+            << QStringLiteral("Broadcast (\u221223 LUFS)") << QStringLiteral("Each File");
+    }
+
+    void restoringLoudness()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, levelled);
+        QFETCH(QString, target);
+        QFETCH(QString, mode);
+        writeAll(settingsPath(), file);
+
+        Start start(*this);
+        QCOMPARE(start.form.ui().loudnessBox->isChecked(), levelled);
+        // Even loudness re-encodes.
+        QCOMPARE(start.form.ui().reencodeBox->isChecked(), levelled);
+        QCOMPARE(start.form.ui().loudnessTargetBox->currentText(), target);
+        QCOMPARE(start.form.ui().loudnessModeBox->currentText(), mode);
+    }
+
     void resetAnsweredNoChangesNothing()
     {
         writeAll(settingsPath(), "[Settings]\nOutputFormat=WAV\n");

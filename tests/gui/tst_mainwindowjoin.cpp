@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 // The main window while a join runs: busy but responsive, one job at a time, and a way out that leaves
 // nothing half-written behind.
@@ -147,6 +149,47 @@ private slots:
         QCOMPARE(rows, left);
         QCOMPARE(m_form->ui().reencodeBox->isChecked(), reencode);
         QCOMPARE(stubRuns(), 0);
+    }
+
+    // A levelled join says what it did, and the list shows what it measured; so does Measure Loudness.
+    void levelledJoinReportsAndFillsTheLoudnessColumn()
+    {
+        // On its mark: the box is wider than its text, and a click beside the text does nothing.
+        // The choice is saved in the program folder, which the next tests' windows share.
+        const auto forget =
+            qScopeGuard([this] { QFile::remove(m_program.filePath(QStringLiteral("settings.ini"))); });
+        QCheckBox* levelling = m_form->ui().loudnessBox;
+        QTest::mouseClick(levelling, Qt::LeftButton, {}, QPoint(6, levelling->height() / 2));
+        QVERIFY(levelling->isChecked());
+        startJoin();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->statusText().startsWith(QLatin1String("Completed")), 60000);
+        // "Completed: NAME (0:02). Levelled ..."
+        QVERIFY2(m_form->statusText().contains(QStringLiteral("). Levelled 2 files to \u221218 LUFS")),
+                 qPrintable(m_form->statusText()));
+        const SourceListModel& list = m_form->sourceList();
+        for (int row = 0; row < 2; ++row) {
+            const QString shown = list.index(row, SourceListModel::LoudnessColumn).data().toString();
+            QVERIFY2(shown.endsWith(QLatin1String(" LUFS")) && shown.startsWith(QStringLiteral("\u2212")),
+                     qPrintable(shown));
+        }
+    }
+
+    void measureLoudnessFromTheListMenu()
+    {
+        m_form->listActions().addFile(m_files.filePath(QStringLiteral("a.mp3")));
+        const SourceListModel& list = m_form->sourceList();
+        QTRY_VERIFY(list.row(0).probe == SourceRow::Probe::Done);
+        QVERIFY(list.index(0, SourceListModel::LoudnessColumn).data().toString().isEmpty());
+        m_form->ui().measureLoudnessAction->trigger();
+        QTRY_COMPARE(m_form->statusText(), QStringLiteral("Measured the loudness of 1 file."));
+        // As FFmpeg's own ebur128 filter reads the file.
+        const double expected =
+            AudioFixtures::measureEbu(m_files.filePath(QStringLiteral("a.mp3"))).integrated;
+        const QString shown = list.index(0, SourceListModel::LoudnessColumn).data().toString();
+        QVERIFY2(shown.startsWith(QStringLiteral("\u2212")) && shown.endsWith(QLatin1String(" LUFS")),
+                 qPrintable(shown));
+        const double lufs = -shown.mid(1, shown.size() - 6).toDouble();
+        QVERIFY2(std::abs(lufs - expected) < 0.15, qPrintable(shown));
     }
 
     // A join that ends while the user looks elsewhere is told by a desktop notification, before any box.

@@ -52,7 +52,7 @@ sed 's/^/  /' "$work/lintian.log"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for d in ffmpeg libavformat libavcodec libavutil libswresample libqt6widgets6 libqt6network6 libqt6dbus6 \
+for d in ffmpeg libavformat libavcodec libavutil libswresample libebur128 libqt6widgets6 libqt6network6 libqt6dbus6 \
     qt6-qpa-plugins; do
     echo "$depends" | grep -q "$d" || fail "the package does not depend on $d"
 done

@@ -30,6 +30,52 @@ void makeTone(const QString& path, double seconds, const QStringList& codecArgs,
         qFatal("cannot make the audio fixture %s: %s", qPrintable(path), ffmpeg.readAll().constData());
 }
 
+void makeFromGraph(const QString& path, const QString& graph, const QStringList& args)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph} +
+                     args + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0)
+        qFatal("cannot make the audio fixture %s: %s", qPrintable(path), ffmpeg.readAll().constData());
+}
+
+Ebu measureEbu(const QString& path, double start, double seconds)
+{
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-nostdin")};
+    if (start >= 0)
+        args << QStringLiteral("-ss") << QString::number(start, 'f', 4);
+    if (seconds > 0)
+        args << QStringLiteral("-t") << QString::number(seconds, 'f', 4);
+    args << QStringLiteral("-i") << path << QStringLiteral("-af") << QStringLiteral("ebur128=peak=true")
+         << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        qFatal("ffmpeg cannot measure %s", qPrintable(path));
+    // The summary at the end: "I:  -18.0 LUFS" and, under "True peak:", "Peak:  -1.2 dBFS".
+    const QString log = QString::fromUtf8(ffmpeg.readAll());
+    const QString summary = log.mid(log.lastIndexOf(QLatin1String("Summary:")));
+    Ebu result;
+    bool integrated = false;
+    bool peak = false;
+    for (const QString& line : summary.split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 2 && words[0] == QLatin1String("I:"))
+            result.integrated = words[1].toDouble(&integrated);
+        else if (words.size() >= 2 && words[0] == QLatin1String("Peak:"))
+            result.truePeak = words[1].toDouble(&peak);
+    }
+    if (!integrated || !peak)
+        qFatal("no loudness summary from ffmpeg for %s:\n%s", qPrintable(path), qPrintable(summary));
+    return result;
+}
+
 Probe probe(const QString& path)
 {
     QProcess ffprobe;

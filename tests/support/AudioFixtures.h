@@ -11,6 +11,18 @@ namespace AudioFixtures {
 void makeTone(const QString& path, double seconds, const QStringList& codecArgs = {}, int sampleRate = 44100,
               int channels = 1);
 
+// Writes what FFmpeg's lavfi source `graph` makes ("aevalsrc=...", "anoisesrc=...,volume=...") to `path`,
+// with `args` after the input (channels, filters, codec).
+void makeFromGraph(const QString& path, const QString& graph, const QStringList& args = {});
+
+// The loudness FFmpeg's own ebur128 filter reads, of the whole file or of `seconds` from `start`.
+struct Ebu
+{
+    double integrated = 0; // LUFS, to a tenth
+    double truePeak = 0;   // dBTP, to a tenth
+};
+Ebu measureEbu(const QString& path, double start = -1, double seconds = -1);
+
 struct Probe
 {
     QString codec;          // of the first audio stream

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LoudnessMeter.h"
+#include "PcmFormat.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+// Measures the loudness of many sources at once, one per processor, each decoded in this process to the
+// form it is given (LoudnessMeter). The object lives on the caller's thread and reports there; the work runs
+// on threads of its own.
+class LoudnessScan final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoudnessScan)
+
+public:
+    enum class Outcome
+    {
+        Done, // every source was measured or found unreadable (Measured::error)
+        Cancelled,
+    };
+    Q_ENUM(Outcome)
+
+    struct Source
+    {
+        QString path;
+        PcmFormat format; // the rate and channels to measure at; the samples are floats
+    };
+
+    struct Measured
+    {
+        Loudness loudness;
+        QString error; // why the source could not be decoded, without its name; empty when it was
+    };
+
+    struct Result
+    {
+        QList<Measured> sources;           // in the order given
+        double together = Loudness::kNone; // all the sources as one programme
+    };
+
+    explicit LoudnessScan(QObject* parent = nullptr);
+    // Stops a running scan without a signal.
+    ~LoudnessScan() override;
+
+    // Starts measuring; finished() follows later. False while a scan runs. `threads` at or below zero: one
+    // per processor.
+    bool start(const QList<Source>& sources, int threads = 0);
+    // Stops the measuring and waits for it; emits finished(Cancelled) before it returns.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+    // What the last scan found; filled when it is done.
+    const Result& result() const { return m_result; }
+
+signals:
+    void progress(int measured, int total);
+    void finished(LoudnessScan::Outcome outcome);
+
+private:
+    void stopWorker();
+
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    quint64 m_generation = 0; // reports of an earlier scan are dropped
+    Result m_result;
+};
