@@ -47,7 +47,7 @@ struct MainWindowUi
     QComboBox* loudnessTargetBox = nullptr; // items carry the target in LUFS as their data
     QComboBox* loudnessModeBox = nullptr;   // items carry a Levelling::Mode as their data
     QCheckBox* chaptersBox = nullptr;
-    OutputPanel outputPanel; // quality, the files' own chapters, the output's details and cover
+    OutputPanel outputPanel;     // quality, the files' own chapters, the output's details and cover
     QLabel* planLabel = nullptr; // what a join of the list would do, above Save As
     QPushButton* saveAsButton = nullptr;
 
