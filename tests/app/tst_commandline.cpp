@@ -663,7 +663,8 @@ private slots:
         QTest::newRow("an audiobook's extension is M4B's")
             << QByteArray("[Settings]\nReencode=ON\nOutputFormat=M4A\n") << "book.m4b"
             << QStringLiteral(
-                   "its extension .m4b is M4B's. Choose M4B in the window, or name the output .m4a.")
+                   "would be written as M4A, the format last chosen in the window, but its extension "
+                   ".m4b is M4B's. Choose M4B in the window, or name the output .m4a.")
             << QString();
         QTest::newRow("an audiobook encoded as saved")
             << QByteArray("[Settings]\nReencode=ON\nOutputFormat=M4B\n") << "book.m4b" << QString() << "aac";
