@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 LoudnessScan::LoudnessScan(QObject* parent)
@@ -23,15 +24,16 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
         return false;
     stopWorker();
     m_running = true;
-    m_stop = false;
+    m_worker = std::make_shared<Worker>(this);
     m_result = {};
-    const quint64 generation = ++m_generation;
     const int workers =
         int(std::min<qsizetype>(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()),
                                 std::max<qsizetype>(1, sources.size())));
     // One thread hands the sources out to the measuring threads, waits for them and reports; the meters of
     // all sources are kept until then, since the loudness of all together is worked out from their blocks.
-    m_worker = std::thread([this, generation, sources, workers] {
+    // The threads reach this object only through the link, and only to queue calls to it, which check that
+    // they come from the current scan.
+    m_thread = std::thread([worker = m_worker, sources, workers] {
         QString loadError;
         const LibAv* av = LibAv::get(&loadError);
         const auto count = std::size_t(sources.size());
@@ -40,12 +42,12 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
         std::atomic<std::size_t> next{0};
         std::atomic<int> done{0};
         const auto work = [&] {
-            for (std::size_t i = next++; i < count && !m_stop.load(); i = next++) {
+            for (std::size_t i = next++; i < count && !worker->stop.load(); i = next++) {
                 QString error = loadError;
                 if (av)
                     meters[i] = LoudnessMeter::measure(*av, sources[qsizetype(i)].path,
-                                                       sources[qsizetype(i)].format, m_stop, &error);
-                if (m_stop.load())
+                                                       sources[qsizetype(i)].format, worker->stop, &error);
+                if (worker->stop.load())
                     return;
                 measured[qsizetype(i)].error = error;
                 if (meters[i])
@@ -54,13 +56,15 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
                     << "measured" << sources[qsizetype(i)].path << measured[qsizetype(i)].loudness.integrated
                     << "LUFS," << measured[qsizetype(i)].loudness.truePeak << "dBTP" << error;
                 const int measuredCount = ++done;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation, measuredCount, total = int(count)] {
-                        if (generation == m_generation && m_running)
-                            emit progress(measuredCount, total);
-                    },
-                    Qt::QueuedConnection);
+                worker->link.post([&](LoudnessScan* self) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, worker, measuredCount, total = int(count)] {
+                            if (self->m_worker == worker && self->m_running)
+                                emit self->progress(measuredCount, total);
+                        },
+                        Qt::QueuedConnection);
+                });
             }
         };
         std::vector<std::thread> pool;
@@ -69,23 +73,28 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
         work();
         for (std::thread& thread : pool)
             thread.join();
-        if (m_stop.load())
+        if (worker->stop.load()) {
+            worker->link.markEnded();
             return;
+        }
         std::vector<const LoudnessMeter*> all;
         for (const auto& meter : meters)
             all.push_back(meter.get());
         Result result{measured, LoudnessMeter::together(all)};
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result = std::move(result)] {
-                if (generation != m_generation || !m_running)
-                    return;
-                stopWorker();
-                m_running = false;
-                m_result = result;
-                emit finished(Outcome::Done);
-            },
-            Qt::QueuedConnection);
+        worker->link.post([&](LoudnessScan* self) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, worker, result = std::move(result)] {
+                    if (self->m_worker != worker || !self->m_running)
+                        return;
+                    self->stopWorker();
+                    self->m_running = false;
+                    self->m_result = result;
+                    emit self->finished(Outcome::Done);
+                },
+                Qt::QueuedConnection);
+        });
+        worker->link.markEnded();
     });
     return true;
 }
@@ -96,14 +105,23 @@ void LoudnessScan::cancel()
         return;
     stopWorker();
     m_running = false;
-    ++m_generation;
     emit finished(Outcome::Cancelled);
 }
 
 void LoudnessScan::stopWorker()
 {
-    if (m_worker.joinable()) {
-        m_stop = true;
-        m_worker.join();
+    if (!m_worker)
+        return;
+    // From here on, whatever the threads still report is of an earlier scan.
+    const std::shared_ptr<Worker> worker = std::exchange(m_worker, nullptr);
+    if (!m_thread.joinable())
+        return;
+    worker->stop = true;
+    if (worker->link.cutAfter(kStopWait)) {
+        m_thread.join();
+    } else {
+        qCDebug(lcEngine)
+            << "the loudness measuring is busy in FFmpeg's libraries; it is left to end on its own";
+        m_thread.detach();
     }
 }

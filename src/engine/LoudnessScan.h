@@ -2,16 +2,20 @@
 
 #include "LoudnessMeter.h"
 #include "PcmFormat.h"
+#include "WorkerLink.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 // Measures the loudness of many sources at once, one per processor, each decoded in this process to the
 // form it is given (LoudnessMeter). The object lives on the caller's thread and reports there; the work runs
-// on threads of its own.
+// on threads of its own. As with the re-encode, a stop never waits long for them: one still inside a library
+// call after kStopWait is left to end on its own, touching nothing of this object.
 class LoudnessScan final : public QObject
 {
     Q_OBJECT
@@ -43,6 +47,9 @@ public:
         double together = Loudness::kNone; // all the sources as one programme
     };
 
+    // How long a stop waits for the measuring before it leaves it to end on its own.
+    static constexpr std::chrono::milliseconds kStopWait{500};
+
     explicit LoudnessScan(QObject* parent = nullptr);
     // Stops a running scan without a signal.
     ~LoudnessScan() override;
@@ -50,7 +57,7 @@ public:
     // Starts measuring; finished() follows later. False while a scan runs. `threads` at or below zero: one
     // per processor.
     bool start(const QList<Source>& sources, int threads = 0);
-    // Stops the measuring and waits for it; emits finished(Cancelled) before it returns.
+    // Stops the measuring, waiting at most kStopWait for it; emits finished(Cancelled) before it returns.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -62,11 +69,20 @@ signals:
     void finished(LoudnessScan::Outcome outcome);
 
 private:
+    // What one scan's threads share with this object; it lives as long as either.
+    struct Worker
+    {
+        explicit Worker(LoudnessScan* owner)
+            : link(owner)
+        {}
+        std::atomic<bool> stop{false};
+        WorkerLink<LoudnessScan> link;
+    };
+
     void stopWorker();
 
-    std::thread m_worker;
-    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::shared_ptr<Worker> m_worker; // of the running or last scan; reports of an earlier one are dropped
     bool m_running = false;
-    quint64 m_generation = 0; // reports of an earlier scan are dropped
     Result m_result;
 };
