@@ -170,6 +170,24 @@ bool resolveLevelling(CommandLine& line, const QString& target, const QString& m
     return true;
 }
 
+// The encoders at once from --jobs N. False, with the mistake in `line`, for anything but a whole number from
+// 1 to kMostJobs.
+bool resolveJobs(CommandLine& line, const QString& jobs)
+{
+    if (jobs.isEmpty())
+        return true;
+    bool number = false;
+    const int count = jobs.toInt(&number);
+    if (!number || count < 1 || count > CommandLine::kMostJobs) {
+        line = mistake(tr("--jobs takes how many encoders may work at once, from 1 to %1; %2 is none.")
+                           .arg(CommandLine::kMostJobs)
+                           .arg(jobs));
+        return false;
+    }
+    line.jobs = count;
+    return true;
+}
+
 // The form for scripts, and --help and --version: the options among `words`, and `sources` taken as they
 // are (what followed "--").
 CommandLine parseOptions(const QStringList& words, const QStringList& sources)
@@ -178,6 +196,7 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
     QString formatName;
     QString loudness;
     QString loudnessMode;
+    QString jobs;
     std::optional<bool> chapters;
     bool help = false;
     bool version = false;
@@ -196,7 +215,8 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         const QString name = equals < 0 ? argument : argument.left(equals);
         const bool takesValue = name == QLatin1String("--output") || name == QLatin1String("--format") ||
                                 name == QLatin1String("--loudness") ||
-                                name == QLatin1String("--loudness-mode") || OutputOptions::takesValue(name);
+                                name == QLatin1String("--loudness-mode") || name == QLatin1String("--jobs") ||
+                                OutputOptions::takesValue(name);
         // "--chapters=no" must not pass for "--chapters".
         if (equals >= 0 && (isSwitch(name) || (OutputOptions::isOption(name) && !takesValue)))
             return mistake(tr("%1 takes no value; %2 is not understood.").arg(name, argument));
@@ -222,6 +242,7 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
             QString& given = name == QLatin1String("--output")     ? line.output
                              : name == QLatin1String("--format")   ? formatName
                              : name == QLatin1String("--loudness") ? loudness
+                             : name == QLatin1String("--jobs")     ? jobs
                                                                    : loudnessMode;
             if (!given.isEmpty())
                 return mistake(tr("%1 is given twice.").arg(name));
@@ -256,7 +277,8 @@ CommandLine parseOptions(const QStringList& words, const QStringList& sources)
         return mistake(tr("--output FILE says where the joined file goes; it is missing."));
     if (line.items.isEmpty())
         return mistake(tr("There are no files to join."));
-    if (!resolveFormat(line, formatName) || !resolveLevelling(line, loudness, loudnessMode))
+    if (!resolveFormat(line, formatName) || !resolveLevelling(line, loudness, loudnessMode) ||
+        !resolveJobs(line, jobs))
         return line;
     line.chapters = chapters.value_or(true);
     if (const QString error = line.outputOptions.checkWith(*line.format); !error.isEmpty())

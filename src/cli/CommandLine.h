@@ -16,9 +16,9 @@ struct OutputFormat;
 //   after its keyword up to the next keyword or the end, joined with one blank, so that an unquoted path with
 //   blanks still works;
 // - the form for scripts, "--output FILE [--format NAME] [--reencode | --copy] [--chapters | --no-chapters]
-//   [--loudness LUFS [--loudness-mode file|all]] [OUTPUT OPTIONS] SOURCE...", which joins files and folders
-//   without a window; "--output=FILE", "--format=NAME" and the like work too (OutputOptions holds what is
-//   said of the joined file and its quality);
+//   [--loudness LUFS [--loudness-mode file|all]] [--jobs N] [OUTPUT OPTIONS] SOURCE...", which joins files
+//   and folders without a window; "--output=FILE", "--format=NAME" and the like work too (OutputOptions holds
+//   what is said of the joined file and its quality);
 // - "--help" and "--version".
 // Every argument after the first "--" is a source or a list item, whatever it looks like: nothing after it is
 // read as an option or a keyword. Any other "--option", an option given twice, a "--format" that another
@@ -51,6 +51,9 @@ struct CommandLine
     OutputOptions outputOptions; // the details, cover, chapters' names and quality
     // Even loudness, from --loudness and --loudness-mode; it implies --reencode.
     Levelling levelling;
+    // How many encoders a re-encode may run at once, from --jobs; 0: one per processor.
+    int jobs = 0;
+    static constexpr int kMostJobs = 64;
     QString error; // a mistake of use, in words that name the option
 
     static CommandLine parse(const QStringList& arguments);

@@ -49,6 +49,8 @@ QString ScriptJoin::usage()
               "  --loudness-mode file|all\n"
               "                     file: each file to LUFS (the default); all: one gain for all the\n"
               "                     files, keeping their balance\n"
+              "  --jobs N           encoders at once for a re-encode into FLAC, M4A, M4B or AAC\n"
+              "                     (the default: one per processor); the others take one\n"
               "%2"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
@@ -110,6 +112,7 @@ void ScriptJoin::start(const CommandLine& line)
     request.output = QFileInfo(line.output).absoluteFilePath();
     request.options = {line.reencode.value_or(false), format, line.chapters};
     request.options.levelling = line.levelling;
+    request.options.jobs = line.jobs;
     // What the joined file says and how it sounds.
     bool usageMistake = false;
     if (!line.outputOptions.apply(request.options, sources, &error, &usageMistake)) {

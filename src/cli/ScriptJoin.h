@@ -12,11 +12,11 @@
 #include <optional>
 
 // The command line's form for scripts, "--output FILE [--format NAME] [--reencode | --copy]
-// [--chapters | --no-chapters] [--loudness LUFS [--loudness-mode file|all]] SOURCE...": joins files, and the
-// media files of folders, without a window and by its options alone. Without --reencode or --copy it copies
-// when the sources allow it and re-encodes otherwise, and says which on standard error. Refusals and failures
-// go there too, in words that name the option to use; on a terminal, the progress is one line there,
-// rewritten in place.
+// [--chapters | --no-chapters] [--loudness LUFS [--loudness-mode file|all]] [--jobs N] SOURCE...": joins
+// files, and the media files of folders, without a window and by its options alone. Without --reencode or
+// --copy it copies when the sources allow it and re-encodes otherwise, and says which on standard error.
+// Refusals and failures go there too, in words that name the option to use; on a terminal, the progress is
+// one line there, rewritten in place.
 class ScriptJoin final : public QObject
 {
     Q_OBJECT

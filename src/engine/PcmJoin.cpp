@@ -40,6 +40,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     m_worker = std::make_shared<Worker>(this);
     m_starts.clear();
     m_frames = 0;
+    m_spanCount = 0;
     m_damage.clear();
     m_format = format;
 
@@ -59,6 +60,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     job.format = format;
     job.encoderArguments = encoded(encoder.arguments);
     job.sources = sources;
+    job.spans = encoder.spans;
 
     m_worker->wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     // The relay starts the encoder from this thread, which lives until it has ended: its parent-death
@@ -94,6 +96,7 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
                         self->m_starts = result.starts;
                         self->m_frames = result.frames;
                         self->m_damage = result.damage;
+                        self->m_spanCount = result.spans;
                     }
                     emit self->finished(outcome, result.message, result.encoderLog);
                 },

@@ -2,6 +2,7 @@
 
 #include "DecodingThread.h"
 #include "PcmFormat.h"
+#include "SpanLayout.h"
 #include "UniqueFd.h"
 #include "WorkerLink.h"
 
@@ -41,12 +42,15 @@ public:
 
     using Source = DecodingThread::Source;
 
-    // The encoder: a program that reads the raw PCM from its standard input and writes `outputPath`.
+    // The encoder: a program that reads the raw PCM from its standard input and writes `outputPath`; or,
+    // where `spans` is parallel, several of it at once, each writing a span that the engine joins into
+    // `outputPath`.
     struct Encoder
     {
         QString program;
         QStringList arguments;
         QString outputPath;
+        SpanLayout spans{};
     };
 
     // How long a stop waits for the work's thread before it leaves it to end on its own.
@@ -70,6 +74,8 @@ public:
     qint64 totalFrames() const { return m_frames; }
     // What was left out of damaged sources; known after a successful join.
     QList<DecodingThread::SourceDamage> damage() const { return m_damage; }
+    // How many encoders wrote the output; known after a successful join.
+    int spanCount() const { return m_spanCount; }
     // The raw PCM of the running or last join.
     PcmFormat format() const { return m_format; }
 
@@ -100,5 +106,6 @@ private:
     PcmFormat m_format;
     QList<qint64> m_starts;
     qint64 m_frames = 0;
+    int m_spanCount = 0;
     QList<DecodingThread::SourceDamage> m_damage;
 };

@@ -5,9 +5,12 @@
 #include "EngineLog.h"
 #include "FfmpegUrl.h"
 #include "LibAv.h"
+#include "SpanAssembler.h"
 #include "Translation.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,7 +28,10 @@ constexpr int kPipeBytes = 1 << 20;
 constexpr int kChunks = 8;
 constexpr qsizetype kChunkBytes = 256 * 1024;
 constexpr qint64 kProgressIntervalMs = 100;
-// While the encoder has closed its standard error but is not yet reaped, waits are kept short.
+// A parallel join's spans: at most two minutes, at least a second.
+constexpr qint64 kLongestSpanSeconds = 120;
+constexpr qint64 kShortestSpanSeconds = 1;
+// While an encoder has closed its standard error but is not yet reaped, waits are kept short.
 constexpr int kReapPollMs = 2;
 constexpr int kIdlePollMs = 100;
 
@@ -72,11 +78,31 @@ PcmRelay::PcmRelay(Job job, int wakeFd, const std::atomic<bool>& cancelRequested
     , m_cancelRequested(cancelRequested)
     , m_progress(std::move(progress))
     , m_sourceFrames(std::size_t(m_job.sources.size()), -1)
-{}
+{
+    if (m_job.spans.isParallel() && m_job.format.isValid()) {
+        qint64 expected = 0;
+        for (const Source& source : std::as_const(m_job.sources))
+            expected += source.expectedFrames;
+        m_spanFrames = spanFrames(m_job.spans, m_job.format, expected);
+    }
+}
 
 PcmRelay::~PcmRelay()
 {
     stopAll();
+}
+
+qint64 PcmRelay::spanFrames(const SpanLayout& layout, const PcmFormat& format, qint64 expectedFrames)
+{
+    const qint64 jobs = std::max(layout.jobs, 1);
+    const qint64 align = std::max(layout.frameAlign, 1);
+    qint64 frames = std::min(kSpanMemoryBytes / (jobs * std::max(format.frameBytes(), 1)),
+                             kLongestSpanSeconds * format.sampleRate);
+    if (expectedFrames > 0)
+        frames = std::min(frames, expectedFrames / (2 * jobs));
+    frames =
+        std::max({frames, kShortestSpanSeconds * format.sampleRate, qint64(layout.leadIn) + layout.leadOut});
+    return std::max(align, frames / align * align);
 }
 
 PcmRelay::Result PcmRelay::run()
@@ -85,16 +111,19 @@ PcmRelay::Result PcmRelay::run()
     QString error;
     if (!m_job.format.isValid() || m_job.sources.isEmpty())
         return finish(Ending::Failed, tr("There is nothing to join."));
-    const LibAv* av = LibAv::get(&error);
-    if (!av)
+    m_av = LibAv::get(&error);
+    if (!m_av)
         return finish(Ending::Failed, tr("FFmpeg's libraries cannot be loaded: %1").arg(error));
     m_queue = std::make_unique<PcmChunkQueue>(kChunks, kChunkBytes, m_frameBytes);
     if (!m_queue->isValid())
         return finish(Ending::Failed,
                       tr("The join cannot be set up: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    if (!startEncoder(&error))
+    if (isParallel() && m_job.spans.codec == SpanCodec::Flac)
+        m_md5 = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5);
+    // One encoder is there from the start; a parallel join's start as their spans come.
+    if (!isParallel() && !startEncoder(0, &error))
         return finish(Ending::Failed, error);
-    m_decoding = std::make_unique<DecodingThread>(*av, m_job.format, m_job.sources, *m_queue);
+    m_decoding = std::make_unique<DecodingThread>(*m_av, m_job.format, m_job.sources, *m_queue);
     m_decoding->start();
     reportProgress(true);
 
@@ -104,17 +133,42 @@ PcmRelay::Result PcmRelay::run()
         // A source that cannot be decoded stops the join at once.
         if (const std::optional<QString> failure = m_queue->failure())
             return finish(Ending::Failed, *failure);
-        writeChunks();
-        const bool allWritten = !m_chunk && m_queue->isFinished();
-        if (allWritten && m_encoder.input)
-            m_encoder.input.reset(); // the encoder finishes the file on end of input
-        if (m_encoder.ended()) {
-            const QString failure = judgeEncoder();
-            if (!allWritten || m_encoderGone)
+        if (!feed(&error))
+            return finish(Ending::Failed, error);
+        const bool allPassedOn = !m_chunk && m_queue->isFinished();
+        for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+            writeWaiting(*encoder);
+            if (allPassedOn)
+                encoder->inputComplete = true;
+            // An encoder finishes its file on the end of its input.
+            if (encoder->inputComplete && encoder->waitingBytes == 0 && encoder->input)
+                encoder->input.reset();
+        }
+        for (auto it = m_encoders.begin(); it != m_encoders.end();) {
+            const Encoder& encoder = **it;
+            if (!encoder.ended()) {
+                ++it;
+                continue;
+            }
+            const QString failure = judge(encoder);
+            m_lastLog = encoder.log.tail();
+            if (!encoder.inputComplete || encoder.waitingBytes > 0 || encoder.gone)
                 return finish(Ending::Failed,
                               failure.isEmpty() ? tr("FFmpeg's encoder stopped before the end of the audio.")
                                                 : failure);
-            return failure.isEmpty() ? finish(Ending::Done, QString()) : finish(Ending::Failed, failure);
+            if (!failure.isEmpty())
+                return finish(Ending::Failed, failure);
+            it = m_encoders.erase(it);
+        }
+        if (allPassedOn && m_encoders.empty()) {
+            if (isParallel()) {
+                const QString failure = assemble();
+                if (m_cancelRequested.load())
+                    return finish(Ending::Cancelled, tr("The join was cancelled."));
+                if (!failure.isEmpty())
+                    return finish(Ending::Failed, tr("The encoded parts cannot be joined: %1").arg(failure));
+            }
+            return finish(Ending::Done, QString());
         }
         if (!pollOnce())
             return finish(Ending::Failed,
@@ -124,116 +178,183 @@ PcmRelay::Result PcmRelay::run()
     }
 }
 
-bool PcmRelay::startEncoder(QString* error)
+PcmRelay::Encoder* PcmRelay::startEncoder(int span, QString* error)
 {
+    auto encoder = std::make_unique<Encoder>();
+    encoder->span = span;
+    QList<QByteArray> arguments;
+    SpanRecord record;
+    if (isParallel()) {
+        record.firstFrame = span * m_spanFrames;
+        record.inputFirst = std::max<qint64>(0, record.firstFrame - m_job.spans.leadIn);
+        // Beside the output, under a name of its own: the span files add up to about the output's size.
+        record.file = std::make_unique<QTemporaryFile>(m_job.outputPath + QLatin1String(".XXXXXX.span"));
+        if (!record.file->open()) {
+            *error = tr("The joined file cannot be written: %1").arg(record.file->errorString());
+            return nullptr;
+        }
+        record.file->close();
+        encoder->outputPath = record.file->fileName();
+        encoder->inputEnd = record.firstFrame + m_spanFrames + m_job.spans.leadOut;
+        for (const QString& argument : std::as_const(m_job.spans.spanArguments))
+            arguments.append(QFile::encodeName(argument));
+        arguments << QByteArrayLiteral("-f") << QByteArrayLiteral("nut")
+                  << FfmpegUrl::forFileEncoded(encoder->outputPath);
+    } else {
+        encoder->outputPath = m_job.outputPath;
+        arguments = m_job.encoderArguments;
+    }
+
     ChildProcess::Pipe input;
     ChildProcess::Pipe errors;
-    if (!ChildProcess::makePipe(&input, kPipeBytes, error))
-        return false;
-    if (!ChildProcess::makePipe(&errors, 0, error))
-        return false;
+    if (!ChildProcess::makePipe(&input, kPipeBytes, error) || !ChildProcess::makePipe(&errors, 0, error))
+        return nullptr;
     if (lcEngine().isDebugEnabled()) {
-        QStringList arguments;
-        for (const QByteArray& argument : std::as_const(m_job.encoderArguments))
-            arguments.append(QFile::decodeName(argument));
-        qCDebug(lcEngine).noquote() << "encoding" << m_job.sources.size() << "sources,"
-                                    << m_job.format.sampleRate << "Hz," << m_job.format.channels
-                                    << "channels, with"
-                                    << commandText(QFile::decodeName(m_job.program), arguments);
+        QStringList words;
+        for (const QByteArray& argument : std::as_const(arguments))
+            words.append(QFile::decodeName(argument));
+        qCDebug(lcEngine).noquote() << "encoding"
+                                    << (isParallel() ? QStringLiteral("span %1 of").arg(span) : QString())
+                                    << m_job.sources.size() << "sources," << m_job.format.sampleRate << "Hz,"
+                                    << m_job.format.channels << "channels, with"
+                                    << commandText(QFile::decodeName(m_job.program), words);
     }
-    m_encoder.pid = ChildProcess::start(m_job.program, m_job.encoderArguments, input.readEnd.get(), -1,
-                                        errors.writeEnd.get(), error);
-    m_encoder.input = std::move(input.writeEnd);
-    m_encoder.errors = std::move(errors.readEnd);
-    if (m_encoder.pid < 0) {
-        m_encoder.reaped = true;
-        return false;
+    encoder->pid =
+        ChildProcess::start(m_job.program, arguments, input.readEnd.get(), -1, errors.writeEnd.get(), error);
+    if (encoder->pid < 0)
+        return nullptr;
+    encoder->input = std::move(input.writeEnd);
+    encoder->errors = std::move(errors.readEnd);
+    makeNonBlocking(encoder->input.get());
+    makeNonBlocking(encoder->errors.get());
+
+    // A span's encoder starts with the lead-in the layout asks for, the last samples passed on.
+    const qint64 leadIn = record.firstFrame - record.inputFirst;
+    if (leadIn > 0) {
+        const qsizetype bytes = qsizetype(leadIn) * m_frameBytes;
+        encoder->waiting.emplace_back(m_recent.right(bytes));
+        encoder->waitingBytes = bytes;
     }
-    makeNonBlocking(m_encoder.input.get());
-    makeNonBlocking(m_encoder.errors.get());
-    return true;
+    m_spans.push_back(std::move(record));
+    m_encoders.push_back(std::move(encoder));
+    return m_encoders.back().get();
+}
+
+PcmRelay::Encoder* PcmRelay::encoderOf(int span) const
+{
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+        if (encoder->span == span)
+            return encoder.get();
+    }
+    return nullptr;
 }
 
 bool PcmRelay::pollOnce()
 {
-    pollfd fds[4];
-    nfds_t count = 0;
-    const auto add = [&](int fd, short events) {
-        if (fd >= 0)
-            fds[count++] = {fd, events, 0};
-        return fd >= 0 ? &fds[count - 1] : nullptr;
-    };
-    pollfd* wake = add(m_wakeFd, POLLIN);
-    pollfd* errors = add(m_encoder.errors.get(), POLLIN);
-    // Room in the encoder's pipe matters while a chunk waits; otherwise the next chunk does.
-    if (m_chunk)
-        add(m_encoder.input.get(), POLLOUT);
-    pollfd* ready = m_chunk ? nullptr : add(m_queue->readyFd(), POLLIN);
-    const bool reaping = !m_encoder.reaped && !m_encoder.errors;
-    if (poll(fds, count, reaping ? kReapPollMs : kIdlePollMs) < 0)
+    std::vector<pollfd> fds;
+    fds.reserve(2 + 2 * m_encoders.size());
+    if (m_wakeFd >= 0)
+        fds.push_back({m_wakeFd, POLLIN, 0});
+    bool reaping = false;
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+        if (encoder->errors)
+            fds.push_back({encoder->errors.get(), POLLIN, 0});
+        // Room in an encoder's pipe matters while samples wait for it.
+        if (encoder->input && encoder->waitingBytes > 0)
+            fds.push_back({encoder->input.get(), POLLOUT, 0});
+        reaping = reaping || (!encoder->reaped && !encoder->errors);
+    }
+    const qsizetype queueAt = qsizetype(fds.size());
+    if (!m_chunk)
+        fds.push_back({m_queue->readyFd(), POLLIN, 0});
+    if (poll(fds.data(), nfds_t(fds.size()), reaping ? kReapPollMs : kIdlePollMs) < 0)
         return errno == EINTR;
-    if (wake && wake->revents) {
+    if (m_wakeFd >= 0 && fds.front().revents) {
         quint64 value;
         ssize_t got = read(m_wakeFd, &value, sizeof value);
         static_cast<void>(got);
     }
-    if (errors && errors->revents)
-        readErrors();
-    if (ready && ready->revents)
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+        if (encoder->errors)
+            readErrors(*encoder);
+    }
+    if (!m_chunk && fds[std::size_t(queueAt)].revents)
         m_queue->acknowledge();
     return true;
 }
 
-void PcmRelay::readErrors()
+void PcmRelay::readErrors(Encoder& encoder)
 {
     char chunk[16384];
     for (;;) {
-        const ssize_t got = read(m_encoder.errors.get(), chunk, sizeof chunk);
+        const ssize_t got = read(encoder.errors.get(), chunk, sizeof chunk);
         if (got > 0) {
-            m_encoder.log.append(chunk, got);
+            encoder.log.append(chunk, got);
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0 || errno != EAGAIN) {
-            m_encoder.log.finish();
-            m_encoder.errors.reset();
+            encoder.log.finish();
+            encoder.errors.reset();
         }
         return;
     }
 }
 
-void PcmRelay::writeChunks()
+bool PcmRelay::feed(QString* error)
 {
-    while (m_encoder.input) {
+    for (;;) {
         if (!m_chunk) {
             m_chunk = m_queue->take();
             m_chunkDone = 0;
             if (!m_chunk)
-                return;
-        }
-        if (m_chunk->source != m_currentSource) {
-            m_currentSource = m_chunk->source;
-            m_currentBytes = 0;
+                return true;
+            if (m_chunk->source != m_currentSource) {
+                m_currentSource = m_chunk->source;
+                m_currentBytes = 0;
+            }
         }
         while (m_chunkDone < m_chunk->size) {
-            const ssize_t written = write(m_encoder.input.get(), m_chunk->data.data() + m_chunkDone,
-                                          std::size_t(m_chunk->size - m_chunkDone));
-            if (written > 0) {
-                m_chunkDone += written;
-                m_currentBytes += written;
-                m_bytesWritten += written;
-                continue;
+            const int own = isParallel() ? int(m_position / m_spanFrames) : 0;
+            Encoder* encoder = encoderOf(own);
+            if (!encoder) {
+                // A span waits for an encoder to end when as many as the jobs are at work.
+                if (!isParallel() || int(m_encoders.size()) >= m_job.spans.jobs)
+                    return true;
+                encoder = startEncoder(own, error);
+                if (!encoder)
+                    return false;
             }
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0 && errno == EAGAIN)
-                return;
-            // The encoder is gone; what it said tells why.
-            discardBrokenPipeSignal();
-            m_encoderGone = true;
-            m_encoder.input.reset();
-            return;
+            // One encoder alone takes a chunk at a time: the decoding waits for it.
+            if (!isParallel() && encoder->waitingBytes > 0)
+                return true;
+            qint64 frames = (m_chunk->size - m_chunkDone) / m_frameBytes;
+            Encoder* previous = nullptr;
+            if (isParallel()) {
+                frames = std::min(frames, (own + 1) * m_spanFrames - m_position);
+                // The previous span's lead-out.
+                const qint64 leadOutEnd = own * m_spanFrames + m_job.spans.leadOut;
+                if (own > 0 && m_position < leadOutEnd) {
+                    previous = encoderOf(own - 1);
+                    frames = std::min(frames, leadOutEnd - m_position);
+                }
+            }
+            const char* data = m_chunk->data.data() + m_chunkDone;
+            const qsizetype bytes = qsizetype(frames) * m_frameBytes;
+            for (Encoder* receiver : {encoder, previous}) {
+                if (receiver) {
+                    receiver->waiting.emplace_back(data, bytes);
+                    receiver->waitingBytes += bytes;
+                }
+            }
+            feedPiece(data, frames);
+            m_chunkDone += bytes;
+            m_currentBytes += bytes;
+            for (const std::unique_ptr<Encoder>& e : m_encoders) {
+                if (e->inputEnd >= 0 && m_position >= e->inputEnd)
+                    e->inputComplete = true;
+            }
         }
         if (m_chunk->sourceEnds)
             m_sourceFrames[std::size_t(m_chunk->source)] = m_currentBytes / m_frameBytes;
@@ -242,37 +363,126 @@ void PcmRelay::writeChunks()
     }
 }
 
-void PcmRelay::reap()
+void PcmRelay::feedPiece(const char* data, qint64 frames)
 {
-    if (m_encoder.reaped || m_encoder.pid <= 0)
+    const qsizetype bytes = qsizetype(frames) * m_frameBytes;
+    m_position += frames;
+    if (const qsizetype keep = qsizetype(m_job.spans.leadIn) * m_frameBytes; isParallel() && keep > 0) {
+        m_recent.append(data, std::min(bytes, keep));
+        if (bytes > keep)
+            m_recent = QByteArray(data + bytes - keep, keep);
+        if (m_recent.size() > keep)
+            m_recent.remove(0, m_recent.size() - keep);
+    }
+    if (!m_md5)
         return;
-    int status = 0;
-    if (waitpid(m_encoder.pid, &status, WNOHANG) == m_encoder.pid) {
-        m_encoder.reaped = true;
-        m_encoder.status = status;
+    // FLAC sums a 24-bit sample as its three bytes; these travel in the upper bytes of 32-bit words.
+    if (m_job.format.kind != SampleKind::S24) {
+        m_md5->addData(QByteArrayView(data, bytes));
+        return;
+    }
+    m_md5Scratch.resize(bytes / 4 * 3);
+    char* out = m_md5Scratch.data();
+    for (qsizetype i = 0; i < bytes; i += 4, out += 3)
+        std::memcpy(out, data + i + 1, 3);
+    m_md5->addData(m_md5Scratch);
+}
+
+void PcmRelay::writeWaiting(Encoder& encoder)
+{
+    SpanRecord& record = m_spans[std::size_t(encoder.span)];
+    while (encoder.input && !encoder.waiting.empty()) {
+        const QByteArray& piece = encoder.waiting.front();
+        const ssize_t written = write(encoder.input.get(), piece.constData() + encoder.waitingOffset,
+                                      std::size_t(piece.size() - encoder.waitingOffset));
+        if (written > 0) {
+            encoder.waitingOffset += written;
+            encoder.waitingBytes -= written;
+            encoder.writtenBytes += written;
+            record.writtenFrames = encoder.writtenBytes / m_frameBytes;
+            if (encoder.waitingOffset == piece.size()) {
+                encoder.waiting.pop_front();
+                encoder.waitingOffset = 0;
+            }
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN)
+            return;
+        // The encoder is gone; what it said tells why.
+        discardBrokenPipeSignal();
+        encoder.gone = true;
+        encoder.input.reset();
+        return;
     }
 }
 
-QString PcmRelay::judgeEncoder() const
+void PcmRelay::reap()
+{
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+        if (encoder->reaped || encoder->pid <= 0)
+            continue;
+        int status = 0;
+        if (waitpid(encoder->pid, &status, WNOHANG) == encoder->pid) {
+            encoder->reaped = true;
+            encoder->status = status;
+        }
+    }
+}
+
+QString PcmRelay::judge(const Encoder& encoder) const
 {
     QString reason;
-    const bool exitedWell = WIFEXITED(m_encoder.status) && WEXITSTATUS(m_encoder.status) == 0;
-    if (!exitedWell || m_encoder.log.hasErrors()) {
-        reason = m_encoder.log.firstError();
+    const bool exitedWell = WIFEXITED(encoder.status) && WEXITSTATUS(encoder.status) == 0;
+    if (!exitedWell || encoder.log.hasErrors()) {
+        reason = encoder.log.firstError();
         // "file:/path/x.mp3: No such file or directory" would name the file twice.
-        const QString prefix = FfmpegUrl::forFile(m_job.outputPath) + QLatin1String(": ");
+        const QString prefix = FfmpegUrl::forFile(encoder.outputPath) + QLatin1String(": ");
         if (reason.startsWith(prefix))
             reason = reason.mid(prefix.size());
-        if (reason.isEmpty() && WIFSIGNALED(m_encoder.status))
-            reason = tr("FFmpeg was stopped by signal %1").arg(WTERMSIG(m_encoder.status));
-        else if (reason.isEmpty() && WIFEXITED(m_encoder.status) && WEXITSTATUS(m_encoder.status) != 0)
-            reason = tr("FFmpeg ended with exit code %1").arg(WEXITSTATUS(m_encoder.status));
+        if (reason.isEmpty() && WIFSIGNALED(encoder.status))
+            reason = tr("FFmpeg was stopped by signal %1").arg(WTERMSIG(encoder.status));
+        else if (reason.isEmpty() && WIFEXITED(encoder.status) && WEXITSTATUS(encoder.status) != 0)
+            reason = tr("FFmpeg ended with exit code %1").arg(WEXITSTATUS(encoder.status));
         if (reason.isEmpty())
             reason = tr("FFmpeg reported an error");
-    } else if (QFileInfo(m_job.outputPath).size() <= 0) {
+    } else if (QFileInfo(encoder.outputPath).size() <= 0) {
         reason = tr("FFmpeg wrote nothing");
     }
     return reason.isEmpty() ? QString() : tr("FFmpeg cannot encode the output: %1").arg(reason);
+}
+
+QString PcmRelay::assemble()
+{
+    SpanAssembler::Job job;
+    job.codec = m_job.spans.codec;
+    job.totalFrames = m_position;
+    job.sampleRate = m_job.format.sampleRate;
+    job.output = m_job.outputPath;
+    job.muxer = m_job.spans.muxer;
+    if (m_md5)
+        job.md5 = m_md5->result();
+    for (const SpanRecord& record : m_spans) {
+        job.spans.append({record.file->fileName(), record.firstFrame, record.inputFirst,
+                          std::min(m_spanFrames, m_position - record.firstFrame)});
+    }
+    qCDebug(lcEngine) << "joining" << job.spans.size() << "spans of" << m_spanFrames << "frames";
+    const QString error = SpanAssembler::assemble(*m_av, job, m_cancelRequested);
+    // The spans are not needed any more, whatever came of it.
+    for (SpanRecord& record : m_spans)
+        record.file.reset();
+    return error;
+}
+
+qint64 PcmRelay::framesDone() const
+{
+    qint64 done = 0;
+    for (const SpanRecord& record : m_spans) {
+        const qint64 own = record.writtenFrames - (record.firstFrame - record.inputFirst);
+        done += std::clamp<qint64>(own, 0, isParallel() ? m_spanFrames : own);
+    }
+    return done;
 }
 
 void PcmRelay::reportProgress(bool force)
@@ -295,26 +505,31 @@ void PcmRelay::reportProgress(bool force)
         if (given > expected)
             total += given - expected;
     }
-    const qint64 done = m_bytesWritten / m_frameBytes;
+    const qint64 done = std::min(framesDone(), m_position);
     m_progress(done, std::max(total, done));
 }
 
 void PcmRelay::stopAll()
 {
-    // The encoder first, killed before its input is closed (at the end of its input it would go on to finish
-    // the file): a decoding busy in FFmpeg's libraries may hold this thread below for long, and a join that
-    // is stopped must not leave an encoder writing meanwhile.
-    if (!m_encoder.reaped)
-        ChildProcess::killAndReap(m_encoder.pid);
-    m_encoder.reaped = true;
-    m_encoder.input.reset();
-    m_encoder.errors.reset();
-    // Then the decoding: it fills the queue the chunk being written belongs to.
+    // The encoders first, killed before their input is closed (at the end of its input an encoder would go
+    // on to finish its file): a decoding busy in FFmpeg's libraries may hold this thread below for long,
+    // and a join that is stopped must not leave an encoder writing meanwhile.
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
+        if (!encoder->reaped)
+            ChildProcess::killAndReap(encoder->pid);
+        encoder->reaped = true;
+        encoder->input.reset();
+        encoder->errors.reset();
+    }
+    // Then the decoding: it fills the queue the chunk being passed on belongs to.
     if (m_decoding)
         m_decoding->stop();
     if (m_chunk && m_queue)
         m_queue->giveBack(m_chunk);
     m_chunk = nullptr;
+    // No span file outlives the join.
+    for (SpanRecord& record : m_spans)
+        record.file.reset();
 }
 
 PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
@@ -327,7 +542,10 @@ PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
     Result result;
     result.ending = ending;
     result.message = message;
-    result.encoderLog = m_encoder.log.tail();
+    result.encoderLog = m_lastLog;
+    if (result.encoderLog.isEmpty() && !m_encoders.empty())
+        result.encoderLog = m_encoders.front()->log.tail();
+    result.spans = int(m_spans.size());
     if (m_decoding)
         result.damage = m_decoding->damage();
     if (ending == Ending::Done) {

@@ -4,23 +4,35 @@
 #include "PcmChunkQueue.h"
 #include "PcmFormat.h"
 #include "ProcessLog.h"
+#include "SpanLayout.h"
 #include "UniqueFd.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
 
-// One re-encoding join from start to end, on the thread that calls run(): one FFmpeg encoder reads raw PCM
-// from a pipe and writes the output; the sources are decoded in this process, one after another, by a
-// DecodingThread, and their samples are written in list order into the encoder's pipe. Decoding runs ahead
-// of the encoder by what the chunk queue holds (a few MB), so the two work on different processors. The
-// encoder gets SIGKILL if this thread ends before it does, and as soon as a run that stops early ends, before
-// the decoding is stopped (which waits for a call into FFmpeg's libraries to return).
+class QTemporaryFile;
+struct LibAv;
+
+// One re-encoding join from start to end, on the thread that calls run(). The sources are decoded in this
+// process, one after another, by a DecodingThread, and their samples are written in list order into the
+// pipe of an FFmpeg encoder. Decoding runs ahead of the encoding by what the chunk queue holds (a few MB), so
+// the two work on different processors.
+//
+// Where the job's span layout allows it, several encoders work at once: the output is cut into spans of a
+// fixed length, each encoded by an encoder of its own into a file of its own, as many at a time as the
+// layout's jobs; the samples of a span wait in memory while its encoder takes them, so that the decoding can
+// go on to the next span. Once every span is encoded, SpanAssembler joins them into the output.
+//
+// Every encoder gets SIGKILL if this thread ends before it does, and as soon as a run that stops early ends,
+// before the decoding is stopped (which waits for a call into FFmpeg's libraries to return).
 class PcmRelay final
 {
 public:
@@ -33,6 +45,7 @@ public:
         QString outputPath;
         QList<Source> sources;
         PcmFormat format;
+        SpanLayout spans; // one encoder unless it is parallel
     };
 
     enum class Ending
@@ -50,9 +63,14 @@ public:
         QList<qint64> starts;                       // where each source starts in the output, in frames
         qint64 frames = 0;                          // the output's length
         QList<DecodingThread::SourceDamage> damage; // what was left out of damaged sources
+        int spans = 0;                              // how many encoders wrote it
     };
 
     using ProgressFunction = std::function<void(qint64 framesDone, qint64 framesTotal)>;
+
+    // What the samples waiting for the encoders of a parallel join may take, all spans together; a span's
+    // length follows from it and from the jobs.
+    static constexpr qint64 kSpanMemoryBytes = qint64(96) << 20;
 
     // `cancelRequested` is read between steps; `wakeFd` (an eventfd, or -1) interrupts a wait for it.
     PcmRelay(Job job, int wakeFd, const std::atomic<bool>& cancelRequested, ProgressFunction progress);
@@ -62,25 +80,55 @@ public:
 
     Result run();
 
+    // The length of a parallel join's spans, in samples per channel: what the memory allows each of the
+    // layout's jobs, at most two minutes, about half a job's share of `expectedFrames` (so that a short
+    // join still has a span per encoder), at least a second, a multiple of the layout's alignment.
+    static qint64 spanFrames(const SpanLayout& layout, const PcmFormat& format, qint64 expectedFrames);
+
 private:
+    // One encoder process: the only one, or that of one span.
     struct Encoder
     {
+        int span = 0;
+        QString outputPath;
         pid_t pid = -1;
         UniqueFd input;  // its standard input
         UniqueFd errors; // its standard error
         ProcessLog log;
         bool reaped = false;
+        bool gone = false; // its pipe broke
         int status = 0;
+        qint64 inputEnd = -1;           // where its input ends in the output; -1: where the sources end
+        bool inputComplete = false;     // all of its input is waiting or written
+        std::deque<QByteArray> waiting; // its samples not yet written, oldest first
+        qsizetype waitingOffset = 0;    // of the first piece, written
+        qint64 waitingBytes = 0;
+        qint64 writtenBytes = 0;
 
         bool ended() const { return reaped && !errors; }
     };
 
-    bool startEncoder(QString* error);
+    // Where a span lies: what its encoder was given and what of it is its own.
+    struct SpanRecord
+    {
+        qint64 inputFirst = 0;
+        qint64 firstFrame = 0;
+        qint64 writtenFrames = 0; // of its input, written to its encoder
+        std::unique_ptr<QTemporaryFile> file;
+    };
+
+    bool isParallel() const { return m_spanFrames > 0; }
+    Encoder* startEncoder(int span, QString* error);
+    Encoder* encoderOf(int span) const;
     bool pollOnce();
-    void readErrors();
-    void writeChunks();
+    void readErrors(Encoder& encoder);
+    bool feed(QString* error);
+    void feedPiece(const char* data, qint64 frames);
+    void writeWaiting(Encoder& encoder);
     void reap();
-    QString judgeEncoder() const;
+    QString judge(const Encoder& encoder) const;
+    QString assemble();
+    qint64 framesDone() const;
     void reportProgress(bool force);
     void stopAll();
     Result finish(Ending ending, const QString& message);
@@ -90,16 +138,23 @@ private:
     int m_wakeFd;
     const std::atomic<bool>& m_cancelRequested;
     ProgressFunction m_progress;
+    qint64 m_spanFrames = 0; // 0: one encoder for everything
+    const LibAv* m_av = nullptr;
 
-    Encoder m_encoder;
+    std::vector<std::unique_ptr<Encoder>> m_encoders; // running, or ended and not yet judged
+    std::vector<SpanRecord> m_spans;
+    QByteArray m_lastLog; // what the last encoder to end logged
     std::unique_ptr<PcmChunkQueue> m_queue;
     std::unique_ptr<DecodingThread> m_decoding; // stopped before the queue goes
-    PcmChunkQueue::Chunk* m_chunk = nullptr;    // the chunk being written
-    qsizetype m_chunkDone = 0;                  // of its bytes, written
+    PcmChunkQueue::Chunk* m_chunk = nullptr;    // the chunk being passed on
+    qsizetype m_chunkDone = 0;                  // of its bytes, passed on
     std::vector<qint64> m_sourceFrames;         // known once a source has ended, -1 before
-    qint64 m_currentBytes = 0;                  // written of the source at hand
+    qint64 m_currentBytes = 0;                  // passed on of the source at hand
     int m_currentSource = 0;
-    qint64 m_bytesWritten = 0;
-    bool m_encoderGone = false; // its pipe broke
+    qint64 m_position = 0; // frames passed on
+    QByteArray m_recent;   // a parallel join's last lead-in of samples, a ring
+    qint64 m_recentFrames = 0;
+    std::unique_ptr<QCryptographicHash> m_md5; // a FLAC output's samples, as FLAC sums them
+    QByteArray m_md5Scratch;
     qint64 m_lastProgressMs = -1;
 };

@@ -26,6 +26,8 @@ struct JoinOptions
     OutputChoices output{};
     EncoderQuality quality{};
     Levelling levelling{}; // even loudness; it re-encodes
+    // Encoders at once where the format allows (ParallelEncoding); 0: one per processor.
+    int jobs = 0;
 };
 
 namespace FfmpegCommand {
@@ -44,6 +46,15 @@ QStringList copyArguments(const QString& listFile, const QString& output, const 
 // unless it maps streams itself, only the piped audio is mapped.
 QStringList encoderArguments(const OutputFormat& format, const PcmFormat& pcm, const QString& output,
                              const QStringList& extra, const QString& muxer, int kbps = 0);
+
+// The arguments of an encoder of a span of a re-encode: as encoderArguments(), without more inputs and up to
+// the output, which the engine names.
+QStringList spanEncoderArguments(const OutputFormat& format, const PcmFormat& pcm, int kbps = 0);
+
+// FFmpeg's arguments for the pass that gives a joined file (of spans that several encoders wrote) its cover,
+// tags and chapters: its audio copied as it is into `output`, the rest as for a copy.
+QStringList finishingArguments(const QString& joined, const QString& output, const QString& muxer,
+                               const OutputMetadata& metadata, const QString& metadataFile);
 
 // FFmpeg's arguments for the pass that gives an encoded file its chapters: `encoded` copied as it is into
 // `output`, with the tags and chapters of `metadataFile`.

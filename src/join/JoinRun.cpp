@@ -5,6 +5,7 @@
 #include "CoverArt.h"
 #include "FileSystem.h"
 #include "JoinNotes.h"
+#include "ParallelEncoding.h"
 #include "ProcessLog.h"
 #include "ReencodeSetup.h"
 #include "SourceCheck.h"
@@ -17,6 +18,8 @@ namespace {
 
 // Chapters placed by the sources' container durations are counted in microseconds.
 constexpr int kMicroseconds = 1000000;
+// A re-encode shorter than this keeps one encoder.
+constexpr double kShortestParallelSeconds = 2;
 
 // Where each source starts by its container duration, when every one is known and none is a guess.
 std::optional<QList<qint64>> startsFromDurations(const QList<AudioFacts>& facts, qint64* total)
@@ -337,9 +340,19 @@ void JoinRun::startCopy()
 
 void JoinRun::startReencode()
 {
-    // The tags and cover go in as the file is encoded; the chapters only once it is.
+    const OutputFormat& format = m_request.options.format;
+    const PcmFormat pcm = chooseOutputPcm(m_facts, format, m_request.options.quality.mono);
+    SpanLayout spans = ParallelEncoding::layout(
+        format, m_muxer, m_request.options.jobs,
+        FfmpegCommand::spanEncoderArguments(format, pcm, m_request.options.quality.bitrateKbps));
+    // Under two seconds, spans gain nothing on the pass that joins them.
+    if (expectedSeconds() < kShortestParallelSeconds)
+        spans = {};
+    m_parallel = spans.isParallel();
+    // One encoder writes the tags and cover as it encodes, and the chapters are added once it has; spans get
+    // all three once they are joined.
     QString target = m_temp.path();
-    if (wantsChapters()) {
+    if (m_parallel || wantsChapters()) {
         QString error;
         if (!m_encoded.create(OutputTarget::inspect(m_request.output), &error)) {
             fail(tr("The joined file cannot be written: %1").arg(error));
@@ -347,12 +360,15 @@ void JoinRun::startReencode()
         }
         target = m_encoded.path();
     }
-    if (m_metadata->needsFile() && !writeMetadata())
+    if (!m_parallel && m_metadata->needsFile() && !writeMetadata())
         return;
-    m_setup = reencodeSetup(m_ffmpeg, m_request.sources, m_facts, m_request.options.format, target,
-                            m_metadata->inputArguments(metadataFileName()) +
-                                m_metadata->outputArguments(metadataFileName()),
-                            m_muxer, m_request.options.quality);
+    const QStringList metadata = m_parallel ? QStringList()
+                                            : m_metadata->inputArguments(metadataFileName()) +
+                                                  m_metadata->outputArguments(metadataFileName());
+    m_setup = reencodeSetup(m_ffmpeg, m_request.sources, m_facts, format, target, metadata, m_muxer,
+                            m_request.options.quality);
+    if (m_parallel)
+        m_setup.encoder.spans = spans;
     if (m_request.options.levelling.on)
         startMeasuring();
     else
@@ -433,21 +449,24 @@ void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, cons
     }
     m_knownSeconds = pcm.sampleRate > 0 ? double(m_reencode.totalFrames()) / pcm.sampleRate : -1;
     if (m_encoded.isCreated()) {
-        startChapterPass();
+        startFinishingPass();
         return;
     }
     judgeAndEnd(OutputJudge::Run{true, true, 0, encoderLog, {}});
 }
 
-void JoinRun::startChapterPass()
+void JoinRun::startFinishingPass()
 {
     const PcmFormat pcm = m_reencode.format();
-    m_metadata->setChapters(m_reencode.sourceStarts(), m_reencode.totalFrames(), pcm.sampleRate);
+    if (wantsChapters())
+        m_metadata->setChapters(m_reencode.sourceStarts(), m_reencode.totalFrames(), pcm.sampleRate);
     if (!writeMetadata())
         return;
     m_stage = Stage::AddingChapters;
-    startFfmpeg(FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer, *m_metadata,
-                                                    metadataFileName()));
+    startFfmpeg(m_parallel ? FfmpegCommand::finishingArguments(m_encoded.path(), m_temp.path(), m_muxer,
+                                                               *m_metadata, metadataFileName())
+                           : FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer,
+                                                                 *m_metadata, metadataFileName()));
 }
 
 void JoinRun::startFfmpeg(const QStringList& arguments)

@@ -133,7 +133,7 @@ private:
     void startMeasuring();
     void onMeasured(LoudnessScan::Outcome outcome);
     void startEngine();
-    void startChapterPass();
+    void startFinishingPass();
     void startFfmpeg(const QStringList& arguments);
     void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
     void onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error);
@@ -159,6 +159,7 @@ private:
     QString m_muxer;
     TemporaryOutput m_temp;
     TemporaryOutput m_encoded; // a re-encode's file before its chapters are added
+    bool m_parallel = false;   // the re-encode runs several encoders at once
     std::unique_ptr<QTemporaryFile> m_ownList;
     std::unique_ptr<QTemporaryFile> m_metadataFile;
     QList<AudioFacts> m_facts;

@@ -65,6 +65,12 @@ Loaded load()
     CHAINWAVE_RESOLVE(format, avformat_free_context);
     CHAINWAVE_RESOLVE(format, avio_open_dyn_buf);
     CHAINWAVE_RESOLVE(format, avio_close_dyn_buf);
+    CHAINWAVE_RESOLVE(format, avio_open);
+    CHAINWAVE_RESOLVE(format, avio_closep);
+    CHAINWAVE_RESOLVE(format, avformat_write_header);
+    CHAINWAVE_RESOLVE(format, av_write_frame);
+    CHAINWAVE_RESOLVE(format, av_write_trailer);
+    CHAINWAVE_RESOLVE(codec, avcodec_parameters_copy);
     CHAINWAVE_RESOLVE(codec, avcodec_get_name);
     CHAINWAVE_RESOLVE(codec, avcodec_descriptor_get_by_name);
     CHAINWAVE_RESOLVE(codec, av_packet_alloc);

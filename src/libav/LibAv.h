@@ -37,6 +37,14 @@ struct LibAv
     decltype(&::avio_open_dyn_buf) avio_open_dyn_buf = nullptr;
     decltype(&::avio_close_dyn_buf) avio_close_dyn_buf = nullptr;
 
+    // Writing files.
+    decltype(&::avio_open) avio_open = nullptr;
+    decltype(&::avio_closep) avio_closep = nullptr;
+    decltype(&::avformat_write_header) avformat_write_header = nullptr;
+    decltype(&::av_write_frame) av_write_frame = nullptr;
+    decltype(&::av_write_trailer) av_write_trailer = nullptr;
+    decltype(&::avcodec_parameters_copy) avcodec_parameters_copy = nullptr;
+
     // Codecs and packets.
     decltype(&::avcodec_get_name) avcodec_get_name = nullptr;
     decltype(&::avcodec_descriptor_get_by_name) avcodec_descriptor_get_by_name = nullptr;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "OutputFormats.h"
+#include "SpanLayout.h"
+
+#include <QString>
+#include <QStringList>
+
+// Which re-encodes run several encoders at once, and how their spans are cut and joined. FLAC (its frames
+// stand alone) and AAC in any container (its frames overlap, so each span is encoded with a lead-in and a
+// lead-out of its neighbours' samples) are; MP3's frames draw on a reservoir of bits that earlier frames
+// leave, and the other codecs' containers (Ogg pages, ASF packets, ...) would have to be rebuilt, so those
+// keep one encoder.
+namespace ParallelEncoding {
+
+// AAC: the samples of a frame, and the frames of lead-in and lead-out around each span. The encoder's
+// choices for the frames at a span's edges (window shapes, the bits each frame gets) settle within a few
+// frames of sound before them.
+constexpr int kAacFrameSize = 1024;
+constexpr int kAacLeadInFrames = 8;
+constexpr int kAacLeadOutFrames = 2;
+
+// The encoders that may run at once for `jobs`; 0 asks for one per processor.
+int encoders(int jobs);
+
+// How a re-encode into `format`, written by `muxer`, is cut for `jobs` encoders (see encoders()), with
+// `spanArguments` as each span's encoder (FfmpegCommand::spanEncoderArguments). Not parallel for one
+// encoder, or for a format whose spans cannot be joined.
+SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
+                  const QStringList& spanArguments);
+
+} // namespace ParallelEncoding
