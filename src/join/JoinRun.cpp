@@ -518,6 +518,7 @@ void JoinRun::judgeAndEnd(const OutputJudge::Run& run)
     if (m_progress.hasTotal())
         m_progress.setDone(expectedSeconds());
     JoinOutcome outcome = JoinOutcome::joined(m_warnings, m_notes, expectedSeconds());
+    outcome.encoders = m_stage == Stage::Copying ? 0 : m_reencode.spanCount();
     if (!m_measured.isEmpty()) {
         outcome.measuredPaths = m_request.sources;
         outcome.loudness = m_measured;

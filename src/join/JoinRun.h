@@ -65,6 +65,8 @@ public:
     // them). Empty for any other join.
     QStringList measuredPaths;
     QList<Loudness> loudness;
+    // Of a re-encode: how many encoders wrote it, one after another or at once; 0 for a copy.
+    int encoders = 0;
 
     static JoinOutcome joined(QStringList warnings, QStringList notes, double seconds = -1);
     static JoinOutcome refused(QString message);

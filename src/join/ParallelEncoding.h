@@ -17,7 +17,7 @@ namespace ParallelEncoding {
 // choices for the frames at a span's edges (window shapes, the bits each frame gets) settle within a few
 // frames of sound before them.
 constexpr int kAacFrameSize = 1024;
-constexpr int kAacLeadInFrames = 8;
+constexpr int kAacLeadInFrames = 128;
 constexpr int kAacLeadOutFrames = 2;
 
 // The encoders that may run at once for `jobs`; 0 asks for one per processor.

@@ -1,0 +1,318 @@
+#include "ChildProcesses.h"
+#include "FlacFrames.h"
+#include "JoinedFileHarness.h"
+#include "OutputFormatByName.h"
+#include "ParallelEncoding.h"
+#include "PcmRelay.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace JoinedFileHarness;
+
+namespace {
+
+// A continuous tone cut into seven sources at odd sample positions, so that neither a source's edge nor a
+// span's lines up with anything.
+constexpr int kParts = 7;
+constexpr qint64 kCuts[kParts] = {61'291, 140'003, 199'999, 287'117, 350'021, 433'333, 520'001};
+
+struct Tone
+{
+    QStringList parts;
+    QString whole;
+    qint64 frames = kCuts[kParts - 1];
+};
+
+// `codecArgs` make the parts (and the whole) of the tone: e.g. 24-bit WAV.
+Tone makeTone(const QDir& folder, int rate, int channels, const QStringList& codecArgs)
+{
+    Tone tone;
+    tone.whole = folder.filePath(QStringLiteral("whole.wav"));
+    const QString graph = QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=12,volume=4,"
+                                         "atrim=end_sample=%2")
+                              .arg(rate)
+                              .arg(tone.frames);
+    const Run made =
+        ffmpeg(QStringList{QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), graph, QStringLiteral("-ac"), QString::number(channels)} +
+               codecArgs + QStringList{tone.whole});
+    if (!made.ok)
+        qFatal("the tone cannot be made: %s", qPrintable(made.errors));
+    qint64 from = 0;
+    for (int i = 0; i < kParts; ++i) {
+        const QString part = folder.filePath(QStringLiteral("part %1.wav").arg(i + 1));
+        const Run cut =
+            ffmpeg(QStringList{QStringLiteral("-y"), QStringLiteral("-i"), tone.whole, QStringLiteral("-af"),
+                               QStringLiteral("atrim=start_sample=%1:end_sample=%2,asetpts=N/SR/TB")
+                                   .arg(from)
+                                   .arg(kCuts[i])} +
+                   codecArgs + QStringList{part});
+        if (!cut.ok)
+            qFatal("a part cannot be made: %s", qPrintable(cut.errors));
+        tone.parts.append(part);
+        from = kCuts[i];
+    }
+    return tone;
+}
+
+JoinOptions reencodeOptions(const QString& format, int jobs)
+{
+    JoinOptions options{true, outputFormat(format), true};
+    options.jobs = jobs;
+    return options;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The largest step between neighbouring samples of the first channel of `pcm` (16-bit, `channels`), within
+// `window` samples of any of `lines` and elsewhere; the first and last windows of the file count for neither.
+struct Steps
+{
+    int nearLines = 0;
+    int elsewhere = 0;
+};
+
+Steps stepsAround(const QByteArray& pcm, int channels, const QList<qint64>& lines, qint64 window)
+{
+    const qint64 count = pcm.size() / 2 / channels;
+    const auto sample = [&](qint64 i) {
+        return int(qFromLittleEndian<qint16>(pcm.constData() + 2 * channels * i));
+    };
+    Steps steps;
+    for (qint64 i = window; i + 1 < count - window; ++i) {
+        const int step = std::abs(sample(i + 1) - sample(i));
+        const bool near = std::any_of(lines.begin(), lines.end(),
+                                      [&](qint64 line) { return std::abs(i - line) <= window; });
+        int& largest = near ? steps.nearLines : steps.elsewhere;
+        largest = std::max(largest, step);
+    }
+    return steps;
+}
+
+} // namespace
+
+class TestParallelJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void flacIsBitExact_data();
+    void flacIsBitExact();
+    void spansJoinWithoutSeams_data();
+    void spansJoinWithoutSeams();
+    void renumberedFlacFrames();
+    void cancelLeavesNothing();
+    void failingSpanEncoderFailsTheJoin();
+};
+
+void TestParallelJoin::flacIsBitExact_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QStringList>("codec");
+
+    QTest::newRow("16-bit stereo") << 44100 << 2
+                                   << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    QTest::newRow("24-bit mono at 96 kHz")
+        << 96000 << 1 << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")};
+}
+
+// Whatever the encoders, the joined FLAC is the file one encoder writes, byte for byte, and holds the tone
+// as it was.
+void TestParallelJoin::flacIsBitExact()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QStringList, codec);
+    QTemporaryDir dir;
+    const Tone tone = makeTone(QDir(dir.path()), rate, channels, codec);
+
+    QByteArray one;
+    for (int jobs : {1, 2, 4}) {
+        const QString output = dir.filePath(QStringLiteral("joined-%1.flac").arg(jobs));
+        const JoinOutcome outcome =
+            join(tone.parts, output, reencodeOptions(QStringLiteral("FLAC"), jobs), dir.path());
+        QCOMPARE(outcome.kind, JoinOutcome::Kind::Joined);
+        QCOMPARE(outcome.encoders > 1, jobs > 1);
+        if (jobs == 1) {
+            one = fileBytes(output);
+            const auto md5 = [](const QString& path) {
+                return ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("md5"),
+                               QStringLiteral("-")})
+                    .output;
+            };
+            QCOMPARE(md5(output), md5(tone.whole));
+            continue;
+        }
+        QVERIFY(!one.isEmpty());
+        QVERIFY2(fileBytes(output) == one, qPrintable(QStringLiteral("--jobs %1 differs").arg(jobs)));
+    }
+}
+
+void TestParallelJoin::spansJoinWithoutSeams_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("chapters");
+
+    QTest::newRow("M4A") << QStringLiteral("M4A") << QStringLiteral("m4a") << true;
+    QTest::newRow("M4B") << QStringLiteral("M4B") << QStringLiteral("m4b") << true;
+    QTest::newRow("AAC") << QStringLiteral("AAC") << QStringLiteral("aac") << false;
+    QTest::newRow("FLAC") << QStringLiteral("FLAC") << QStringLiteral("flac") << true;
+}
+
+// Three encoders give what one gives: as many samples, no click where their spans meet, and the chapters
+// where the sources start.
+void TestParallelJoin::spansJoinWithoutSeams()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    QFETCH(bool, chapters);
+    constexpr int kRate = 44100;
+    QTemporaryDir dir;
+    const Tone tone =
+        makeTone(QDir(dir.path()), kRate, 2, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+
+    const QString single = dir.filePath(QStringLiteral("one.") + extension);
+    const QString spans = dir.filePath(QStringLiteral("three.") + extension);
+    QCOMPARE(join(tone.parts, single, reencodeOptions(format, 1), dir.path()).kind,
+             JoinOutcome::Kind::Joined);
+    const JoinOutcome outcome = join(tone.parts, spans, reencodeOptions(format, 3), dir.path());
+    QCOMPARE(outcome.kind, JoinOutcome::Kind::Joined);
+    QVERIFY2(outcome.encoders > 2, qPrintable(QString::number(outcome.encoders)));
+
+    const QByteArray one = decode(single, kRate, 2);
+    const QByteArray three = decode(spans, kRate, 2);
+    QCOMPARE(three.size(), one.size());
+    QVERIFY(qAbs(three.size() / 4 - tone.frames) < 2048);
+
+    // Where the spans meet, as the engine cuts them.
+    const SpanLayout layout = ParallelEncoding::layout(outputFormat(format), QString(), 3, {});
+    const qint64 span = PcmRelay::spanFrames(layout, PcmFormat{kRate, 2, SampleKind::S16}, tone.frames);
+    QList<qint64> lines;
+    for (qint64 line = span; line < tone.frames; line += span)
+        lines.append(line);
+    QVERIFY(lines.size() >= 2);
+    const Steps steps = stepsAround(three, 2, lines, kRate / 100);
+    QVERIFY2(steps.nearLines <= steps.elsewhere * 1.2,
+             qPrintable(QStringLiteral("%1 near the spans' edges, %2 elsewhere")
+                            .arg(steps.nearLines)
+                            .arg(steps.elsewhere)));
+
+    if (!chapters)
+        return;
+    const QList<ChapterRead> read = chaptersOf(probe(spans));
+    QCOMPARE(read.size(), kParts);
+    for (int i = 1; i < kParts; ++i)
+        QVERIFY2(qAbs(read[i].start - double(kCuts[i - 1]) / kRate) < 0.001,
+                 qPrintable(QStringLiteral("chapter %1 at %2 s").arg(i + 1).arg(read[i].start)));
+}
+
+// A frame keeps its samples under any number, with both of its CRCs right.
+void TestParallelJoin::renumberedFlacFrames()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one.flac"));
+    // Exactly one block: the file's frame is what follows its metadata.
+    const Run made =
+        ffmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("anoisesrc=sample_rate=44100:duration=1,atrim=end_sample=4608"),
+                QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
+                QStringLiteral("4608"), path});
+    QVERIFY2(made.ok, qPrintable(made.errors));
+    QByteArray file = fileBytes(path);
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= file.size();) {
+        last = quint8(file[at]) & 0x80;
+        at += 4 + ((quint8(file[at + 1]) << 16) | (quint8(file[at + 2]) << 8) | quint8(file[at + 3]));
+    }
+    const QByteArray frame = file.mid(at);
+    QCOMPARE(FlacFrames::frameNumber(frame), 0);
+    const QByteArray samples = decode(path, 44100, 1);
+
+    for (quint32 number : {127u, 128u, 2047u, 2048u, 65535u, 65536u, 1u << 21, 1u << 26, 0x7FFFFFFFu}) {
+        const QByteArray renumbered = FlacFrames::renumbered(frame, number);
+        QCOMPARE(FlacFrames::frameNumber(renumbered), qint64(number));
+        // A CRC-16 taken over the frame with its own CRC gives 0.
+        QCOMPARE(FlacFrames::crc16(renumbered.constData(), renumbered.size()), quint16(0));
+        QFile rewritten(path);
+        QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(file.left(at) + renumbered);
+        rewritten.close();
+        QCOMPARE(decode(path, 44100, 1), samples);
+    }
+    QByteArray damaged = frame;
+    damaged[4] = char(damaged[4] ^ 0x01);
+    QVERIFY(FlacFrames::renumbered(damaged, 1).isEmpty());
+}
+
+// A cancel stops every encoder and leaves no span behind.
+void TestParallelJoin::cancelLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY(ffmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("anoisesrc=sample_rate=48000:duration=240"), QStringLiteral("-ac"),
+                    QStringLiteral("2"), source})
+                .ok);
+    QDir out(dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+
+    JoinRequest request;
+    request.sources = {source, source};
+    request.output = out.filePath(QStringLiteral("joined.m4a"));
+    request.options = reencodeOptions(QStringLiteral("M4A"), 3);
+    request.listFolder = dir.path();
+    JoinRun run(QCoreApplication::applicationDirPath());
+    QSignalSpy finished(&run, &JoinRun::finished);
+    run.start(request);
+    // Until every encoder is at work.
+    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().size() >= 3, 60000);
+    run.cancel();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome>().kind, JoinOutcome::Kind::Cancelled);
+    QVERIFY(childProcesses().isEmpty());
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An encoder that fails fails the join in its own words, and its spans go.
+void TestParallelJoin::failingSpanEncoderFailsTheJoin()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(makeSource(source, 8, 440, {}, 44100).ok);
+    QDir out(dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+
+    PcmJoin::Encoder encoder;
+    encoder.program = FfmpegCommand::locateFfmpeg(QString());
+    encoder.outputPath = out.filePath(QStringLiteral("joined.flac"));
+    encoder.spans = ParallelEncoding::layout(
+        outputFormat(QStringLiteral("FLAC")), QStringLiteral("flac"), 2,
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("level+warning"),
+         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"),
+         QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-i"),
+         QStringLiteral("pipe:0"), QStringLiteral("-c:a"), QStringLiteral("no_such_encoder")});
+    PcmJoin engine;
+    QSignalSpy finished(&engine, &PcmJoin::finished);
+    QVERIFY(engine.start(
+        encoder, PcmFormat{44100, 2, SampleKind::S16},
+        {{source, QStringLiteral("tone.wav"), 8 * 44100}, {source, QStringLiteral("tone.wav"), 8 * 44100}}));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.constFirst().at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Failed);
+    const QString message = finished.constFirst().at(1).toString();
+    QVERIFY2(message.contains(QLatin1String("no_such_encoder")), qPrintable(message));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(childProcesses().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestParallelJoin)
+#include "tst_paralleljoin.moc"
