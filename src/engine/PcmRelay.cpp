@@ -84,6 +84,7 @@ PcmRelay::PcmRelay(Job job, int wakeFd, const std::atomic<bool>& cancelRequested
         for (const Source& source : std::as_const(m_job.sources))
             expected += source.expectedFrames;
         m_spanFrames = spanFrames(m_job.spans, m_job.format, expected);
+        m_waitLimit = m_spanFrames * m_frameBytes;
     }
 }
 
@@ -133,11 +134,10 @@ PcmRelay::Result PcmRelay::run()
         // A source that cannot be decoded stops the join at once.
         if (const std::optional<QString> failure = m_queue->failure())
             return finish(Ending::Failed, *failure);
-        if (!feed(&error))
+        if (!pump(&error))
             return finish(Ending::Failed, error);
         const bool allPassedOn = !m_chunk && m_queue->isFinished();
         for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
-            writeWaiting(*encoder);
             if (allPassedOn)
                 encoder->inputComplete = true;
             // An encoder finishes its file on the end of its input.
@@ -178,24 +178,21 @@ PcmRelay::Result PcmRelay::run()
     }
 }
 
-PcmRelay::Encoder* PcmRelay::startEncoder(int span, QString* error)
+PcmRelay::Encoder* PcmRelay::startEncoder(int lane, QString* error)
 {
     auto encoder = std::make_unique<Encoder>();
-    encoder->span = span;
+    encoder->lane = lane;
     QList<QByteArray> arguments;
-    SpanRecord record;
     if (isParallel()) {
-        record.firstFrame = span * m_spanFrames;
-        record.inputFirst = std::max<qint64>(0, record.firstFrame - m_job.spans.leadIn);
-        // Beside the output, under a name of its own: the span files add up to about the output's size.
-        record.file = std::make_unique<QTemporaryFile>(m_job.outputPath + QLatin1String(".XXXXXX.span"));
-        if (!record.file->open()) {
-            *error = tr("The joined file cannot be written: %1").arg(record.file->errorString());
+        // Beside the output, under a name of its own: the lanes add up to about the output's size.
+        auto file = std::make_unique<QTemporaryFile>(m_job.outputPath + QLatin1String(".XXXXXX.lane"));
+        if (!file->open()) {
+            *error = tr("The joined file cannot be written: %1").arg(file->errorString());
             return nullptr;
         }
-        record.file->close();
-        encoder->outputPath = record.file->fileName();
-        encoder->inputEnd = record.firstFrame + m_spanFrames + m_job.spans.leadOut;
+        file->close();
+        encoder->outputPath = file->fileName();
+        m_laneFiles.push_back(std::move(file));
         for (const QString& argument : std::as_const(m_job.spans.spanArguments))
             arguments.append(QFile::encodeName(argument));
         arguments << QByteArrayLiteral("-f") << QByteArrayLiteral("nut")
@@ -213,10 +210,9 @@ PcmRelay::Encoder* PcmRelay::startEncoder(int span, QString* error)
         QStringList words;
         for (const QByteArray& argument : std::as_const(arguments))
             words.append(QFile::decodeName(argument));
-        qCDebug(lcEngine).noquote() << "encoding"
-                                    << (isParallel() ? QStringLiteral("span %1 of").arg(span) : QString())
-                                    << m_job.sources.size() << "sources," << m_job.format.sampleRate << "Hz,"
-                                    << m_job.format.channels << "channels, with"
+        qCDebug(lcEngine).noquote() << "encoding" << m_job.sources.size() << "sources,"
+                                    << m_job.format.sampleRate << "Hz," << m_job.format.channels
+                                    << "channels, with"
                                     << commandText(QFile::decodeName(m_job.program), words);
     }
     encoder->pid =
@@ -227,26 +223,36 @@ PcmRelay::Encoder* PcmRelay::startEncoder(int span, QString* error)
     encoder->errors = std::move(errors.readEnd);
     makeNonBlocking(encoder->input.get());
     makeNonBlocking(encoder->errors.get());
-
-    // A span's encoder starts with the lead-in the layout asks for, the last samples passed on.
-    const qint64 leadIn = record.firstFrame - record.inputFirst;
-    if (leadIn > 0) {
-        const qsizetype bytes = qsizetype(leadIn) * m_frameBytes;
-        encoder->waiting.emplace_back(m_recent.right(bytes));
-        encoder->waitingBytes = bytes;
-    }
-    m_spans.push_back(std::move(record));
     m_encoders.push_back(std::move(encoder));
     return m_encoders.back().get();
 }
 
-PcmRelay::Encoder* PcmRelay::encoderOf(int span) const
+PcmRelay::Encoder* PcmRelay::laneOf(int span, QString* error)
+{
+    const int lane = isParallel() ? span % m_job.spans.jobs : 0;
+    if (Encoder* encoder = encoderOf(lane))
+        return encoder;
+    // A lane starts with its first span, and ends only once every sample is passed on.
+    if (!isParallel() || span >= m_job.spans.jobs)
+        return nullptr;
+    return startEncoder(lane, error);
+}
+
+PcmRelay::Encoder* PcmRelay::encoderOf(int lane) const
 {
     for (const std::unique_ptr<Encoder>& encoder : m_encoders) {
-        if (encoder->span == span)
+        if (encoder->lane == lane)
             return encoder.get();
     }
     return nullptr;
+}
+
+void PcmRelay::pass(Encoder& encoder, const char* data, qint64 frames)
+{
+    const qsizetype bytes = qsizetype(frames) * m_frameBytes;
+    encoder.waiting.emplace_back(data, bytes);
+    encoder.waitingBytes += bytes;
+    encoder.fedFrames += frames;
 }
 
 bool PcmRelay::pollOnce()
@@ -302,6 +308,21 @@ void PcmRelay::readErrors(Encoder& encoder)
     }
 }
 
+bool PcmRelay::pump(QString* error)
+{
+    // Passing samples on and writing them free each other: a chunk waits for room in an encoder's pipe, and
+    // the pipe for the next chunk. Only when neither moves is there anything to wait for.
+    for (;;) {
+        const qint64 before = m_position + m_bytesWritten;
+        if (!feed(error))
+            return false;
+        for (const std::unique_ptr<Encoder>& encoder : m_encoders)
+            writeWaiting(*encoder);
+        if (m_position + m_bytesWritten == before)
+            return true;
+    }
+}
+
 bool PcmRelay::feed(QString* error)
 {
     for (;;) {
@@ -317,44 +338,40 @@ bool PcmRelay::feed(QString* error)
         }
         while (m_chunkDone < m_chunk->size) {
             const int own = isParallel() ? int(m_position / m_spanFrames) : 0;
-            Encoder* encoder = encoderOf(own);
-            if (!encoder) {
-                // A span waits for an encoder to end when as many as the jobs are at work.
-                if (!isParallel() || int(m_encoders.size()) >= m_job.spans.jobs)
-                    return true;
-                encoder = startEncoder(own, error);
-                if (!encoder)
-                    return false;
-            }
-            // One encoder alone takes a chunk at a time: the decoding waits for it.
-            if (!isParallel() && encoder->waitingBytes > 0)
+            Encoder* encoder = laneOf(own, error);
+            if (!encoder)
+                return error->isEmpty();
+            // An encoder takes samples as fast as it encodes: the rest waits, up to a span's worth for each
+            // lane (one chunk where there is one encoder), and the decoding waits for that.
+            if (encoder->waitingBytes > m_waitLimit)
                 return true;
+            if (isParallel() && m_position == own * m_spanFrames) {
+                // A span begins: in its lane, after the lead-in the layout asks for, the last samples passed
+                // on.
+                const qint64 leadIn = std::min<qint64>(m_job.spans.leadIn, m_position);
+                m_spans.push_back({encoder->lane, encoder->fedFrames, m_position - leadIn, m_position});
+                if (leadIn > 0)
+                    pass(*encoder, m_recent.constData() + m_recent.size() - leadIn * m_frameBytes, leadIn);
+            }
             qint64 frames = (m_chunk->size - m_chunkDone) / m_frameBytes;
             Encoder* previous = nullptr;
             if (isParallel()) {
                 frames = std::min(frames, (own + 1) * m_spanFrames - m_position);
-                // The previous span's lead-out.
+                // The previous span's lead-out, in its own lane.
                 const qint64 leadOutEnd = own * m_spanFrames + m_job.spans.leadOut;
                 if (own > 0 && m_position < leadOutEnd) {
-                    previous = encoderOf(own - 1);
+                    previous = encoderOf((own - 1) % m_job.spans.jobs);
                     frames = std::min(frames, leadOutEnd - m_position);
                 }
             }
             const char* data = m_chunk->data.data() + m_chunkDone;
-            const qsizetype bytes = qsizetype(frames) * m_frameBytes;
-            for (Encoder* receiver : {encoder, previous}) {
-                if (receiver) {
-                    receiver->waiting.emplace_back(data, bytes);
-                    receiver->waitingBytes += bytes;
-                }
-            }
+            pass(*encoder, data, frames);
+            if (previous)
+                pass(*previous, data, frames);
             feedPiece(data, frames);
+            const qsizetype bytes = qsizetype(frames) * m_frameBytes;
             m_chunkDone += bytes;
             m_currentBytes += bytes;
-            for (const std::unique_ptr<Encoder>& e : m_encoders) {
-                if (e->inputEnd >= 0 && m_position >= e->inputEnd)
-                    e->inputComplete = true;
-            }
         }
         if (m_chunk->sourceEnds)
             m_sourceFrames[std::size_t(m_chunk->source)] = m_currentBytes / m_frameBytes;
@@ -390,7 +407,6 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
 
 void PcmRelay::writeWaiting(Encoder& encoder)
 {
-    SpanRecord& record = m_spans[std::size_t(encoder.span)];
     while (encoder.input && !encoder.waiting.empty()) {
         const QByteArray& piece = encoder.waiting.front();
         const ssize_t written = write(encoder.input.get(), piece.constData() + encoder.waitingOffset,
@@ -398,8 +414,7 @@ void PcmRelay::writeWaiting(Encoder& encoder)
         if (written > 0) {
             encoder.waitingOffset += written;
             encoder.waitingBytes -= written;
-            encoder.writtenBytes += written;
-            record.writtenFrames = encoder.writtenBytes / m_frameBytes;
+            m_bytesWritten += written;
             if (encoder.waitingOffset == piece.size()) {
                 encoder.waiting.pop_front();
                 encoder.waitingOffset = 0;
@@ -463,26 +478,18 @@ QString PcmRelay::assemble()
     job.muxer = m_job.spans.muxer;
     if (m_md5)
         job.md5 = m_md5->result();
+    for (const std::unique_ptr<QTemporaryFile>& file : m_laneFiles)
+        job.lanes.append(file->fileName());
     for (const SpanRecord& record : m_spans) {
-        job.spans.append({record.file->fileName(), record.firstFrame, record.inputFirst,
+        job.spans.append({record.lane, record.laneFirst, record.firstFrame, record.inputFirst,
                           std::min(m_spanFrames, m_position - record.firstFrame)});
     }
-    qCDebug(lcEngine) << "joining" << job.spans.size() << "spans of" << m_spanFrames << "frames";
+    qCDebug(lcEngine) << "joining" << job.spans.size() << "spans of" << m_spanFrames << "frames from"
+                      << job.lanes.size() << "encoders";
     const QString error = SpanAssembler::assemble(*m_av, job, m_cancelRequested);
-    // The spans are not needed any more, whatever came of it.
-    for (SpanRecord& record : m_spans)
-        record.file.reset();
+    // The lanes are not needed any more, whatever came of it.
+    m_laneFiles.clear();
     return error;
-}
-
-qint64 PcmRelay::framesDone() const
-{
-    qint64 done = 0;
-    for (const SpanRecord& record : m_spans) {
-        const qint64 own = record.writtenFrames - (record.firstFrame - record.inputFirst);
-        done += std::clamp<qint64>(own, 0, isParallel() ? m_spanFrames : own);
-    }
-    return done;
 }
 
 void PcmRelay::reportProgress(bool force)
@@ -505,7 +512,11 @@ void PcmRelay::reportProgress(bool force)
         if (given > expected)
             total += given - expected;
     }
-    const qint64 done = std::min(framesDone(), m_position);
+    // What is passed on and not waiting is with the encoders.
+    qint64 waiting = 0;
+    for (const std::unique_ptr<Encoder>& encoder : m_encoders)
+        waiting += encoder->waitingBytes / m_frameBytes;
+    const qint64 done = std::max<qint64>(m_position - waiting, 0);
     m_progress(done, std::max(total, done));
 }
 
@@ -527,9 +538,8 @@ void PcmRelay::stopAll()
     if (m_chunk && m_queue)
         m_queue->giveBack(m_chunk);
     m_chunk = nullptr;
-    // No span file outlives the join.
-    for (SpanRecord& record : m_spans)
-        record.file.reset();
+    // No lane's file outlives the join.
+    m_laneFiles.clear();
 }
 
 PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
@@ -545,7 +555,8 @@ PcmRelay::Result PcmRelay::finish(Ending ending, const QString& message)
     result.encoderLog = m_lastLog;
     if (result.encoderLog.isEmpty() && !m_encoders.empty())
         result.encoderLog = m_encoders.front()->log.tail();
-    result.spans = int(m_spans.size());
+    result.spans =
+        isParallel() ? int(std::min<std::size_t>(m_spans.size(), std::size_t(m_job.spans.jobs))) : 1;
     if (m_decoding)
         result.damage = m_decoding->damage();
     if (ending == Ending::Done) {

@@ -86,10 +86,12 @@ public:
     static qint64 spanFrames(const SpanLayout& layout, const PcmFormat& format, qint64 expectedFrames);
 
 private:
-    // One encoder process: the only one, or that of one span.
+    // One encoder process: the only one, or one of a parallel join's lanes. A lane encodes every jobs-th
+    // span, one after another as one stream, each with its lead-in and lead-out: FLAC's frames and AAC's,
+    // cut where a span's own samples begin and end, come out whole, and the encoder starts once per lane.
     struct Encoder
     {
-        int span = 0;
+        int lane = 0;
         QString outputPath;
         pid_t pid = -1;
         UniqueFd input;  // its standard input
@@ -98,37 +100,38 @@ private:
         bool reaped = false;
         bool gone = false; // its pipe broke
         int status = 0;
-        qint64 inputEnd = -1;           // where its input ends in the output; -1: where the sources end
         bool inputComplete = false;     // all of its input is waiting or written
+        qint64 fedFrames = 0;           // of its input, passed on to it
         std::deque<QByteArray> waiting; // its samples not yet written, oldest first
         qsizetype waitingOffset = 0;    // of the first piece, written
         qint64 waitingBytes = 0;
-        qint64 writtenBytes = 0;
 
         bool ended() const { return reaped && !errors; }
     };
 
-    // Where a span lies: what its encoder was given and what of it is its own.
+    // Where a span lies: its lane, where its input starts in the lane, and where in the output.
     struct SpanRecord
     {
+        int lane = 0;
+        qint64 laneFirst = 0;
         qint64 inputFirst = 0;
         qint64 firstFrame = 0;
-        qint64 writtenFrames = 0; // of its input, written to its encoder
-        std::unique_ptr<QTemporaryFile> file;
     };
 
     bool isParallel() const { return m_spanFrames > 0; }
-    Encoder* startEncoder(int span, QString* error);
-    Encoder* encoderOf(int span) const;
+    Encoder* startEncoder(int lane, QString* error);
+    Encoder* laneOf(int span, QString* error);
+    Encoder* encoderOf(int lane) const;
+    void pass(Encoder& encoder, const char* data, qint64 frames);
     bool pollOnce();
     void readErrors(Encoder& encoder);
+    bool pump(QString* error);
     bool feed(QString* error);
     void feedPiece(const char* data, qint64 frames);
     void writeWaiting(Encoder& encoder);
     void reap();
     QString judge(const Encoder& encoder) const;
     QString assemble();
-    qint64 framesDone() const;
     void reportProgress(bool force);
     void stopAll();
     Result finish(Ending ending, const QString& message);
@@ -139,11 +142,13 @@ private:
     const std::atomic<bool>& m_cancelRequested;
     ProgressFunction m_progress;
     qint64 m_spanFrames = 0; // 0: one encoder for everything
+    qint64 m_waitLimit = 0;  // what may wait for a lane before the decoding waits, in bytes
     const LibAv* m_av = nullptr;
 
     std::vector<std::unique_ptr<Encoder>> m_encoders; // running, or ended and not yet judged
     std::vector<SpanRecord> m_spans;
-    QByteArray m_lastLog; // what the last encoder to end logged
+    std::vector<std::unique_ptr<QTemporaryFile>> m_laneFiles; // a parallel join's, one per lane
+    QByteArray m_lastLog;                                     // what the last encoder to end logged
     std::unique_ptr<PcmChunkQueue> m_queue;
     std::unique_ptr<DecodingThread> m_decoding; // stopped before the queue goes
     PcmChunkQueue::Chunk* m_chunk = nullptr;    // the chunk being passed on
@@ -151,8 +156,9 @@ private:
     std::vector<qint64> m_sourceFrames;         // known once a source has ended, -1 before
     qint64 m_currentBytes = 0;                  // passed on of the source at hand
     int m_currentSource = 0;
-    qint64 m_position = 0; // frames passed on
-    QByteArray m_recent;   // a parallel join's last lead-in of samples, a ring
+    qint64 m_position = 0;     // frames passed on
+    qint64 m_bytesWritten = 0; // to all encoders
+    QByteArray m_recent;       // a parallel join's last lead-in of samples, a ring
     qint64 m_recentFrames = 0;
     std::unique_ptr<QCryptographicHash> m_md5; // a FLAC output's samples, as FLAC sums them
     QByteArray m_md5Scratch;

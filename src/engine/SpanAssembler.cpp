@@ -16,16 +16,16 @@ CHAINWAVE_DECLARE_TR_FUNCTIONS(SpanAssembler)
 constexpr qint64 kAacFrame = 1024;
 constexpr qint64 kAacPriming = 1024;
 
-// One span's file, read packet by packet.
-class SpanReader
+// One encoder's lane, read packet by packet.
+class LaneReader
 {
 public:
-    explicit SpanReader(const LibAv& av)
+    explicit LaneReader(const LibAv& av)
         : m_av(av)
         , m_packet(libAvOwn<PacketPointer>(av, av.av_packet_alloc()))
     {}
 
-    QString open(const QString& path)
+    QString open(const QString& path, AVCodecID codec)
     {
         AVFormatContext* context = m_av.avformat_alloc_context();
         if (!context || !m_packet)
@@ -34,31 +34,40 @@ public:
         if (code < 0)
             return m_av.errorText(code);
         m_input = libAvOwn<InputContextPointer>(m_av, context);
-        if (m_input->nb_streams != 1 || m_input->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
-            return tr("an encoded part holds no single audio stream");
+        if (m_input->nb_streams != 1 || m_input->streams[0]->codecpar->codec_id != codec)
+            return tr("an encoder wrote something else than was asked");
         return {};
     }
 
     const AVCodecParameters& parameters() const { return *m_input->streams[0]->codecpar; }
+    // Packets read so far, those without samples left out.
+    qint64 read() const { return m_read; }
 
-    // The next packet, or null at the end; a reading error ends with `error` set.
+    // The next packet with samples, or null at the end; a reading error ends with `error` set. (FLAC's
+    // encoder ends with a packet that only carries its STREAMINFO.)
     AVPacket* next(QString* error)
     {
-        m_av.av_packet_unref(m_packet.get());
-        const int code = m_av.av_read_frame(m_input.get(), m_packet.get());
-        if (code == AVERROR_EOF)
-            return nullptr;
-        if (code < 0) {
-            *error = m_av.errorText(code);
-            return nullptr;
+        for (;;) {
+            m_av.av_packet_unref(m_packet.get());
+            const int code = m_av.av_read_frame(m_input.get(), m_packet.get());
+            if (code == AVERROR_EOF)
+                return nullptr;
+            if (code < 0) {
+                *error = m_av.errorText(code);
+                return nullptr;
+            }
+            if (m_packet->size > 0) {
+                ++m_read;
+                return m_packet.get();
+            }
         }
-        return m_packet.get();
     }
 
 private:
     const LibAv& m_av;
     PacketPointer m_packet;
     InputContextPointer m_input;
+    qint64 m_read = 0;
 };
 
 class Assembly
@@ -74,6 +83,20 @@ public:
     QString aac();
 
 private:
+    QString openLanes(AVCodecID codec)
+    {
+        for (const QString& path : m_job.lanes) {
+            m_lanes.push_back(std::make_unique<LaneReader>(m_av));
+            if (QString error = m_lanes.back()->open(path, codec); !error.isEmpty())
+                return error;
+        }
+        for (const SpanAssembler::Span& span : m_job.spans) {
+            if (span.lane < 0 || span.lane >= int(m_lanes.size()))
+                return tr("a part names no encoder");
+        }
+        return m_lanes.empty() ? tr("there is nothing to join") : QString();
+    }
+
     bool cancelled(QString* error) const
     {
         if (!m_cancelRequested.load())
@@ -85,44 +108,40 @@ private:
     const LibAv& m_av;
     const SpanAssembler::Job& m_job;
     const std::atomic<bool>& m_cancelRequested;
+    std::vector<std::unique_ptr<LaneReader>> m_lanes;
 };
 
 QString Assembly::flac()
 {
+    if (QString error = openLanes(AV_CODEC_ID_FLAC); !error.isEmpty())
+        return error;
+    const AVCodecParameters& first = m_lanes.front()->parameters();
+    if (first.extradata_size < FlacFrames::kStreamInfoBytes)
+        return tr("an encoder wrote no STREAMINFO");
+    const QByteArray streamInfo(reinterpret_cast<const char*>(first.extradata), FlacFrames::kStreamInfoBytes);
+    const qint64 blockSize = (quint8(streamInfo[0]) << 8) | quint8(streamInfo[1]);
     QFile output(m_job.output);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return output.errorString();
-    QByteArray streamInfo;
+    // The stream's marker and its one metadata block (the last), the STREAMINFO, written again at the end.
+    output.write("fLaC\x80\x00\x00\x22", 8);
+    output.write(streamInfo);
+
     qint64 frameNumber = 0;
     quint32 minFrameBytes = 0xFFFFFF;
     quint32 maxFrameBytes = 0;
-    int blockSize = 0;
+    QString error;
     for (const SpanAssembler::Span& span : m_job.spans) {
-        SpanReader reader(m_av);
-        if (QString error = reader.open(span.path); !error.isEmpty())
-            return error;
-        const AVCodecParameters& parameters = reader.parameters();
-        if (parameters.codec_id != AV_CODEC_ID_FLAC ||
-            parameters.extradata_size < FlacFrames::kStreamInfoBytes)
-            return tr("an encoded part is not FLAC");
-        if (streamInfo.isEmpty()) {
-            streamInfo =
-                QByteArray(reinterpret_cast<const char*>(parameters.extradata), FlacFrames::kStreamInfoBytes);
-            blockSize = (quint8(streamInfo[0]) << 8) | quint8(streamInfo[1]);
-            // The stream's marker and its one metadata block (the last), the STREAMINFO, written again at the
-            // end.
-            output.write("fLaC\x80\x00\x00\x22", 8);
-            output.write(streamInfo);
-        }
-        if (blockSize <= 0 || span.firstFrame != frameNumber * blockSize)
+        LaneReader& lane = *m_lanes[std::size_t(span.lane)];
+        if (blockSize <= 0 || span.firstFrame != frameNumber * blockSize ||
+            span.laneFirst != lane.read() * blockSize)
             return tr("the encoded parts do not line up with FLAC's frames");
-        QString error;
-        while (AVPacket* packet = reader.next(&error)) {
+        for (qint64 i = 0; i < (span.frames + blockSize - 1) / blockSize; ++i) {
+            AVPacket* packet = lane.next(&error);
+            if (!packet)
+                return error.isEmpty() ? tr("an encoded part is shorter than its samples") : error;
             if (cancelled(&error))
                 return error;
-            // The encoder's last word, its STREAMINFO, comes as a packet without samples.
-            if (packet->size == 0)
-                continue;
             const QByteArray frame = FlacFrames::renumbered(
                 QByteArray::fromRawData(reinterpret_cast<const char*>(packet->data), packet->size),
                 quint32(frameNumber));
@@ -134,12 +153,12 @@ QString Assembly::flac()
                 return output.errorString();
             ++frameNumber;
         }
-        if (!error.isEmpty())
-            return error;
-        if (frameNumber * blockSize < span.firstFrame + span.frames)
-            return tr("an encoded part is shorter than its samples");
     }
-    if (streamInfo.isEmpty() || frameNumber != (m_job.totalFrames + blockSize - 1) / blockSize)
+    for (const std::unique_ptr<LaneReader>& lane : m_lanes) {
+        if (lane->next(&error) || !error.isEmpty())
+            return error.isEmpty() ? tr("an encoded part is longer than its samples") : error;
+    }
+    if (frameNumber != (m_job.totalFrames + blockSize - 1) / blockSize)
         return tr("the encoded parts do not add up to the output's length");
     const QByteArray final =
         FlacFrames::withTotals(streamInfo, m_job.totalFrames, minFrameBytes, maxFrameBytes, m_job.md5);
@@ -150,6 +169,8 @@ QString Assembly::flac()
 
 QString Assembly::aac()
 {
+    if (QString error = openLanes(AV_CODEC_ID_AAC); !error.isEmpty())
+        return error;
     const QByteArray url = FfmpegUrl::forFileEncoded(m_job.output);
     AVFormatContext* context = nullptr;
     if (m_av.avformat_alloc_output_context2(&context, nullptr, m_job.muxer.toUtf8().constData(),
@@ -169,46 +190,41 @@ QString Assembly::aac()
         }
     } closer{m_av, context};
 
-    AVStream* stream = nullptr;
     const AVRational sampleTime{1, m_job.sampleRate};
+    AVStream* stream = m_av.avformat_new_stream(context, nullptr);
+    if (!stream || m_av.avcodec_parameters_copy(stream->codecpar, &m_lanes.front()->parameters()) < 0)
+        return m_av.errorText(AVERROR(ENOMEM));
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = sampleTime;
+    if (const int code = m_av.avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE); code < 0)
+        return m_av.errorText(code);
+    if (const int code = m_av.avformat_write_header(context, nullptr); code < 0)
+        return m_av.errorText(code);
+
     const qint64 packetsWanted = (m_job.totalFrames + kAacPriming + kAacFrame - 1) / kAacFrame;
     qint64 written = 0;
+    QString error;
     for (qsizetype k = 0; k < m_job.spans.size(); ++k) {
         const SpanAssembler::Span& span = m_job.spans[k];
-        SpanReader reader(m_av);
-        if (QString error = reader.open(span.path); !error.isEmpty())
-            return error;
-        if (reader.parameters().codec_id != AV_CODEC_ID_AAC)
-            return tr("an encoded part is not AAC");
+        LaneReader& lane = *m_lanes[std::size_t(span.lane)];
         const qint64 leadIn = span.firstFrame - span.inputFirst;
-        if (leadIn % kAacFrame != 0 || span.firstFrame % kAacFrame != 0)
+        if (leadIn % kAacFrame != 0 || span.laneFirst % kAacFrame != 0 || span.firstFrame % kAacFrame != 0)
             return tr("the encoded parts do not line up with AAC's frames");
-        if (!stream) {
-            stream = m_av.avformat_new_stream(context, nullptr);
-            if (!stream || m_av.avcodec_parameters_copy(stream->codecpar, &reader.parameters()) < 0)
-                return m_av.errorText(AVERROR(ENOMEM));
-            stream->codecpar->codec_tag = 0;
-            stream->time_base = sampleTime;
-            if (const int code = m_av.avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE); code < 0)
-                return m_av.errorText(code);
-            if (const int code = m_av.avformat_write_header(context, nullptr); code < 0)
-                return m_av.errorText(code);
-        }
-        // A span's frame j sounds the input's samples from (j - 1) frames on; the first span keeps the
-        // priming frame, the others drop their lead-in and the frame that primed them.
-        const qint64 skip = k == 0 ? 0 : leadIn / kAacFrame + 1;
+        // A lane's packet p sounds its input's samples from (p - 1) frames on: the first span keeps the
+        // priming frame, every other one starts after its lead-in and the frame that primed it.
+        const qint64 first = k == 0 ? 0 : (span.laneFirst + leadIn) / kAacFrame + 1;
         const bool last = k + 1 == m_job.spans.size();
-        const qint64 keep = span.frames / kAacFrame + (k == 0 ? 1 : 0);
-        qint64 index = 0;
-        qint64 kept = 0;
-        QString error;
-        while (AVPacket* packet = reader.next(&error)) {
+        const qint64 keep = last ? packetsWanted - written : span.frames / kAacFrame + (k == 0 ? 1 : 0);
+        if (lane.read() > first)
+            return tr("the encoded parts overlap");
+        for (qint64 kept = 0; kept < keep;) {
+            AVPacket* packet = lane.next(&error);
+            if (!packet)
+                return error.isEmpty() ? tr("an encoded part is shorter than its samples") : error;
             if (cancelled(&error))
                 return error;
-            if (index++ < skip)
+            if (lane.read() <= first)
                 continue;
-            if (!last && kept == keep)
-                break;
             const qint64 pts = written * kAacFrame - kAacPriming;
             packet->stream_index = 0;
             packet->pts = m_av.av_rescale_q(pts, sampleTime, stream->time_base);
@@ -221,13 +237,7 @@ QString Assembly::aac()
             ++kept;
             ++written;
         }
-        if (!error.isEmpty())
-            return error;
-        if (!last && kept != keep)
-            return tr("an encoded part is shorter than its samples");
     }
-    if (!stream || written != packetsWanted)
-        return tr("the encoded parts do not add up to the output's length");
     if (const int code = m_av.av_write_trailer(context); code < 0)
         return m_av.errorText(code);
     return {};
@@ -237,7 +247,7 @@ QString Assembly::aac()
 
 QString SpanAssembler::assemble(const LibAv& av, const Job& job, const std::atomic<bool>& cancelRequested)
 {
-    if (job.spans.isEmpty() || job.totalFrames <= 0 || job.sampleRate <= 0)
+    if (job.spans.isEmpty() || job.lanes.isEmpty() || job.totalFrames <= 0 || job.sampleRate <= 0)
         return tr("there is nothing to join");
     Assembly assembly(av, job, cancelRequested);
     switch (job.codec) {

@@ -5,28 +5,32 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 struct LibAv;
 
-// Joins the spans that several encoders wrote (NUT files, in the order of the output) into one stream in
-// the output's container, so that it decodes as one encoder's output would: the same frames in the same
-// places, the encoder's priming at the start and its padding trimmed at the end, nothing twice.
+// Joins the spans that several encoders wrote into one stream in the output's container, so that it decodes
+// as one encoder's output would: the same frames in the same places, the encoder's priming at the start and
+// its padding trimmed at the end, nothing twice. Each encoder wrote a lane (a NUT file): its spans one after
+// another, each after its lead-in and followed by its lead-out.
 class SpanAssembler final
 {
 public:
     struct Span
     {
-        QString path;
+        int lane = 0;
+        qint64 laneFirst = 0;  // where its input (its lead-in first) starts in its lane
         qint64 firstFrame = 0; // where its own samples start in the output
-        qint64 inputFirst = 0; // where its encoder's input started (before firstFrame by a lead-in)
+        qint64 inputFirst = 0; // where its input starts in the output (before firstFrame by the lead-in)
         qint64 frames = 0;     // its own samples per channel
     };
 
     struct Job
     {
         SpanCodec codec = SpanCodec::None;
-        QList<Span> spans;
+        QStringList lanes; // the encoders' files
+        QList<Span> spans; // in the output's order
         qint64 totalFrames = 0;
         int sampleRate = 0;
         QByteArray md5; // FLAC: of the output's samples as FLAC sums them
