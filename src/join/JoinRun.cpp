@@ -462,7 +462,7 @@ void JoinRun::startFinishingPass()
         m_metadata->setChapters(m_reencode.sourceStarts(), m_reencode.totalFrames(), pcm.sampleRate);
     if (!writeMetadata())
         return;
-    m_stage = Stage::AddingChapters;
+    m_stage = Stage::Finishing;
     startFfmpeg(m_parallel ? FfmpegCommand::finishingArguments(m_encoded.path(), m_temp.path(), m_muxer,
                                                                *m_metadata, metadataFileName())
                            : FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer,
@@ -477,7 +477,7 @@ void JoinRun::startFfmpeg(const QStringList& arguments)
 
 void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error)
 {
-    if (m_stage != Stage::Copying && m_stage != Stage::AddingChapters)
+    if (m_stage != Stage::Copying && m_stage != Stage::Finishing)
         return;
     if (m_cancelling) {
         end(JoinOutcome::cancelled());
@@ -557,7 +557,7 @@ void JoinRun::cancel()
         m_loudness.cancel(); // ends through onMeasured, before it returns
         return;
     case Stage::Copying:
-    case Stage::AddingChapters:
+    case Stage::Finishing:
         m_runner.stop(); // ends through onFfmpegFinished
         return;
     case Stage::Reading:

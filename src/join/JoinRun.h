@@ -119,7 +119,8 @@ private:
         Measuring,
         Copying,
         Encoding,
-        AddingChapters,
+        Finishing, // the encoded file copied into the output with its chapters (from several encoders, its
+                   // tags and cover too)
     };
 
     QString checkSources() const;

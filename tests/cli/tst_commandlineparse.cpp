@@ -55,6 +55,8 @@ private slots:
     void parse();
     void loudness_data();
     void loudness();
+    void jobs_data();
+    void jobs();
     void outputOptions_data();
     void outputOptions();
 };
@@ -494,6 +496,42 @@ void TestCommandLineParse::loudness()
     QCOMPARE(line.levelling.target, target);
     QCOMPARE(line.levelling.mode == Levelling::Mode::KeepBalance, keepBalance);
     QCOMPARE(choiceName(line.reencode), QStringLiteral("yes"));
+}
+
+void TestCommandLineParse::jobs_data()
+{
+    QTest::addColumn<QStringList>("options"); // between "--output out.flac" and the source
+    QTest::addColumn<int>("jobs");            // 0: one per processor
+    QTest::addColumn<QString>("error");       // what the error names; empty: no error
+
+    QTest::newRow("not asked for") << QStringList() << 0 << QString();
+    QTest::newRow("one") << words({"--jobs", "1"}) << 1 << QString();
+    QTest::newRow("with =") << words({"--jobs=8"}) << 8 << QString();
+    QTest::newRow("the most") << words({"--jobs", "64"}) << 64 << QString();
+    QTest::newRow("none") << words({"--jobs", "0"}) << 0 << QStringLiteral("--jobs");
+    QTest::newRow("too many") << words({"--jobs", "65"}) << 0 << QStringLiteral("65");
+    QTest::newRow("not a number") << words({"--jobs", "all"}) << 0 << QStringLiteral("all");
+    QTest::newRow("a fraction") << words({"--jobs=1.5"}) << 0 << QStringLiteral("1.5");
+    QTest::newRow("without its value")
+        << words({"--jobs", "--reencode"}) << 0 << QStringLiteral("--jobs needs");
+    QTest::newRow("given twice") << words({"--jobs", "2", "--jobs=3"}) << 0 << QStringLiteral("twice");
+}
+
+// How many encoders a re-encode may run at once.
+void TestCommandLineParse::jobs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, jobs);
+    QFETCH(QString, error);
+
+    const CommandLine line = CommandLine::parse(words({"--output", "out.flac"}) + options + words({"a.mp3"}));
+    if (!error.isEmpty()) {
+        QCOMPARE(formName(line.form), formName(CommandLine::Form::UsageError));
+        QVERIFY2(line.error.contains(error), qPrintable(line.error));
+        return;
+    }
+    QCOMPARE(formName(line.form), formName(CommandLine::Form::Script));
+    QCOMPARE(line.jobs, jobs);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineParse)
