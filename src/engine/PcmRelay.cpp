@@ -348,7 +348,8 @@ bool PcmRelay::feed(QString* error)
             if (isParallel() && m_position == own * m_spanFrames) {
                 // A span begins: in its lane, after the lead-in the layout asks for, the last samples passed
                 // on.
-                const qint64 leadIn = std::min<qint64>(m_job.spans.leadIn, m_position);
+                const qint64 leadIn = std::min<qint64>(
+                    encoder->fedFrames == 0 ? m_job.spans.coldLeadIn : m_job.spans.leadIn, m_position);
                 m_spans.push_back({encoder->lane, encoder->fedFrames, m_position - leadIn, m_position});
                 if (leadIn > 0)
                     pass(*encoder, m_recent.constData() + m_recent.size() - leadIn * m_frameBytes, leadIn);
@@ -384,7 +385,8 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
 {
     const qsizetype bytes = qsizetype(frames) * m_frameBytes;
     m_position += frames;
-    if (const qsizetype keep = qsizetype(m_job.spans.leadIn) * m_frameBytes; isParallel() && keep > 0) {
+    if (const qsizetype keep = qsizetype(std::max(m_job.spans.leadIn, m_job.spans.coldLeadIn)) * m_frameBytes;
+        isParallel() && keep > 0) {
         m_recent.append(data, std::min(bytes, keep));
         if (bytes > keep)
             m_recent = QByteArray(data + bytes - keep, keep);

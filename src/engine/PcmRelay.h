@@ -70,7 +70,7 @@ public:
 
     // What the samples waiting for the encoders of a parallel join may take, all spans together; a span's
     // length follows from it and from the jobs.
-    static constexpr qint64 kSpanMemoryBytes = qint64(96) << 20;
+    static constexpr qint64 kSpanMemoryBytes = qint64(48) << 20;
 
     // `cancelRequested` is read between steps; `wakeFd` (an eventfd, or -1) interrupts a wait for it.
     PcmRelay(Job job, int wakeFd, const std::atomic<bool>& cancelRequested, ProgressFunction progress);

@@ -23,6 +23,7 @@ struct SpanLayout
     int jobs = 1;       // encoders at once
     int frameAlign = 1; // every span but the last holds a multiple of this many samples per channel
     int leadIn = 0;     // samples per channel of the span before that each span's encoder starts with
+    int coldLeadIn = 0; // the same for an encoder's first span, which finds it with nothing settled yet
     int leadOut = 0;    // samples per channel of the span after that each span's encoder goes on into
     // The encoder's arguments up to its output, which the engine names (a NUT file per span); and the muxer
     // that writes the joined spans into the encoder's output.

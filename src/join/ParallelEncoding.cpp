@@ -31,6 +31,7 @@ SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
         layout.codec = SpanCodec::Aac;
         layout.frameAlign = kAacFrameSize;
         layout.leadIn = kAacLeadInFrames * kAacFrameSize;
+        layout.coldLeadIn = kAacColdLeadInFrames * kAacFrameSize;
         layout.leadOut = kAacLeadOutFrames * kAacFrameSize;
     }
     return layout;

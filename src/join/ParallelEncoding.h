@@ -14,10 +14,11 @@
 namespace ParallelEncoding {
 
 // AAC: the samples of a frame, and the frames of lead-in and lead-out around each span. The encoder's
-// choices for the frames at a span's edges (window shapes, the bits each frame gets) settle within a few
-// frames of sound before them.
+// choices for the frames at a span's edges (window shapes) settle within a few frames of sound before them;
+// the bits it gives a frame, over seconds, which a lane's later spans find settled by the span before.
 constexpr int kAacFrameSize = 1024;
-constexpr int kAacLeadInFrames = 128;
+constexpr int kAacLeadInFrames = 32;
+constexpr int kAacColdLeadInFrames = 256;
 constexpr int kAacLeadOutFrames = 2;
 
 // The encoders that may run at once for `jobs`; 0 asks for one per processor.
