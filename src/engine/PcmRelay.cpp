@@ -101,8 +101,8 @@ qint64 PcmRelay::spanFrames(const SpanLayout& layout, const PcmFormat& format, q
                              kLongestSpanSeconds * format.sampleRate);
     if (expectedFrames > 0)
         frames = std::min(frames, expectedFrames / (2 * jobs));
-    frames =
-        std::max({frames, kShortestSpanSeconds * format.sampleRate, qint64(layout.leadIn) + layout.leadOut});
+    // A lead-in may reach back over several spans; a lead-out stays within the next.
+    frames = std::max({frames, kShortestSpanSeconds * format.sampleRate, qint64(layout.leadOut)});
     return std::max(align, frames / align * align);
 }
 
@@ -184,8 +184,10 @@ PcmRelay::Encoder* PcmRelay::startEncoder(int lane, QString* error)
     encoder->lane = lane;
     QList<QByteArray> arguments;
     if (isParallel()) {
-        // Beside the output, under a name of its own: the lanes add up to about the output's size.
-        auto file = std::make_unique<QTemporaryFile>(m_job.outputPath + QLatin1String(".XXXXXX.lane"));
+        // Beside the output (the lanes add up to about its size), under a short name of their own: the
+        // output's name may already take all a name may hold.
+        auto file = std::make_unique<QTemporaryFile>(QFileInfo(m_job.outputPath).absolutePath() +
+                                                     QLatin1String("/.chainwave-lane-XXXXXX"));
         if (!file->open()) {
             *error = tr("The joined file cannot be written: %1").arg(file->errorString());
             return nullptr;
@@ -385,12 +387,12 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
 {
     const qsizetype bytes = qsizetype(frames) * m_frameBytes;
     m_position += frames;
+    // The last samples, for the next span's lead-in: kept at up to twice the longest lead-in, so that each
+    // byte is moved about once.
     if (const qsizetype keep = qsizetype(std::max(m_job.spans.leadIn, m_job.spans.coldLeadIn)) * m_frameBytes;
         isParallel() && keep > 0) {
-        m_recent.append(data, std::min(bytes, keep));
-        if (bytes > keep)
-            m_recent = QByteArray(data + bytes - keep, keep);
-        if (m_recent.size() > keep)
+        m_recent.append(data + std::max<qsizetype>(bytes - keep, 0), std::min(bytes, keep));
+        if (m_recent.size() > 2 * keep)
             m_recent.remove(0, m_recent.size() - keep);
     }
     if (!m_md5)

@@ -109,6 +109,7 @@ private slots:
     void spansJoinWithoutSeams_data();
     void spansJoinWithoutSeams();
     void renumberedFlacFrames();
+    void longestOutputName();
     void cancelLeavesNothing();
     void failingSpanEncoderFailsTheJoin();
 };
@@ -252,6 +253,22 @@ void TestParallelJoin::renumberedFlacFrames()
     QByteArray damaged = frame;
     damaged[4] = char(damaged[4] ^ 0x01);
     QVERIFY(FlacFrames::renumbered(damaged, 1).isEmpty());
+}
+
+// The lanes' files beside an output whose name takes all a name may hold.
+void TestParallelJoin::longestOutputName()
+{
+    QTemporaryDir dir;
+    const Tone tone =
+        makeTone(QDir(dir.path()), 44100, 2, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    QDir out(dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString output = out.filePath(QString(250, QLatin1Char('n')) + QStringLiteral(".flac"));
+    const JoinOutcome outcome =
+        join(tone.parts, output, reencodeOptions(QStringLiteral("FLAC"), 2), dir.path());
+    QVERIFY2(outcome.kind == JoinOutcome::Kind::Joined, qPrintable(outcome.message));
+    QVERIFY(outcome.encoders == 2);
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(output).fileName()});
 }
 
 // A cancel stops every encoder and leaves no span behind.
