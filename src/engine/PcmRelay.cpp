@@ -27,6 +27,8 @@ constexpr int kPipeBytes = 1 << 20;
 // What the decoding may run ahead of the encoder: 8 chunks of 256 KiB, about 6 s of stereo float audio.
 constexpr int kChunks = 8;
 constexpr qsizetype kChunkBytes = 256 * 1024;
+// Written copies kept for the next pieces of a parallel join, about a lane's pipe each.
+constexpr std::size_t kSpareCopies = 32;
 constexpr qint64 kProgressIntervalMs = 100;
 // A parallel join's spans: at most two minutes, at least a second.
 constexpr qint64 kLongestSpanSeconds = 120;
@@ -252,9 +254,41 @@ PcmRelay::Encoder* PcmRelay::encoderOf(int lane) const
 void PcmRelay::pass(Encoder& encoder, const char* data, qint64 frames)
 {
     const qsizetype bytes = qsizetype(frames) * m_frameBytes;
-    encoder.waiting.emplace_back(data, bytes);
+    Piece piece;
+    if (!m_spare.empty()) {
+        piece.copy = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    piece.copy.resize(bytes);
+    std::memcpy(piece.copy.data(), data, std::size_t(bytes));
+    encoder.waiting.push_back(std::move(piece));
     encoder.waitingBytes += bytes;
     encoder.fedFrames += frames;
+}
+
+void PcmRelay::lend(Encoder& encoder)
+{
+    Piece piece;
+    piece.chunk = std::exchange(m_chunk, nullptr);
+    piece.from = m_chunkDone;
+    const qsizetype bytes = piece.size();
+    m_chunkDone += bytes;
+    m_currentBytes += bytes;
+    m_position += bytes / m_frameBytes;
+    if (piece.chunk->sourceEnds)
+        m_sourceFrames[std::size_t(piece.chunk->source)] = m_currentBytes / m_frameBytes;
+    encoder.waiting.push_back(std::move(piece));
+    encoder.waitingBytes += bytes;
+    encoder.fedFrames += bytes / m_frameBytes;
+}
+
+void PcmRelay::release(Piece& piece)
+{
+    if (piece.chunk) {
+        m_queue->giveBack(std::exchange(piece.chunk, nullptr));
+    } else if (m_spare.size() < kSpareCopies) {
+        m_spare.push_back(std::move(piece.copy));
+    }
 }
 
 bool PcmRelay::pollOnce()
@@ -347,6 +381,11 @@ bool PcmRelay::feed(QString* error)
             // lane (one chunk where there is one encoder), and the decoding waits for that.
             if (encoder->waitingBytes > m_waitLimit)
                 return true;
+            // One encoder writes straight from the chunk, which goes back to the decoding once written.
+            if (!isParallel()) {
+                lend(*encoder);
+                break;
+            }
             if (isParallel() && m_position == own * m_spanFrames) {
                 // A span begins: in its lane, after the lead-in the layout asks for, the last samples passed
                 // on.
@@ -376,6 +415,8 @@ bool PcmRelay::feed(QString* error)
             m_chunkDone += bytes;
             m_currentBytes += bytes;
         }
+        if (!m_chunk)
+            continue; // lent to the encoder
         if (m_chunk->sourceEnds)
             m_sourceFrames[std::size_t(m_chunk->source)] = m_currentBytes / m_frameBytes;
         m_queue->giveBack(m_chunk);
@@ -412,14 +453,15 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
 void PcmRelay::writeWaiting(Encoder& encoder)
 {
     while (encoder.input && !encoder.waiting.empty()) {
-        const QByteArray& piece = encoder.waiting.front();
-        const ssize_t written = write(encoder.input.get(), piece.constData() + encoder.waitingOffset,
+        Piece& piece = encoder.waiting.front();
+        const ssize_t written = write(encoder.input.get(), piece.data() + encoder.waitingOffset,
                                       std::size_t(piece.size() - encoder.waitingOffset));
         if (written > 0) {
             encoder.waitingOffset += written;
             encoder.waitingBytes -= written;
             m_bytesWritten += written;
             if (encoder.waitingOffset == piece.size()) {
+                release(piece);
                 encoder.waiting.pop_front();
                 encoder.waitingOffset = 0;
             }
@@ -520,8 +562,9 @@ void PcmRelay::reportProgress(bool force)
     qint64 waiting = 0;
     for (const std::unique_ptr<Encoder>& encoder : m_encoders)
         waiting += encoder->waitingBytes / m_frameBytes;
-    const qint64 done = std::max<qint64>(m_position - waiting, 0);
-    m_progress(done, std::max(total, done));
+    // A lead-in waiting for a span's lane counts twice; the progress never goes back for it.
+    m_framesDone = std::max(m_framesDone, m_position - waiting);
+    m_progress(m_framesDone, std::max(total, m_framesDone));
 }
 
 void PcmRelay::stopAll()
@@ -535,6 +578,9 @@ void PcmRelay::stopAll()
         encoder->reaped = true;
         encoder->input.reset();
         encoder->errors.reset();
+        for (Piece& piece : encoder->waiting)
+            release(piece);
+        encoder->waiting.clear();
     }
     // Then the decoding: it fills the queue the chunk being passed on belongs to.
     if (m_decoding)

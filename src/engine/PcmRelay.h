@@ -86,6 +86,17 @@ public:
     static qint64 spanFrames(const SpanLayout& layout, const PcmFormat& format, qint64 expectedFrames);
 
 private:
+    // Samples waiting for an encoder: a copy (a parallel join's, whose chunks go back to the decoding at once
+    // and may feed two lanes), or the chunk itself, given back once written (one encoder's).
+    struct Piece
+    {
+        QByteArray copy;
+        PcmChunkQueue::Chunk* chunk = nullptr;
+        qsizetype from = 0; // of the chunk's bytes
+        qsizetype size() const { return chunk ? chunk->size - from : copy.size(); }
+        const char* data() const { return chunk ? chunk->data.data() + from : copy.constData(); }
+    };
+
     // One encoder process: the only one, or one of a parallel join's lanes. A lane encodes every jobs-th
     // span, one after another as one stream, each with its lead-in and lead-out: FLAC's frames and AAC's,
     // cut where a span's own samples begin and end, come out whole, and the encoder starts once per lane.
@@ -100,10 +111,10 @@ private:
         bool reaped = false;
         bool gone = false; // its pipe broke
         int status = 0;
-        bool inputComplete = false;     // all of its input is waiting or written
-        qint64 fedFrames = 0;           // of its input, passed on to it
-        std::deque<QByteArray> waiting; // its samples not yet written, oldest first
-        qsizetype waitingOffset = 0;    // of the first piece, written
+        bool inputComplete = false;  // all of its input is waiting or written
+        qint64 fedFrames = 0;        // of its input, passed on to it
+        std::deque<Piece> waiting;   // its samples not yet written, oldest first
+        qsizetype waitingOffset = 0; // of the first piece, written
         qint64 waitingBytes = 0;
 
         bool ended() const { return reaped && !errors; }
@@ -123,6 +134,8 @@ private:
     Encoder* laneOf(int span, QString* error);
     Encoder* encoderOf(int lane) const;
     void pass(Encoder& encoder, const char* data, qint64 frames);
+    void lend(Encoder& encoder);
+    void release(Piece& piece);
     bool pollOnce();
     void readErrors(Encoder& encoder);
     bool pump(QString* error);
@@ -162,5 +175,7 @@ private:
     qint64 m_recentFrames = 0;
     std::unique_ptr<QCryptographicHash> m_md5; // a FLAC output's samples, as FLAC sums them
     QByteArray m_md5Scratch;
+    std::vector<QByteArray> m_spare; // copies written, kept for the next: fresh memory costs page faults
+    qint64 m_framesDone = 0;         // as last reported
     qint64 m_lastProgressMs = -1;
 };
