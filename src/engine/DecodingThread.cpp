@@ -1,6 +1,7 @@
 #include "DecodingThread.h"
 
 #include "EngineLog.h"
+#include "GainBoard.h"
 #include "PcmChunkQueue.h"
 #include "PcmGain.h"
 #include "SourceDecoder.h"
@@ -34,6 +35,7 @@ void DecodingThread::start()
 void DecodingThread::stop()
 {
     m_stop = true;
+    m_stopRequest.request_stop();
     m_queue.stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -45,15 +47,33 @@ QList<DecodingThread::SourceDamage> DecodingThread::damage() const
     return m_damage;
 }
 
+std::optional<double> DecodingThread::gainOf(const Source& source)
+{
+    if (!source.gainBoard)
+        return source.gain;
+    const std::optional<GainBoard::Entry> measured =
+        source.gainBoard->waitFor(source.gainIndex, m_stopRequest.get_token());
+    if (!measured)
+        return std::nullopt;
+    if (!measured->error.isEmpty()) {
+        m_queue.fail(tr("%1 cannot be decoded: %2").arg(source.name, measured->error));
+        return std::nullopt;
+    }
+    return measured->gain;
+}
+
 void DecodingThread::run()
 {
     SourceDecoder decoder(m_av, m_output, m_stop);
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
         const Source& source = m_sources[i];
+        const std::optional<double> gain = gainOf(source);
+        if (!gain)
+            return;
         m_queue.beginSource(int(i));
         // A levelled source is scaled on its way into the queue; any other goes in as decoded.
-        GainSink levelled(m_queue, m_output, source.gain);
-        PcmSink& sink = source.gain == 1.0 ? static_cast<PcmSink&>(m_queue) : levelled;
+        GainSink levelled(m_queue, m_output, *gain);
+        PcmSink& sink = *gain == 1.0 ? static_cast<PcmSink&>(m_queue) : levelled;
         const SourceDecoder::Ending ending = decoder.decode(source.path, sink);
         if (ending == SourceDecoder::Ending::Stopped)
             return;

@@ -18,7 +18,7 @@ LoudnessScan::~LoudnessScan()
     stopWorker();
 }
 
-bool LoudnessScan::start(const QList<Source>& sources, int threads)
+bool LoudnessScan::start(const QList<Source>& sources, int threads, std::shared_ptr<GainBoard> gains)
 {
     if (m_running)
         return false;
@@ -29,11 +29,11 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
     const int workers =
         int(std::min<qsizetype>(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()),
                                 std::max<qsizetype>(1, sources.size())));
-    // One thread hands the sources out to the measuring threads, waits for them and reports; the meters of
-    // all sources are kept until then, since the loudness of all together is worked out from their blocks.
-    // The threads reach this object only through the link, and only to queue calls to it, which check that
-    // they come from the current scan.
-    m_thread = std::thread([worker = m_worker, sources, workers] {
+    // One thread hands the sources out to the measuring threads, waits for them and reports; without a board
+    // the meters of all sources are kept until then, since the loudness of all together is worked out from
+    // their blocks. The threads reach this object only through the link, and only to queue calls to it,
+    // which check that they come from the current scan.
+    m_thread = std::thread([worker = m_worker, sources, workers, gains = std::move(gains)] {
         QString loadError;
         const LibAv* av = LibAv::get(&loadError);
         const auto count = std::size_t(sources.size());
@@ -44,17 +44,25 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads)
         const auto work = [&] {
             for (std::size_t i = next++; i < count && !worker->stop.load(); i = next++) {
                 QString error = loadError;
+                std::unique_ptr<LoudnessMeter> meter;
                 if (av)
-                    meters[i] = LoudnessMeter::measure(*av, sources[qsizetype(i)].path,
-                                                       sources[qsizetype(i)].format, worker->stop, &error);
+                    meter = LoudnessMeter::measure(*av, sources[qsizetype(i)].path,
+                                                   sources[qsizetype(i)].format, worker->stop, &error);
                 if (worker->stop.load())
                     return;
-                measured[qsizetype(i)].error = error;
-                if (meters[i])
-                    measured[qsizetype(i)].loudness = meters[i]->result();
+                Measured& result = measured[qsizetype(i)];
+                result.error = error;
+                if (meter)
+                    result.loudness = meter->result();
                 qCDebug(lcEngine).noquote()
-                    << "measured" << sources[qsizetype(i)].path << measured[qsizetype(i)].loudness.integrated
-                    << "LUFS," << measured[qsizetype(i)].loudness.truePeak << "dBTP" << error;
+                    << "measured" << sources[qsizetype(i)].path << result.loudness.integrated << "LUFS,"
+                    << result.loudness.truePeak << "dBTP" << error;
+                if (!gains)
+                    meters[i] = std::move(meter);
+                else if (error.isEmpty())
+                    gains->post(int(i), result.loudness);
+                else
+                    gains->fail(int(i), error);
                 const int measuredCount = ++done;
                 worker->link.post([&](LoudnessScan* self) {
                     QMetaObject::invokeMethod(

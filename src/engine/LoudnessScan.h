@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GainBoard.h"
 #include "LoudnessMeter.h"
 #include "PcmFormat.h"
 #include "WorkerLink.h"
@@ -13,9 +14,10 @@
 #include <thread>
 
 // Measures the loudness of many sources at once, one per processor, each decoded in this process to the
-// form it is given (LoudnessMeter). The object lives on the caller's thread and reports there; the work runs
-// on threads of its own. As with the re-encode, a stop never waits long for them: one still inside a library
-// call after kStopWait is left to end on its own, touching nothing of this object.
+// form it is given (LoudnessMeter). The sources are taken in list order, so the first are known first. The
+// object lives on the caller's thread and reports there; the work runs on threads of its own. As with the
+// re-encode, a stop never waits long for them: one still inside a library call after kStopWait is left to
+// end on its own, touching nothing of this object.
 class LoudnessScan final : public QObject
 {
     Q_OBJECT
@@ -55,8 +57,11 @@ public:
     ~LoudnessScan() override;
 
     // Starts measuring; finished() follows later. False while a scan runs. `threads` at or below zero: one
-    // per processor.
-    bool start(const QList<Source>& sources, int threads = 0);
+    // per processor. With `gains`, each source's loudness, or why it could not be measured, is put on the
+    // board at its place as soon as it is known, before progress() tells of it: a join waits there. The
+    // loudness of all together is then not worked out (Result::together stays Loudness::kNone), so that no
+    // source's meter is kept once it is read. Whoever stops the scan stops that join too.
+    bool start(const QList<Source>& sources, int threads = 0, std::shared_ptr<GainBoard> gains = {});
     // Stops the measuring, waiting at most kStopWait for it; emits finished(Cancelled) before it returns.
     void cancel();
     bool isRunning() const { return m_running; }

@@ -14,6 +14,7 @@ void JoinProgress::start(double totalSeconds)
     m_done = 0;
     m_tail.clear();
     m_step.clear();
+    m_waiting.clear();
     m_clock.start();
     m_sinceStep.start();
 }
@@ -92,6 +93,8 @@ QString JoinProgress::progressText() const
         QCoreApplication::translate("JoinProgress", "%1 elapsed").arg(TimeText::format(elapsedMs() / 1000.0));
     if (!m_step.isEmpty())
         return m_step.arg(m_stepDone).arg(m_stepTotal) + QStringLiteral(" \u00b7 ") + elapsed;
+    if (!m_waiting.isEmpty())
+        return m_waiting + QStringLiteral(" \u00b7 ") + elapsed;
     if (!hasTotal())
         return elapsed;
     QString text = QStringLiteral("%1% \u00b7 ").arg(percent()) + elapsed;

@@ -6,7 +6,8 @@
 
 // How far a join is, from the "time=" reports FFmpeg writes while it works, against the total duration of the
 // sources. Without a known total only the elapsed time is known. A step before the join proper (measuring
-// the sources' loudness) counts its own items and says so.
+// the sources' loudness) counts its own items and says so; so does the join proper while it waits for other
+// work, keeping its share.
 class JoinProgress final
 {
 public:
@@ -25,6 +26,11 @@ public:
     void setStepDone(int done) { m_stepDone = done; }
     // Back to the join proper; the time left is estimated from here on.
     void endStep();
+
+    // While the join proper waits for other work, `text` says what ("Measuring loudness: 3 of 12") in place
+    // of its share and the time left; percent() keeps the share. Empty: it goes on.
+    void setWaiting(const QString& text) { m_waiting = text; }
+    const QString& waiting() const { return m_waiting; }
 
     bool hasTotal() const { return m_total > 0; }
     // 0 to 100, never going back within a step or the join proper; -1 without a total.
@@ -48,6 +54,7 @@ private:
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceStep; // what the estimate of the time left goes by
     QString m_step;            // empty outside a step
+    QString m_waiting;         // what the join proper waits for; empty when it does not
     int m_stepTotal = 0;
     int m_stepDone = 0;
 };

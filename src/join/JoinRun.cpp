@@ -111,11 +111,17 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
         const int before = m_progress.percent();
         m_progress.setTotal(double(total) / rate);
         m_progress.setDone(double(done) / rate);
-        if (m_progress.percent() != before)
+        m_relayStarted = m_relayStarted || done > 0;
+        const bool waitShown = m_gains && showMeasuringWait();
+        if (m_progress.percent() != before || waitShown)
             emit progressChanged();
     });
     connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
     connect(&m_loudness, &LoudnessScan::progress, this, [this](int measured, int /*total*/) {
+        if (m_stage == Stage::Encoding) {
+            onMeasuredWhileEncoding(measured);
+            return;
+        }
         m_progress.setStepDone(measured);
         emit progressChanged();
     });
@@ -138,6 +144,9 @@ void JoinRun::start(const JoinRequest& request)
     m_notes.clear();
     m_knownSeconds = -1;
     m_measured.clear();
+    m_gains.reset();
+    m_measuredCount = 0;
+    m_relayStarted = false;
     m_progress.start(-1);
 
     m_muxer = FfmpegCommand::muxerFor(request.output, request.options.format);
@@ -369,22 +378,84 @@ void JoinRun::startReencode()
                             m_request.options.quality);
     if (m_parallel)
         m_setup.encoder.spans = spans;
-    if (m_request.options.levelling.on)
-        startMeasuring();
-    else
+    if (!m_request.options.levelling.on)
         startEngine();
+    else if (m_request.options.levelling.mode == Levelling::Mode::EachFile)
+        startMeasuringWhileEncoding();
+    else
+        startMeasuring(); // one gain from all the sources together
 }
 
-void JoinRun::startMeasuring()
+QList<LoudnessScan::Source> JoinRun::measuringSources() const
 {
     // Measured as the engine will relay them: at the output's rate and channels, as floats.
     QList<LoudnessScan::Source> sources;
     for (const PcmJoin::Source& source : std::as_const(m_setup.sources))
         sources.append({source.path, m_setup.pcm});
+    return sources;
+}
+
+void JoinRun::startMeasuring()
+{
+    const QList<LoudnessScan::Source> sources = measuringSources();
     m_stage = Stage::Measuring;
     m_progress.beginStep(tr("Measuring loudness: %1 of %2"), int(sources.size()));
     m_loudness.start(sources);
     emit progressChanged();
+}
+
+// Each source's gain follows from its own loudness, so the encoding need not wait for all of them: the
+// measuring runs ahead on the other processors, in list order, and the engine waits before a source only
+// while its gain is not known yet.
+void JoinRun::startMeasuringWhileEncoding()
+{
+    const double target = m_request.options.levelling.target;
+    m_gains = std::make_shared<GainBoard>(int(m_setup.sources.size()), [target](const Loudness& loudness) {
+        return LevellingPlan::eachFileFactor(target, loudness);
+    });
+    for (qsizetype i = 0; i < m_setup.sources.size(); ++i) {
+        m_setup.sources[i].gainBoard = m_gains;
+        m_setup.sources[i].gainIndex = int(i);
+    }
+    m_loudness.start(measuringSources(), 0, m_gains);
+    startEngine();
+    showMeasuringWait();
+    emit progressChanged();
+}
+
+void JoinRun::onMeasuredWhileEncoding(int measured)
+{
+    if (!m_gains)
+        return;
+    m_measuredCount = measured;
+    // The board has this measurement before it is told here: a source that could not be measured stops the
+    // join as soon as every source before it is measured, as it would have before any encoding.
+    if (const std::optional<GainBoard::Failure> failed = m_gains->failure()) {
+        fail(tr("%1 cannot be decoded: %2").arg(m_setup.sources[failed->source].name, failed->error));
+        return;
+    }
+    if (showMeasuringWait() || !m_progress.waiting().isEmpty())
+        emit progressChanged();
+}
+
+bool JoinRun::showMeasuringWait()
+{
+    // Before its first sample the engine waits for the first measurement, or is about to.
+    const bool waiting = m_gains->isWaiting() || !m_relayStarted;
+    const QString text =
+        waiting ? tr("Measuring loudness: %1 of %2").arg(m_measuredCount).arg(m_gains->size()) : QString();
+    if (text == m_progress.waiting())
+        return false;
+    m_progress.setWaiting(text);
+    return true;
+}
+
+LevellingPlan JoinRun::noteLevelling(const QList<Loudness>& loudness, double together)
+{
+    const LevellingPlan plan = LevellingPlan::make(m_request.options.levelling, loudness, together);
+    m_notes.prepend(plan.report());
+    m_measured = loudness;
+    return plan;
 }
 
 void JoinRun::onMeasured(LoudnessScan::Outcome outcome)
@@ -405,11 +476,9 @@ void JoinRun::onMeasured(LoudnessScan::Outcome outcome)
         }
         loudness.append(measured.sources[i].loudness);
     }
-    const LevellingPlan plan = LevellingPlan::make(m_request.options.levelling, loudness, measured.together);
+    const LevellingPlan plan = noteLevelling(loudness, measured.together);
     for (qsizetype i = 0; i < m_setup.sources.size(); ++i)
         m_setup.sources[i].gain = LevellingPlan::factor(plan.gains.value(i));
-    m_notes.prepend(plan.report());
-    m_measured = loudness;
     startEngine();
 }
 
@@ -431,6 +500,11 @@ void JoinRun::onReencoded(PcmJoin::Outcome outcome, const QString& message, cons
         const QString reason = OutputJudge::reasonIn(encoderLog);
         fail(reason.isEmpty() ? message : reason, ProcessLog::parse(encoderLog).problemText());
         return;
+    }
+    if (m_gains) {
+        // Every source was measured before it was relayed.
+        m_progress.setWaiting({});
+        noteLevelling(m_gains->loudness(), Loudness::kNone);
     }
     for (const DecodingThread::SourceDamage& d : m_reencode.damage()) {
         m_warnings.append(JoinNotes::damage(QFileInfo(m_request.sources.value(d.source)).fileName(),
@@ -533,13 +607,17 @@ void JoinRun::fail(const QString& message, const QString& log)
 
 void JoinRun::end(JoinOutcome outcome)
 {
+    // What the parts still running report from here on is of no stage, and not acted on.
+    m_stage = Stage::Idle;
+    m_cancelling = false;
+    m_reencode.cancel();
+    m_loudness.cancel();
     m_probe.cancel();
     m_temp.discard();
     m_encoded.discard();
     m_ownList.reset();
     m_metadataFile.reset();
-    m_stage = Stage::Idle;
-    m_cancelling = false;
+    m_gains.reset();
     // Told from the event loop, so that whoever started the join has returned from start() first.
     QTimer::singleShot(0, this, [this, outcome] { emit finished(outcome); });
 }

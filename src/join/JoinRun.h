@@ -2,8 +2,10 @@
 
 #include "ConcatList.h"
 #include "FfmpegCommand.h"
+#include "GainBoard.h"
 #include "JoinPlan.h"
 #include "JoinProgress.h"
+#include "Levelling.h"
 #include "LoudnessScan.h"
 #include "OutputJudge.h"
 #include "OutputMetadata.h"
@@ -85,9 +87,11 @@ Q_DECLARE_METATYPE(JoinOutcome)
 // sources' packets (CopyTimeline); a re-encode learns where each source begins as it decodes them, and adds
 // its chapters by a stream copy of what it encoded.
 //
-// A levelled join (JoinOptions::levelling) first measures every source's loudness on all processors
-// (LoudnessScan), in the form the engine will relay it, then re-encodes with a gain for each source
-// (LevellingPlan), and tells what it did among the notes.
+// A levelled join (JoinOptions::levelling) measures every source's loudness on all processors (LoudnessScan),
+// in the form the engine will relay it, re-encodes with a gain for each source (LevellingPlan), and tells
+// what it did among the notes. With a gain for each file, the re-encode starts at once and the engine waits
+// before each source until its gain is known (GainBoard); one gain for the whole join needs every source
+// measured before the re-encode starts.
 class JoinRun : public QObject
 {
     Q_OBJECT
@@ -133,8 +137,14 @@ private:
     void sourcesRead(const QList<AudioFacts>& facts);
     void startCopy();
     void startReencode();
+    QList<LoudnessScan::Source> measuringSources() const;
     void startMeasuring();
     void onMeasured(LoudnessScan::Outcome outcome);
+    void startMeasuringWhileEncoding();
+    void onMeasuredWhileEncoding(int measured);
+    // Shows whether the engine waits for a measurement; true when that changed.
+    bool showMeasuringWait();
+    LevellingPlan noteLevelling(const QList<Loudness>& loudness, double together);
     void startEngine();
     void startFinishingPass();
     void startFfmpeg(const QStringList& arguments);
@@ -153,6 +163,11 @@ private:
     LoudnessScan m_loudness;
     ReencodeSetup m_setup;      // the engine's start, once the re-encode is decided
     QList<Loudness> m_measured; // of a levelled join, one per source
+    // Of a join measured while it encodes: the gains as they are measured, how many are, and whether the
+    // engine has relayed any sample.
+    std::shared_ptr<GainBoard> m_gains;
+    int m_measuredCount = 0;
+    bool m_relayStarted = false;
     ProbeBatch m_probe;
     JoinProgress m_progress;
 

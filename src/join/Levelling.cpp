@@ -95,3 +95,8 @@ double LevellingPlan::factor(double gainDb)
 {
     return gainDb == 0 ? 1.0 : std::pow(10.0, gainDb / 20);
 }
+
+double LevellingPlan::eachFileFactor(double target, const Loudness& source)
+{
+    return factor(levellingGain(target, source.integrated, source.truePeak));
+}

@@ -50,6 +50,9 @@ struct LevellingPlan
 
     // A gain in dB as a factor; exactly 1 for 0 dB.
     static double factor(double gainDb);
+    // The factor "Each File" gives a source, from its own loudness alone: the gain make() gives it, known as
+    // soon as that source is measured.
+    static double eachFileFactor(double target, const Loudness& source);
 };
 
 // The gain in dB that brings a source of `integrated` LUFS to `target`, held down so that its true peak
