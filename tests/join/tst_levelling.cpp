@@ -1,6 +1,8 @@
 #include "AudioFixtures.h"
 #include "ChildProcesses.h"
+#include "GainBoard.h"
 #include "JoinRun.h"
+#include "LeasedFile.h"
 #include "Levelling.h"
 #include "OutputFormatByName.h"
 #include "PcmJoinHarness.h"
@@ -9,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 Q_DECLARE_METATYPE(Levelling::Mode)
 
@@ -53,10 +57,16 @@ private slots:
     void levelsEverySource_data();
     void levelsEverySource();
     void zeroGainStaysBitExact();
+    void engineWaitsForEachGain();
+    void engineStopsWhileWaitingForAGain_data();
+    void engineStopsWhileWaitingForAGain();
+    void unmeasurableSourceStopsTheJoin();
+    void cancelWhileMeasuring_data();
     void cancelWhileMeasuring();
 
 private:
-    JoinOutcome join(const QStringList& sources, const QString& output, const Levelling& levelling);
+    JoinOutcome join(const QStringList& sources, const QString& output, const Levelling& levelling,
+                     QList<QPair<int, QString>>* progress = nullptr);
 
     QTemporaryDir m_dir;
     QStringList m_sources;
@@ -85,7 +95,8 @@ void TestLevelling::initTestCase()
              "the fixtures are not at the levels the tests need");
 }
 
-JoinOutcome TestLevelling::join(const QStringList& sources, const QString& output, const Levelling& levelling)
+JoinOutcome TestLevelling::join(const QStringList& sources, const QString& output, const Levelling& levelling,
+                                QList<QPair<int, QString>>* progress)
 {
     JoinRequest request;
     request.sources = sources;
@@ -95,6 +106,11 @@ JoinOutcome TestLevelling::join(const QStringList& sources, const QString& outpu
     request.listFolder = m_dir.path();
     JoinRun run(m_dir.path());
     QSignalSpy finished(&run, &JoinRun::finished);
+    if (progress) {
+        connect(&run, &JoinRun::progressChanged, &run, [&] {
+            progress->append({run.progress().percent(), run.progress().progressText()});
+        });
+    }
     run.start(request);
     if (!finished.wait(120000))
         qFatal("the join did not end");
@@ -164,6 +180,11 @@ void TestLevelling::plan()
     for (qsizetype i = 0; i < gains.size(); ++i)
         QVERIFY(!std::isfinite(truePeaks[i]) ||
                 truePeaks[i] + plan.gains[i] <= Levelling::kPeakCeiling + 1e-9);
+    // A source measured while the join runs gets the gain the plan would give it.
+    if (mode == Levelling::Mode::EachFile) {
+        for (qsizetype i = 0; i < gains.size(); ++i)
+            QCOMPARE(LevellingPlan::eachFileFactor(target, sources[i]), LevellingPlan::factor(plan.gains[i]));
+    }
     QCOMPARE(LevellingPlan::factor(0), 1.0);
 }
 
@@ -186,10 +207,23 @@ void TestLevelling::levelsEverySource()
 
     const QString output =
         m_dir.filePath(QStringLiteral("levelled %1.flac").arg(QLatin1String(QTest::currentDataTag())));
-    const JoinOutcome outcome = join(m_sources, output, {true, target, mode});
+    QList<QPair<int, QString>> progress;
+    const JoinOutcome outcome = join(m_sources, output, {true, target, mode}, &progress);
     QCOMPARE(outcome.kind, JoinOutcome::Kind::Joined);
     QCOMPARE(outcome.loudness.size(), m_sources.size());
     QCOMPARE(outcome.measuredPaths, m_sources);
+    // What the join shows: measuring until the engine has its first gain, then the encoding's share, which
+    // never goes back (each file's measuring runs beside the encoding).
+    const auto measuring = std::find_if(progress.cbegin(), progress.cend(), [](const auto& p) {
+        return p.second.startsWith(QStringLiteral("Measuring loudness: 0 of 4 \u00b7"));
+    });
+    QVERIFY(measuring != progress.cend());
+    QVERIFY(std::any_of(measuring, progress.cend(), [](const auto& p) { return p.second.contains(u'%'); }));
+    if (mode == Levelling::Mode::EachFile) {
+        for (auto p = measuring; p + 1 != progress.cend(); ++p)
+            QVERIFY2(p->first <= (p + 1)->first,
+                     qPrintable(p->second + QLatin1String(" | ") + (p + 1)->second));
+    }
 
     const AudioFixtures::Ebu whole = AudioFixtures::measureEbu(output);
     QVERIFY2(whole.truePeak <= -1.0, qPrintable(QString::number(whole.truePeak)));
@@ -255,31 +289,178 @@ void TestLevelling::zeroGainStaysBitExact()
                           PcmJoinHarness::decode(sources[1], QStringLiteral("s16le")));
 }
 
+namespace {
+
+// A join's sources relayed with a board's gains.
+QList<PcmJoin::Source> withBoard(QList<PcmJoin::Source> sources, const std::shared_ptr<GainBoard>& board)
+{
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        sources[i].gainBoard = board;
+        sources[i].gainIndex = int(i);
+    }
+    return sources;
+}
+
+} // namespace
+
+// The engine relays a source only once its gain is on the board, and applies exactly that gain.
+void TestLevelling::engineWaitsForEachGain()
+{
+    const QStringList sources{m_sources[0], m_sources[2]};
+    const QString output = m_dir.filePath(QStringLiteral("late gains.flac"));
+    const ReencodeSetup setup =
+        reencodeSetup(PcmJoinHarness::ffmpeg(), sources, PcmJoinHarness::factsOf(sources),
+                      outputFormat("FLAC"), output, {}, QStringLiteral("flac"));
+    QCOMPARE(setup.pcm.kind, SampleKind::S16);
+    auto board = std::make_shared<GainBoard>(
+        2, [](const Loudness& loudness) { return LevellingPlan::eachFileFactor(-18, loudness); });
+    // -24 LUFS would go up 6 dB, but its peak at -3 dBTP holds it to 2 dB; -12 LUFS goes down 6 dB.
+    board->post(0, {-24, -3});
+    PcmJoin engine;
+    QSignalSpy finished(&engine, &PcmJoin::finished);
+    QVERIFY(engine.start(setup.encoder, setup.pcm, withBoard(setup.sources, board)));
+    QTRY_VERIFY_WITH_TIMEOUT(board->isWaiting(), 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(finished.isEmpty());
+    board->post(1, {-12, -20});
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.constFirst().at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Ok);
+    QVERIFY(!board->isWaiting());
+
+    // Each source's samples multiplied by its own gain, rounded to the nearest step.
+    const double factors[] = {std::pow(10.0, 2.0 / 20), std::pow(10.0, -6.0 / 20)};
+    QList<qint16> expected;
+    for (int i = 0; i < 2; ++i) {
+        for (const qint16 sample :
+             PcmJoinHarness::samples16(PcmJoinHarness::decode(sources[i], QStringLiteral("s16le"))))
+            expected.append(qint16(std::clamp(std::nearbyint(sample * factors[i]), -32768.0, 32767.0)));
+    }
+    const QList<qint16> joined =
+        PcmJoinHarness::samples16(PcmJoinHarness::decode(output, QStringLiteral("s16le")));
+    QCOMPARE(joined.size(), expected.size());
+    QVERIFY(joined == expected);
+}
+
+void TestLevelling::engineStopsWhileWaitingForAGain_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+// A stop wakes the decoding that waits for a gain: the engine's threads end at once, not left to end on
+// their own, and let go of the board.
+void TestLevelling::engineStopsWhileWaitingForAGain()
+{
+    QFETCH(bool, destroy);
+    const QString output = m_dir.filePath(QStringLiteral("never levelled.flac"));
+    const ReencodeSetup setup =
+        reencodeSetup(PcmJoinHarness::ffmpeg(), {m_sources[1]}, PcmJoinHarness::factsOf({m_sources[1]}),
+                      outputFormat("FLAC"), output, {}, QStringLiteral("flac"));
+    auto board = std::make_shared<GainBoard>(1, GainBoard::Rule());
+    auto engine = std::make_unique<PcmJoin>();
+    QSignalSpy finished(engine.get(), &PcmJoin::finished);
+    QVERIFY(engine->start(setup.encoder, setup.pcm, withBoard(setup.sources, board)));
+    QTRY_VERIFY_WITH_TIMEOUT(board->isWaiting(), 30000);
+    QCOMPARE(childProcesses().size(), 1); // the encoder, started at once
+    if (destroy) {
+        engine.reset();
+    } else {
+        engine->cancel();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().at(0).value<PcmJoin::Outcome>(), PcmJoin::Outcome::Cancelled);
+    }
+    QCOMPARE(board.use_count(), 1);
+    QVERIFY(!board->isWaiting());
+    QVERIFY(childProcesses().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), destroy ? 0 : 1);
+}
+
+// A source that cannot be measured stops the join, however its gains are worked out, with the same words.
+void TestLevelling::unmeasurableSourceStopsTheJoin()
+{
+    QStringList messages;
+    for (const Levelling::Mode mode : {Levelling::Mode::EachFile, Levelling::Mode::KeepBalance}) {
+        QTemporaryDir work;
+        // Read as a sound file, then turned into words before it is measured.
+        const QString turned = work.filePath(QStringLiteral("turned.wav"));
+        QVERIFY(QFile::copy(m_sources[1], turned));
+        JoinRequest request;
+        request.sources = {m_sources[0], turned, m_sources[2], m_sources[3]};
+        request.output = work.filePath(QStringLiteral("out.flac"));
+        request.options = {true, outputFormat("FLAC"), false};
+        request.options.levelling = {true, -18, mode};
+        request.listFolder = work.path();
+        JoinRun run(work.path());
+        QSignalSpy finished(&run, &JoinRun::finished);
+        connect(&run, &JoinRun::methodChosen, &run, [&] {
+            QFile file(turned);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("these are no samples at all, only words\n");
+        });
+        run.start(request);
+        QVERIFY(finished.wait(60000));
+        const auto outcome = finished.constFirst().constFirst().value<JoinOutcome>();
+        QCOMPARE(outcome.kind, JoinOutcome::Kind::Failed);
+        QVERIFY2(outcome.message.startsWith(QLatin1String("turned.wav cannot be decoded: ")) &&
+                     outcome.message.size() > 40,
+                 qPrintable(outcome.message));
+        QCOMPARE(outcome.log, QString());
+        QVERIFY(outcome.loudness.isEmpty());
+        messages.append(outcome.message);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("turned.wav")});
+        QCOMPARE(childProcesses(), QList<pid_t>());
+    }
+    QCOMPARE(messages[0], messages[1]);
+}
+
+void TestLevelling::cancelWhileMeasuring_data()
+{
+    QTest::addColumn<Levelling::Mode>("mode");
+    QTest::newRow("each file") << Levelling::Mode::EachFile;
+    QTest::newRow("keeping the balance") << Levelling::Mode::KeepBalance;
+}
+
+// The first source's measuring is held in open(), which nothing interrupts: "Each File" encodes meanwhile,
+// its engine waiting for that source's gain, and "Keep the Files' Balance" waits before encoding. A cancel
+// ends either without waiting for the held measuring, and leaves nothing behind.
 void TestLevelling::cancelWhileMeasuring()
 {
+    QFETCH(Levelling::Mode, mode);
     QTemporaryDir work;
+    const QString held = work.filePath(QStringLiteral("held.wav"));
+    QVERIFY(QFile::copy(m_sources[0], held));
     JoinRequest request;
-    request.sources = m_sources + m_sources;
+    request.sources = QStringList{held} + m_sources + m_sources;
     request.output = work.filePath(QStringLiteral("out.mp3"));
     request.options = {true, outputFormat("MP3"), false};
-    request.options.levelling = {true, -18, Levelling::Mode::EachFile};
+    request.options.levelling = {true, -18, mode};
     request.listFolder = work.path();
     JoinRun run(work.path());
     QSignalSpy finished(&run, &JoinRun::finished);
-    QStringList seen;
-    // Cancelled as soon as it says it is measuring.
-    connect(&run, &JoinRun::progressChanged, &run, [&] {
-        const QString text = run.progress().progressText();
-        seen.append(text);
-        if (text.startsWith(QLatin1String("Measuring loudness: 0 of 8")))
-            run.cancel();
-    });
+    std::unique_ptr<LeasedFile> lease;
+    // Once the sources are read, before anything measures them.
+    connect(&run, &JoinRun::methodChosen, &run, [&] { lease = std::make_unique<LeasedFile>(held); });
     run.start(request);
-    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(lease && lease->isWaitedFor(), 30000);
+    QVERIFY(lease->isHeld());
+    QVERIFY2(run.progress().progressText().startsWith(QLatin1String("Measuring loudness: ")),
+             qPrintable(run.progress().progressText()));
+    QCOMPARE(childProcesses().size(), mode == Levelling::Mode::EachFile ? 1 : 0);
+    run.cancel();
+    QVERIFY(finished.wait(10000));
     QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome>().kind, JoinOutcome::Kind::Cancelled);
-    QVERIFY2(seen.filter(QStringLiteral("Measuring")).size() == 1, qPrintable(seen.join(QLatin1Char('\n'))));
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Over while the measuring still waits in open().
+    QVERIFY(lease->isWaitedFor());
     QCOMPARE(childProcesses(), QList<pid_t>());
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("held.wav")});
+    QVERIFY(lease->letOneOpeningThrough(30000));
+    lease.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLevelling)
