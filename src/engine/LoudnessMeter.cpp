@@ -2,6 +2,7 @@
 
 #include "SourceDecoder.h"
 #include "Translation.h"
+#include "TruePeak.h"
 
 #include <algorithm>
 #include <array>
@@ -14,16 +15,6 @@ CHAINWAVE_DECLARE_TR_FUNCTIONS(LoudnessMeter)
 
 // Frames measured at a time.
 constexpr int kBufferFrames = 16384;
-
-// The true peak is the costly part of a measurement (four times oversampled, most of a measurement's time).
-// Only blocks whose own sample peak comes within kOvershoot of the highest true peak found so far can raise
-// it, so only those are oversampled, each with kContextFrames of the samples around it so that the
-// oversampling sees them as they lie in the stream; the rest are skipped. Between skipped and measured parts
-// the oversampler gets kContextFrames of zeros: what that ringing adds stays under a skipped block's peak
-// times the filter's gain, below the peak found so far.
-constexpr int kPeakBlockFrames = 512;
-constexpr int kContextFrames = 32;
-constexpr double kOvershoot = 2; // 6 dB, more than any band-limited signal's peak lies between its samples
 
 // What each channel of FFmpeg's layouts for 3 to 8 channels is to BS.1770 (see PcmFormat::channelLayout):
 // 3.0 is FL FR FC; quad FL FR BL BR; 5.0 FL FR FC BL BR; 5.1 FL FR FC LFE BL BR; 6.1 FL FR FC LFE BC SL SR;
@@ -46,85 +37,35 @@ const std::array<std::vector<int>, 9> kChannelMaps{{
 
 struct LoudnessMeter::State
 {
-    ebur128_state* meter = nullptr; // the integrated loudness, of every sample
-    ebur128_state* peaks = nullptr; // the true peak, of the blocks that can raise it
-    int channels = 0;
-    bool feeding = false;       // the last block went to `peaks`
-    double highest = 0;         // the highest true peak so far, as a factor
-    std::vector<float> history; // the last kContextFrames frames before the block at hand
-    std::vector<float> silence;
+    State(int channels, int sampleRate)
+        : peaks(channels, sampleRate)
+    {}
 
     ~State()
     {
         if (meter)
             ebur128_destroy(&meter);
-        if (peaks)
-            ebur128_destroy(&peaks);
     }
 
-    void measurePeaks(const float* samples, int frames);
-    void rememberHistory(const float* samples, int frames);
+    ebur128_state* meter = nullptr; // the integrated loudness
+    TruePeak peaks;
 };
 
-void LoudnessMeter::State::measurePeaks(const float* samples, int frames)
-{
-    const auto width = std::size_t(channels);
-    for (int at = 0; at < frames; at += kPeakBlockFrames) {
-        const int count = std::min(kPeakBlockFrames, frames - at);
-        const float* block = samples + std::size_t(at) * width;
-        float blockPeak = 0;
-        for (std::size_t i = 0; i < std::size_t(count) * width; ++i)
-            blockPeak = std::max(blockPeak, std::abs(block[i]));
-        if (double(blockPeak) * kOvershoot >= highest) {
-            if (!feeding)
-                ebur128_add_frames_float(peaks, history.data(), kContextFrames);
-            ebur128_add_frames_float(peaks, block, std::size_t(count));
-            feeding = true;
-            for (int channel = 0; channel < channels; ++channel) {
-                double peak = 0;
-                if (ebur128_true_peak(peaks, unsigned(channel), &peak) == EBUR128_SUCCESS)
-                    highest = std::max(highest, peak);
-            }
-        } else if (feeding) {
-            // What follows the measured part, then quiet.
-            ebur128_add_frames_float(peaks, block, std::size_t(std::min(count, kContextFrames)));
-            ebur128_add_frames_float(peaks, silence.data(), kContextFrames);
-            feeding = false;
-        }
-        rememberHistory(block, count);
-    }
-}
-
-void LoudnessMeter::State::rememberHistory(const float* samples, int frames)
-{
-    const auto width = std::size_t(channels);
-    const auto kept = std::size_t(std::min(frames, kContextFrames)) * width;
-    std::move(history.begin() + std::ptrdiff_t(kept), history.end(), history.begin());
-    std::copy(samples + std::size_t(frames) * width - kept, samples + std::size_t(frames) * width,
-              history.end() - std::ptrdiff_t(kept));
-}
-
 LoudnessMeter::LoudnessMeter(const PcmFormat& format)
-    : m_state(std::make_unique<State>())
-    , m_format(format)
+    : m_format(format)
 {
     if (!format.isValid() || format.kind != SampleKind::F32)
         return;
-    m_state->meter = ebur128_init(unsigned(format.channels), unsigned(format.sampleRate), EBUR128_MODE_I);
-    m_state->peaks =
-        ebur128_init(unsigned(format.channels), unsigned(format.sampleRate), EBUR128_MODE_TRUE_PEAK);
-    if (!m_state->meter || !m_state->peaks) {
-        m_state = std::make_unique<State>();
+    auto state = std::make_unique<State>(format.channels, format.sampleRate);
+    state->meter = ebur128_init(unsigned(format.channels), unsigned(format.sampleRate), EBUR128_MODE_I);
+    if (!state->meter)
         return;
-    }
     if (std::size_t(format.channels) < kChannelMaps.size()) {
         const std::vector<int>& map = kChannelMaps[std::size_t(format.channels)];
         for (std::size_t channel = 0; channel < map.size(); ++channel)
-            ebur128_set_channel(m_state->meter, unsigned(channel), map[channel]);
+            ebur128_set_channel(state->meter, unsigned(channel), map[channel]);
     }
-    m_state->channels = format.channels;
-    m_state->history.assign(std::size_t(kContextFrames) * std::size_t(format.channels), 0.0f);
-    m_state->silence = m_state->history;
+    m_state = std::move(state);
     m_buffer.resize(std::size_t(kBufferFrames) * std::size_t(format.channels));
 }
 
@@ -132,7 +73,7 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 bool LoudnessMeter::isValid() const
 {
-    return m_state->meter != nullptr;
+    return m_state != nullptr;
 }
 
 char* LoudnessMeter::reserve(int* frames)
@@ -148,7 +89,7 @@ void LoudnessMeter::commit(int frames)
     if (!isValid() || frames <= 0)
         return;
     ebur128_add_frames_float(m_state->meter, m_buffer.data(), std::size_t(frames));
-    m_state->measurePeaks(m_buffer.data(), frames);
+    m_state->peaks.add(m_buffer.data(), std::size_t(frames));
 }
 
 Loudness LoudnessMeter::result() const
@@ -160,12 +101,7 @@ Loudness LoudnessMeter::result() const
     // libebur128 says -HUGE_VAL when no block passes the gate.
     if (ebur128_loudness_global(m_state->meter, &integrated) == EBUR128_SUCCESS && std::isfinite(integrated))
         loudness.integrated = integrated;
-    double highest = 0;
-    for (int channel = 0; channel < m_format.channels; ++channel) {
-        double peak = 0;
-        if (ebur128_true_peak(m_state->peaks, unsigned(channel), &peak) == EBUR128_SUCCESS)
-            highest = std::max(highest, peak);
-    }
+    const double highest = m_state->peaks.highest();
     if (highest > 0)
         loudness.truePeak = 20 * std::log10(highest);
     return loudness;

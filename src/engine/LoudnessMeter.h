@@ -23,11 +23,11 @@ struct Loudness
     bool hasLoudness() const { return integrated > kNone; }
 };
 
-// Measures the integrated loudness and the true peak of interleaved float samples with libebur128, the
-// reference implementation. It is a sink: a SourceDecoder decodes a source into it, at the rate and channels
-// the samples will be joined at, so that what it measures is what the join relays. Channels are weighted by
-// their place in FFmpeg's layout for their count (PcmFormat::channelLayout); a low-frequency channel counts
-// for nothing.
+// Measures the integrated loudness of interleaved float samples with libebur128, the reference
+// implementation, and their true peak as libebur128 measures it, to the bit (TruePeak). It is a sink: a
+// SourceDecoder decodes a source into it, at the rate and channels the samples will be joined at, so that
+// what it measures is what the join relays. Channels are weighted by their place in FFmpeg's layout for their
+// count (PcmFormat::channelLayout); a low-frequency channel counts for nothing.
 class LoudnessMeter final : public PcmSink
 {
 public:

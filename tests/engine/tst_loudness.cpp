@@ -3,12 +3,15 @@
 #include "LoudnessMeter.h"
 #include "LoudnessScan.h"
 #include "PcmGain.h"
+#include "TruePeak.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <ebur128.h>
 #include <vector>
 
 Q_DECLARE_METATYPE(SampleKind)
@@ -69,6 +72,8 @@ private slots:
     void gainSinkScalesWhatIsCommitted();
     void meter_data();
     void meter();
+    void truePeakIsLibebur128s_data();
+    void truePeakIsLibebur128s();
     void together();
     void scanKeepsOrderAndErrors();
     void scanCancels();
@@ -214,6 +219,75 @@ void TestLoudness::meter()
     else
         QVERIFY2(std::abs(loudness.truePeak - truePeak) < 0.3,
                  qPrintable(QString::number(loudness.truePeak)));
+}
+
+void TestLoudness::truePeakIsLibebur128s_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("signal");
+
+    QTest::newRow("white noise, 48 kHz stereo") << 48000 << 2 << QStringLiteral("noise");
+    QTest::newRow("bursts and pauses, 44.1 kHz mono") << 44100 << 1 << QStringLiteral("bursts");
+    QTest::newRow("peaks between samples, 48 kHz stereo") << 48000 << 2 << QStringLiteral("between");
+    QTest::newRow("loud first, then quiet, 44.1 kHz 5.1") << 44100 << 6 << QStringLiteral("fading");
+    QTest::newRow("a click late in quiet noise, 96 kHz stereo") << 96000 << 2 << QStringLiteral("click");
+    QTest::newRow("bursts and pauses, 176.4 kHz stereo") << 176400 << 2 << QStringLiteral("bursts");
+    QTest::newRow("white noise, 192 kHz 3.0") << 192000 << 3 << QStringLiteral("noise");
+}
+
+// The same figure as libebur128's own true-peak measuring of every sample, to the bit, whatever it skips.
+void TestLoudness::truePeakIsLibebur128s()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QString, signal);
+
+    QRandomGenerator random(7);
+    const int frames = rate * 3;
+    std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        for (int c = 0; c < channels; ++c) {
+            const double noise = random.generateDouble() * 2 - 1;
+            double value = 0;
+            if (signal == QLatin1String("noise"))
+                value = 0.8 * noise;
+            else if (signal == QLatin1String("bursts")) // a third of a second on, a third off, growing
+                value = std::fmod(t, 0.66) < 0.33 ? (0.2 + 0.25 * t) * noise : 0.0;
+            else if (signal == QLatin1String("between")) // a quarter-rate sine, sampled between its peaks
+                value =
+                    0.9 * std::sin(M_PI / 2 * i + M_PI / 4) * (0.5 + 0.5 * std::sin(2 * M_PI * 3 * t + c));
+            else if (signal == QLatin1String("fading"))
+                value = noise * std::exp(-4 * t);
+            else // a click at 2 s
+                value = 0.05 * noise + (i == 2 * rate + c ? 0.97 : 0.0);
+            samples[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = float(value);
+        }
+    }
+
+    ebur128_state* reference = ebur128_init(unsigned(channels), unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+    QVERIFY(reference);
+    ebur128_add_frames_float(reference, samples.data(), std::size_t(frames));
+    double expected = 0;
+    for (int c = 0; c < channels; ++c) {
+        double peak = 0;
+        QCOMPARE(ebur128_true_peak(reference, unsigned(c), &peak), int(EBUR128_SUCCESS));
+        expected = std::max(expected, peak);
+    }
+    ebur128_destroy(&reference);
+
+    // Given in pieces of odd sizes, as decoders hand them over.
+    TruePeak truePeak(channels, rate);
+    const int pieces[] = {1, 300, 7, 4096, 16384, 1000};
+    for (int at = 0, n = 0; at < frames; n++) {
+        const int count = std::min(pieces[n % 6], frames - at);
+        truePeak.add(samples.data() + std::size_t(at) * std::size_t(channels), std::size_t(count));
+        at += count;
+    }
+    QVERIFY2(truePeak.highest() == expected, qPrintable(QStringLiteral("%1, libebur128 %2")
+                                                            .arg(truePeak.highest(), 0, 'g', 17)
+                                                            .arg(expected, 0, 'g', 17)));
 }
 
 void TestLoudness::together()
