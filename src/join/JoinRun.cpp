@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -118,7 +120,7 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
     });
     connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
     connect(&m_loudness, &LoudnessScan::progress, this, [this](int measured, int /*total*/) {
-        if (m_stage == Stage::Encoding) {
+        if (m_gains) {
             onMeasuredWhileEncoding(measured);
             return;
         }
@@ -417,7 +419,8 @@ void JoinRun::startMeasuringWhileEncoding()
         m_setup.sources[i].gainBoard = m_gains;
         m_setup.sources[i].gainIndex = int(i);
     }
-    m_loudness.start(measuringSources(), 0, m_gains);
+    // The encoder keeps a processor to itself: the measuring runs well ahead of it on the others.
+    m_loudness.start(measuringSources(), std::max(1, QThread::idealThreadCount() - 1), m_gains);
     startEngine();
     showMeasuringWait();
     emit progressChanged();
@@ -425,16 +428,14 @@ void JoinRun::startMeasuringWhileEncoding()
 
 void JoinRun::onMeasuredWhileEncoding(int measured)
 {
-    if (!m_gains)
-        return;
     m_measuredCount = measured;
-    // The board has this measurement before it is told here: a source that could not be measured stops the
-    // join as soon as every source before it is measured, as it would have before any encoding.
+    // The board has this measurement before it is told here. A source that could not be measured stops the
+    // join as soon as every source before it is measured, named as when every source is measured first.
     if (const std::optional<GainBoard::Failure> failed = m_gains->failure()) {
         fail(tr("%1 cannot be decoded: %2").arg(m_setup.sources[failed->source].name, failed->error));
         return;
     }
-    if (showMeasuringWait() || !m_progress.waiting().isEmpty())
+    if (showMeasuringWait())
         emit progressChanged();
 }
 
