@@ -42,6 +42,19 @@ AudioFixtures::Ebu spanOf(const QString& output, int i)
     return AudioFixtures::measureEbu(output, i * kSourceSeconds + 0.02, kSourceSeconds - 0.04);
 }
 
+// A levelled re-encode of `sources` into `output`, the program's own files in `folder`.
+JoinRequest levelledJoin(const QStringList& sources, const QString& output, const char* format,
+                         const Levelling& levelling, const QString& folder)
+{
+    JoinRequest request;
+    request.sources = sources;
+    request.output = output;
+    request.options = {true, outputFormat(format), false};
+    request.options.levelling = levelling;
+    request.listFolder = folder;
+    return request;
+}
+
 } // namespace
 
 // Even loudness, end to end: sources at very different levels measured, levelled as they are joined, and
@@ -98,12 +111,6 @@ void TestLevelling::initTestCase()
 JoinOutcome TestLevelling::join(const QStringList& sources, const QString& output, const Levelling& levelling,
                                 QList<QPair<int, QString>>* progress)
 {
-    JoinRequest request;
-    request.sources = sources;
-    request.output = output;
-    request.options = {true, outputFormat("FLAC"), false};
-    request.options.levelling = levelling;
-    request.listFolder = m_dir.path();
     JoinRun run(m_dir.path());
     QSignalSpy finished(&run, &JoinRun::finished);
     if (progress) {
@@ -111,7 +118,7 @@ JoinOutcome TestLevelling::join(const QStringList& sources, const QString& outpu
             progress->append({run.progress().percent(), run.progress().progressText()});
         });
     }
-    run.start(request);
+    run.start(levelledJoin(sources, output, "FLAC", levelling, m_dir.path()));
     if (!finished.wait(120000))
         qFatal("the join did not end");
     return finished.constFirst().constFirst().value<JoinOutcome>();
@@ -386,12 +393,6 @@ void TestLevelling::unmeasurableSourceStopsTheJoin()
         // Read as a sound file, then turned into words before it is measured.
         const QString turned = work.filePath(QStringLiteral("turned.wav"));
         QVERIFY(QFile::copy(m_sources[1], turned));
-        JoinRequest request;
-        request.sources = {m_sources[0], turned, m_sources[2], m_sources[3]};
-        request.output = work.filePath(QStringLiteral("out.flac"));
-        request.options = {true, outputFormat("FLAC"), false};
-        request.options.levelling = {true, -18, mode};
-        request.listFolder = work.path();
         JoinRun run(work.path());
         QSignalSpy finished(&run, &JoinRun::finished);
         connect(&run, &JoinRun::methodChosen, &run, [&] {
@@ -399,7 +400,9 @@ void TestLevelling::unmeasurableSourceStopsTheJoin()
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("these are no samples at all, only words\n");
         });
-        run.start(request);
+        run.start(levelledJoin({m_sources[0], turned, m_sources[2], m_sources[3]},
+                               work.filePath(QStringLiteral("out.flac")), "FLAC", {true, -18, mode},
+                               work.path()));
         QVERIFY(finished.wait(60000));
         const auto outcome = finished.constFirst().constFirst().value<JoinOutcome>();
         QCOMPARE(outcome.kind, JoinOutcome::Kind::Failed);
@@ -432,18 +435,13 @@ void TestLevelling::cancelWhileMeasuring()
     QTemporaryDir work;
     const QString held = work.filePath(QStringLiteral("held.wav"));
     QVERIFY(QFile::copy(m_sources[0], held));
-    JoinRequest request;
-    request.sources = QStringList{held} + m_sources + m_sources;
-    request.output = work.filePath(QStringLiteral("out.mp3"));
-    request.options = {true, outputFormat("MP3"), false};
-    request.options.levelling = {true, -18, mode};
-    request.listFolder = work.path();
     JoinRun run(work.path());
     QSignalSpy finished(&run, &JoinRun::finished);
     std::unique_ptr<LeasedFile> lease;
     // Once the sources are read, before anything measures them.
     connect(&run, &JoinRun::methodChosen, &run, [&] { lease = std::make_unique<LeasedFile>(held); });
-    run.start(request);
+    run.start(levelledJoin(QStringList{held} + m_sources + m_sources,
+                           work.filePath(QStringLiteral("out.mp3")), "MP3", {true, -18, mode}, work.path()));
     QTRY_VERIFY_WITH_TIMEOUT(lease && lease->isWaitedFor(), 30000);
     QVERIFY(lease->isHeld());
     QVERIFY2(run.progress().progressText().startsWith(QLatin1String("Measuring loudness: ")),
