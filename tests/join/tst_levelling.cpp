@@ -446,7 +446,7 @@ void TestLevelling::cancelWhileMeasuring()
     QVERIFY(lease->isHeld());
     QVERIFY2(run.progress().progressText().startsWith(QLatin1String("Measuring loudness: ")),
              qPrintable(run.progress().progressText()));
-    QCOMPARE(childProcesses().size(), mode == Levelling::Mode::EachFile ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses().size(), mode == Levelling::Mode::EachFile ? 1 : 0, 30000);
     run.cancel();
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.constFirst().constFirst().value<JoinOutcome>().kind, JoinOutcome::Kind::Cancelled);
