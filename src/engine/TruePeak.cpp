@@ -58,7 +58,7 @@ TruePeak::TruePeak(int channels, int sampleRate)
         }
     }
     // Before the first sample the interpolator holds zeros.
-    m_samples.assign(std::size_t(m_channels), std::vector<double>(std::size_t(m_history), 0.0));
+    m_histories.assign(std::size_t(m_channels), std::vector<double>(std::size_t(m_history), 0.0));
 }
 
 void TruePeak::add(const float* frames, std::size_t count)
@@ -67,9 +67,11 @@ void TruePeak::add(const float* frames, std::size_t count)
         return;
     const auto width = std::size_t(m_channels);
     const auto history = std::size_t(m_history);
+    m_samples.resize(history + count);
+    std::vector<double>& samples = m_samples;
     for (std::size_t channel = 0; channel < width; ++channel) {
-        std::vector<double>& samples = m_samples[channel];
-        samples.resize(history + count);
+        std::vector<double>& before = m_histories[channel];
+        std::copy(before.begin(), before.end(), samples.begin());
         for (std::size_t i = 0; i < count; ++i)
             samples[history + i] = double(frames[i * width + channel]);
         for (std::size_t from = 0; from < count; from += kBlockFrames) {
@@ -85,18 +87,18 @@ void TruePeak::add(const float* frames, std::size_t count)
             for (std::size_t i = from; i < history + from; ++i)
                 reach = std::max(reach, std::fabs(samples[i]));
             if (reach * m_gain * (1 + kAlmostZero) >= highest())
-                oversample(int(channel), from, to);
+                oversample(from, to);
         }
-        std::copy(samples.end() - std::ptrdiff_t(history), samples.end(), samples.begin());
-        samples.resize(history);
+        std::copy(samples.begin() + std::ptrdiff_t(count), samples.begin() + std::ptrdiff_t(count + history),
+                  before.begin());
     }
 }
 
 // The outputs of every phase for the block's samples [from, to), as libebur128 works each out: its products
 // summed from the first coefficient on, in double precision, then taken as a float.
-void TruePeak::oversample(int channel, std::size_t from, std::size_t to)
+void TruePeak::oversample(std::size_t from, std::size_t to)
 {
-    const double* newest = m_samples[std::size_t(channel)].data() + m_history;
+    const double* newest = m_samples.data() + m_history;
     double highest = 0;
     for (const Phase& phase : m_phases) {
         const std::size_t taps = phase.coefficients.size();

@@ -27,13 +27,15 @@ private:
         std::vector<double> coefficients;
     };
 
-    void oversample(int channel, std::size_t from, std::size_t to);
+    // The channel at hand is in m_samples.
+    void oversample(std::size_t from, std::size_t to);
 
     int m_channels;
     std::vector<Phase> m_phases;
-    int m_history = 0;                          // samples of each channel the interpolator looks back on
-    double m_gain = 1.0;                        // the largest sum of one phase's coefficients' magnitudes
-    std::vector<std::vector<double>> m_samples; // per channel: the history, then the block at hand
-    double m_truePeak = 0;                      // of every channel's outputs, as floats
-    double m_samplePeak = 0;                    // of every channel's samples
+    int m_history = 0;                            // samples of each channel the interpolator looks back on
+    double m_gain = 1.0;                          // the largest sum of one phase's coefficients' magnitudes
+    std::vector<std::vector<double>> m_histories; // per channel, the last samples added
+    std::vector<double> m_samples;                // one channel's history, then its block at hand
+    double m_truePeak = 0;                        // of every channel's outputs, as floats
+    double m_samplePeak = 0;                      // of every channel's samples
 };
