@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned kTaps = 49;
 constexpr double kAlmostZero = 0.000001;
 // Samples looked at for one decision whether to oversample, per channel.
-constexpr std::size_t kBlockFrames = 256;
+constexpr std::size_t kBlockFrames = 32;
 
 unsigned oversamplingFor(int sampleRate)
 {
