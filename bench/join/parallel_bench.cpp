@@ -117,10 +117,11 @@ int main(int argc, char** argv)
             one.push_back(single.seconds);
             two.push_back(both.seconds);
             ratios.push_back(both.seconds / single.seconds);
-            std::printf("%s round %d: --jobs 1 %.1f s (cpu %.1f s), --jobs 2 %.1f s (cpu %.1f s, %d spans); "
-                        "2/1 %.3f\n",
-                        qPrintable(name), round + 1, single.seconds, single.cpu, both.seconds, both.cpu,
-                        both.encoders, ratios.back());
+            std::printf(
+                "%s round %d: --jobs 1 %.1f s (cpu %.1f s), --jobs 2 %.1f s (cpu %.1f s, %d encoders); "
+                "2/1 %.3f\n",
+                qPrintable(name), round + 1, single.seconds, single.cpu, both.seconds, both.cpu,
+                both.encoders, ratios.back());
             std::fflush(stdout);
         }
         std::printf(

@@ -24,7 +24,10 @@ SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
     // depend on the rate). The joined FLAC is written by this program, as FLAC's own muxer would.
     const qsizetype blockAt = codec.indexOf(QStringLiteral("-frame_size"));
     const int blockSize = blockAt >= 0 && blockAt + 1 < codec.size() ? codec[blockAt + 1].toInt() : 0;
-    if (encoder == QLatin1String("flac") && muxer == QLatin1String("flac") && blockSize > 0) {
+    // Left to choose, a FLAC join keeps one encoder: FLAC encodes about as fast as the sources decode, and
+    // the decoding is one thread, so one encoder beside it already keeps two processors busy and lanes only
+    // add their joining pass (measured: two lanes took 1.16 times one lane's time on two processors).
+    if (encoder == QLatin1String("flac") && muxer == QLatin1String("flac") && blockSize > 0 && jobs > 0) {
         layout.codec = SpanCodec::Flac;
         layout.frameAlign = blockSize;
     } else if (encoder == QLatin1String("aac")) {

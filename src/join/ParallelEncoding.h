@@ -26,7 +26,7 @@ int encoders(int jobs);
 
 // How a re-encode into `format`, written by `muxer`, is cut for `jobs` encoders (see encoders()), with
 // `spanArguments` as each span's encoder (FfmpegCommand::spanEncoderArguments). Not parallel for one
-// encoder, or for a format whose spans cannot be joined.
+// encoder, for a format whose spans cannot be joined, or for FLAC unless `jobs` is given.
 SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
                   const QStringList& spanArguments);
 

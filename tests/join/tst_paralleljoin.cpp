@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 using namespace JoinedFileHarness;
@@ -108,6 +109,7 @@ private slots:
     void flacIsBitExact();
     void spansJoinWithoutSeams_data();
     void spansJoinWithoutSeams();
+    void encodersLeftToChoose();
     void renumberedFlacFrames();
     void longestOutputName();
     void cancelLeavesNothing();
@@ -215,6 +217,23 @@ void TestParallelJoin::spansJoinWithoutSeams()
     for (int i = 1; i < kParts; ++i)
         QVERIFY2(qAbs(read[i].start - double(kCuts[i - 1]) / kRate) < 0.001,
                  qPrintable(QStringLiteral("chapter %1 at %2 s").arg(i + 1).arg(read[i].start)));
+}
+
+// Left to choose, AAC takes one encoder per processor and FLAC one (it encodes as fast as the sources
+// decode).
+void TestParallelJoin::encodersLeftToChoose()
+{
+    QTemporaryDir dir;
+    const Tone tone =
+        makeTone(QDir(dir.path()), 44100, 2, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    const JoinOutcome flac = join(tone.parts, dir.filePath(QStringLiteral("auto.flac")),
+                                  reencodeOptions(QStringLiteral("FLAC"), 0), dir.path());
+    QCOMPARE(flac.kind, JoinOutcome::Kind::Joined);
+    QCOMPARE(flac.encoders, 1);
+    const JoinOutcome m4a = join(tone.parts, dir.filePath(QStringLiteral("auto.m4a")),
+                                 reencodeOptions(QStringLiteral("M4A"), 0), dir.path());
+    QCOMPARE(m4a.kind, JoinOutcome::Kind::Joined);
+    QCOMPARE(m4a.encoders > 1, QThread::idealThreadCount() > 1);
 }
 
 // A frame keeps its samples under any number, with both of its CRCs right.
