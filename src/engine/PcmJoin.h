@@ -17,10 +17,11 @@
 #include <thread>
 
 // Re-encodes a list of sources of any formats into one output file: every source is decoded in this process
-// with FFmpeg's libraries to the same raw PCM, and one FFmpeg encoder process writes the output from those
-// samples in list order (PcmRelay). Each source gives exactly its decoded samples, so parts of one recording
-// join without gaps, and the output's length is the sum of theirs. What the encoder writes, and how, is the
-// caller's: the engine knows no output format.
+// with FFmpeg's libraries to the same raw PCM, and an FFmpeg encoder process writes the output from those
+// samples in list order (PcmRelay), or several at once where the caller's span layout allows, their spans
+// joined into one stream (SpanAssembler). Each source gives exactly its decoded samples, so parts of one
+// recording join without gaps, and the output's length is the sum of theirs. What the encoder writes, and
+// how, is the caller's: the engine knows no output format, only how the codec's spans join.
 //
 // The object lives on the caller's thread and reports there; the work runs on a thread of its own. A stop
 // (cancel, destruction) never waits long for that thread: FFmpeg's libraries may be in a call that nothing
