@@ -109,7 +109,7 @@ void TruePeak::oversample(std::size_t from, std::size_t to)
         for (; n + 2 <= to; n += 2) {
             __m128d sum = _mm_setzero_pd();
             for (std::size_t t = 0; t < taps; ++t) {
-                const __m128d x = _mm_loadu_pd(newest + n - std::size_t(phase.delays[t]));
+                const __m128d x = _mm_loadu_pd(newest + (std::ptrdiff_t(n) - phase.delays[t]));
                 sum = _mm_add_pd(sum, _mm_mul_pd(x, _mm_set1_pd(phase.coefficients[t])));
             }
             most = _mm_max_pd(most, _mm_and_pd(sum, magnitude));
@@ -121,7 +121,7 @@ void TruePeak::oversample(std::size_t from, std::size_t to)
         for (; n < to; ++n) {
             double sum = 0.0;
             for (std::size_t t = 0; t < taps; ++t)
-                sum += newest[n - std::size_t(phase.delays[t])] * phase.coefficients[t];
+                sum += newest[std::ptrdiff_t(n) - phase.delays[t]] * phase.coefficients[t];
             highest = std::max(highest, std::fabs(sum));
         }
     }
