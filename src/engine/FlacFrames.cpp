@@ -18,20 +18,31 @@ constexpr std::array<quint8, 256> makeCrc8Table()
     return table;
 }
 
-constexpr std::array<quint16, 256> makeCrc16Table()
+// CRC-16 eight bytes at a time: table k gives the CRC of a byte followed by k zero bytes, so the CRCs of
+// eight bytes at their distances from the end add up (by XOR) to the CRC of all eight. A frame is ten to
+// thirty kilobytes, and working its CRC out byte by byte was most of the time spent joining a stream.
+using Crc16Tables = std::array<std::array<quint16, 256>, 8>;
+
+constexpr Crc16Tables makeCrc16Tables()
 {
-    std::array<quint16, 256> table{};
+    Crc16Tables tables{};
     for (int i = 0; i < 256; ++i) {
         quint16 crc = quint16(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = quint16((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-        table[std::size_t(i)] = crc;
+        tables[0][std::size_t(i)] = crc;
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const quint16 previous = tables[k - 1][i];
+            tables[k][i] = quint16((previous << 8) ^ tables[0][previous >> 8]);
+        }
+    }
+    return tables;
 }
 
 constexpr std::array<quint8, 256> kCrc8 = makeCrc8Table();
-constexpr std::array<quint16, 256> kCrc16 = makeCrc16Table();
+constexpr Crc16Tables kCrc16 = makeCrc16Tables();
 
 // The header's fixed part: sync code and blocking strategy, block size and rate codes, channels and depth.
 constexpr int kFixedHeaderBytes = 4;
@@ -118,9 +129,17 @@ quint8 crc8(const char* data, qsizetype size)
 
 quint16 crc16(const char* data, qsizetype size)
 {
+    const auto* bytes = reinterpret_cast<const quint8*>(data);
     quint16 crc = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        crc = quint16((crc << 8) ^ kCrc16[(crc >> 8) ^ quint8(data[i])]);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint16 first = quint16(crc ^ ((bytes[i] << 8) | bytes[i + 1]));
+        crc = quint16(kCrc16[7][first >> 8] ^ kCrc16[6][first & 0xFF] ^ kCrc16[5][bytes[i + 2]] ^
+                      kCrc16[4][bytes[i + 3]] ^ kCrc16[3][bytes[i + 4]] ^ kCrc16[2][bytes[i + 5]] ^
+                      kCrc16[1][bytes[i + 6]] ^ kCrc16[0][bytes[i + 7]]);
+    }
+    for (; i < size; ++i)
+        crc = quint16((crc << 8) ^ kCrc16[0][(crc >> 8) ^ bytes[i]]);
     return crc;
 }
 

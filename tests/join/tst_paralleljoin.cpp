@@ -256,6 +256,18 @@ void TestParallelJoin::renumberedFlacFrames()
     }
     const QByteArray frame = file.mid(at);
     QCOMPARE(FlacFrames::frameNumber(frame), 0);
+    // FFmpeg's own frame, and every shorter run of it, against the CRC-16 worked out a bit at a time.
+    QCOMPARE(FlacFrames::crc16(frame.constData(), frame.size()), quint16(0));
+    for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9), qsizetype(63),
+                             frame.size() - 3}) {
+        quint16 bitwise = 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            bitwise = quint16(bitwise ^ (quint8(frame[i]) << 8));
+            for (int bit = 0; bit < 8; ++bit)
+                bitwise = quint16((bitwise & 0x8000) ? (bitwise << 1) ^ 0x8005 : bitwise << 1);
+        }
+        QCOMPARE(FlacFrames::crc16(frame.constData(), length), bitwise);
+    }
     const QByteArray samples = decode(path, 44100, 1);
 
     for (quint32 number : {127u, 128u, 2047u, 2048u, 65535u, 65536u, 1u << 21, 1u << 26, 0x7FFFFFFFu}) {
