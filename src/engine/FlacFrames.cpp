@@ -198,4 +198,27 @@ QByteArray withTotals(const QByteArray& streamInfo, qint64 totalFrames, quint32 
     return result;
 }
 
+QByteArray channelMaskBlock(quint64 mask)
+{
+    QByteArray comment("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x");
+    comment.append(QByteArray::number(mask, 16));
+    QByteArray body;
+    // Vorbis comments count in little-endian 32-bit lengths: no vendor, one comment.
+    const auto put32 = [&body](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            body.append(char(value >> (8 * i)));
+    };
+    put32(0);
+    put32(1);
+    put32(quint32(comment.size()));
+    body.append(comment);
+    QByteArray block;
+    block.append(char(0x84)); // the last block; type 4, VORBIS_COMMENT
+    block.append(char(body.size() >> 16));
+    block.append(char(body.size() >> 8));
+    block.append(char(body.size()));
+    block.append(body);
+    return block;
+}
+
 } // namespace FlacFrames

@@ -23,6 +23,11 @@ qint64 frameNumber(const QByteArray& frame);
 QByteArray withTotals(const QByteArray& streamInfo, qint64 totalFrames, quint32 minFrameBytes,
                       quint32 maxFrameBytes, const QByteArray& md5);
 
+// A VORBIS_COMMENT metadata block, marked as the last, that holds only WAVEFORMATEXTENSIBLE_CHANNEL_MASK:
+// how a FLAC file tells the speakers of `mask` (FFmpeg's, which is WAVEFORMATEXTENSIBLE's) where they are
+// not FLAC's default for their count.
+QByteArray channelMaskBlock(quint64 mask);
+
 // The CRCs FLAC uses: CRC-8 (polynomial 0x07) over a frame's header, CRC-16 (polynomial 0x8005) over the
 // whole frame. Both start at 0.
 quint8 crc8(const char* data, qsizetype size);

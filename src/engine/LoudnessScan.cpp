@@ -64,14 +64,9 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads, std::shared_
                 else
                     gains->fail(int(i), error);
                 const int measuredCount = ++done;
-                worker->link.post([&](LoudnessScan* self) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, worker, measuredCount, total = int(count)] {
-                            if (self->m_worker == worker && self->m_running)
-                                emit self->progress(measuredCount, total);
-                        },
-                        Qt::QueuedConnection);
+                worker->link.queue([worker, measuredCount, total = int(count)](LoudnessScan* self) {
+                    if (self->m_worker == worker && self->m_running)
+                        emit self->progress(measuredCount, total);
                 });
             }
         };
@@ -89,18 +84,13 @@ bool LoudnessScan::start(const QList<Source>& sources, int threads, std::shared_
         for (const auto& meter : meters)
             all.push_back(meter.get());
         Result result{measured, LoudnessMeter::together(all)};
-        worker->link.post([&](LoudnessScan* self) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, worker, result = std::move(result)] {
-                    if (self->m_worker != worker || !self->m_running)
-                        return;
-                    self->stopWorker();
-                    self->m_running = false;
-                    self->m_result = result;
-                    emit self->finished(Outcome::Done);
-                },
-                Qt::QueuedConnection);
+        worker->link.queue([worker, result = std::move(result)](LoudnessScan* self) {
+            if (self->m_worker != worker || !self->m_running)
+                return;
+            self->stopWorker();
+            self->m_running = false;
+            self->m_result = result;
+            emit self->finished(Outcome::Done);
         });
         worker->link.markEnded();
     });

@@ -69,38 +69,28 @@ bool PcmJoin::start(const Encoder& encoder, const PcmFormat& format, const QList
     // current join.
     m_thread = std::thread([worker = m_worker, job = std::move(job)]() mutable {
         const auto report = [worker](qint64 done, qint64 total) {
-            worker->link.post([&](PcmJoin* self) {
-                QMetaObject::invokeMethod(
-                    self,
-                    [self, worker, done, total] {
-                        if (self->m_worker == worker && self->m_running)
-                            emit self->progress(done, total);
-                    },
-                    Qt::QueuedConnection);
+            worker->link.queue([worker, done, total](PcmJoin* self) {
+                if (self->m_worker == worker && self->m_running)
+                    emit self->progress(done, total);
             });
         };
         PcmRelay relay(std::move(job), worker->wakeFd.get(), worker->cancelRequested, report);
         PcmRelay::Result result = relay.run();
-        worker->link.post([&](PcmJoin* self) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, worker, result = std::move(result)] {
-                    if (self->m_worker != worker || !self->m_running)
-                        return;
-                    self->stopWorker();
-                    self->m_running = false;
-                    const Outcome outcome = result.ending == PcmRelay::Ending::Done     ? Outcome::Ok
-                                            : result.ending == PcmRelay::Ending::Failed ? Outcome::Failed
-                                                                                        : Outcome::Cancelled;
-                    if (outcome == Outcome::Ok) {
-                        self->m_starts = result.starts;
-                        self->m_frames = result.frames;
-                        self->m_damage = result.damage;
-                        self->m_spanCount = result.spans;
-                    }
-                    emit self->finished(outcome, result.message, result.encoderLog);
-                },
-                Qt::QueuedConnection);
+        worker->link.queue([worker, result = std::move(result)](PcmJoin* self) {
+            if (self->m_worker != worker || !self->m_running)
+                return;
+            self->stopWorker();
+            self->m_running = false;
+            const Outcome outcome = result.ending == PcmRelay::Ending::Done     ? Outcome::Ok
+                                    : result.ending == PcmRelay::Ending::Failed ? Outcome::Failed
+                                                                                : Outcome::Cancelled;
+            if (outcome == Outcome::Ok) {
+                self->m_starts = result.starts;
+                self->m_frames = result.frames;
+                self->m_damage = result.damage;
+                self->m_spanCount = result.spans;
+            }
+            emit self->finished(outcome, result.message, result.encoderLog);
         });
         worker->link.markEnded();
     });

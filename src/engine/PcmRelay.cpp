@@ -71,6 +71,18 @@ qint64 nowMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The speakers of the layout the encoders are told, as FFmpeg's mask; 0 when the layout names none.
+quint64 speakerMask(const LibAv& av, const PcmFormat& format)
+{
+    AVChannelLayout layout{};
+    quint64 mask = 0;
+    if (av.av_channel_layout_from_string(&layout, format.channelLayout().toLatin1().constData()) == 0 &&
+        layout.order == AV_CHANNEL_ORDER_NATIVE)
+        mask = layout.u.mask;
+    av.av_channel_layout_uninit(&layout);
+    return mask;
+}
+
 } // namespace
 
 PcmRelay::PcmRelay(Job job, int wakeFd, const std::atomic<bool>& cancelRequested, ProgressFunction progress)
@@ -524,6 +536,7 @@ QString PcmRelay::assemble()
     job.muxer = m_job.spans.muxer;
     if (m_md5)
         job.md5 = m_md5->result();
+    job.channelMask = speakerMask(*m_av, m_job.format);
     for (const std::unique_ptr<QTemporaryFile>& file : m_laneFiles)
         job.lanes.append(file->fileName());
     for (const SpanRecord& record : m_spans) {

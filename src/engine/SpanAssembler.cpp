@@ -123,9 +123,15 @@ QString Assembly::flac()
     QFile output(m_job.output);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return output.errorString();
-    // The stream's marker and its one metadata block (the last), the STREAMINFO, written again at the end.
-    output.write("fLaC\x80\x00\x00\x22", 8);
+    // The stream's marker and the STREAMINFO, written again at the end. The lanes' files do not say where
+    // the speakers are, and FLAC's default for a count is not always the output's (5.0 and 5.1 put their
+    // surrounds at the sides, FFmpeg's at the back): a channel mask among the comments tells. FFmpeg, adding
+    // the tags, reads it and writes it again where one encoder would have.
+    const QByteArray layout =
+        m_job.channelMask != 0 ? FlacFrames::channelMaskBlock(m_job.channelMask) : QByteArray();
+    output.write(layout.isEmpty() ? "fLaC\x80\x00\x00\x22" : "fLaC\x00\x00\x00\x22", 8);
     output.write(streamInfo);
+    output.write(layout);
 
     qint64 frameNumber = 0;
     quint32 minFrameBytes = 0xFFFFFF;

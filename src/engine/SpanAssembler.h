@@ -34,6 +34,7 @@ public:
         qint64 totalFrames = 0;
         int sampleRate = 0;
         QByteArray md5; // FLAC: of the output's samples as FLAC sums them
+        quint64 channelMask = 0; // FFmpeg's mask of the output's speakers; 0 when they have none
         QString output;
         QString muxer; // the muxer that writes `output` (AAC; a FLAC output is written as FLAC)
     };

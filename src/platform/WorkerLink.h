@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,16 @@ public:
         const std::lock_guard lock(m_lock);
         if (m_target)
             call(m_target);
+    }
+
+    // Queues `call(target)` to the target's thread while the target is linked (Qt drops it if the target goes
+    // first): how the work reports. The call checks there whether the report still concerns the target.
+    template<class Call> void queue(Call call)
+    {
+        post([&call](Target* target) {
+            QMetaObject::invokeMethod(
+                target, [target, call = std::move(call)]() mutable { call(target); }, Qt::QueuedConnection);
+        });
     }
 
     // The work's last step: nothing of the target is touched after it.

@@ -32,14 +32,9 @@ void ProbeScheduler::request(quint64 id, const QString& path)
         const AudioFacts facts = MediaProbe::read(path, depth, abandoned);
         // Queued to this object's thread (Qt drops the call if the object goes first); dropped there when
         // the request was cancelled meanwhile.
-        link->post([&](ProbeScheduler* self) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, current, generation, id, facts] {
-                    if (current->load() == generation)
-                        emit self->probed(id, facts);
-                },
-                Qt::QueuedConnection);
+        link->queue([current, generation, id, facts](ProbeScheduler* self) {
+            if (current->load() == generation)
+                emit self->probed(id, facts);
         });
     });
 }

@@ -126,6 +126,10 @@ void TestParallelJoin::flacIsBitExact_data()
                                    << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
     QTest::newRow("24-bit mono at 96 kHz")
         << 96000 << 1 << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s24le")};
+    // Layouts FLAC holds only with a channel mask among its comments.
+    QTest::newRow("5.1 at 48 kHz") << 48000 << 6
+                                   << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    QTest::newRow("5.0") << 44100 << 5 << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
 }
 
 // Whatever the encoders, the joined FLAC is the file one encoder writes, byte for byte, and holds the tone
@@ -258,8 +262,8 @@ void TestParallelJoin::renumberedFlacFrames()
     QCOMPARE(FlacFrames::frameNumber(frame), 0);
     // FFmpeg's own frame, and every shorter run of it, against the CRC-16 worked out a bit at a time.
     QCOMPARE(FlacFrames::crc16(frame.constData(), frame.size()), quint16(0));
-    for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9), qsizetype(63),
-                             frame.size() - 3}) {
+    for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9),
+                             qsizetype(63), frame.size() - 3}) {
         quint16 bitwise = 0;
         for (qsizetype i = 0; i < length; ++i) {
             bitwise = quint16(bitwise ^ (quint8(frame[i]) << 8));
