@@ -176,11 +176,16 @@ PcmRelay::Result PcmRelay::run()
         }
         if (allPassedOn && m_encoders.empty()) {
             if (isParallel()) {
-                const QString failure = assemble();
+                const SpanAssembler::Outcome joined = assemble();
                 if (m_cancelRequested.load())
                     return finish(Ending::Cancelled, tr("The join was cancelled."));
-                if (!failure.isEmpty())
-                    return finish(Ending::Failed, tr("The encoded parts cannot be joined: %1").arg(failure));
+                // The words FFmpeg's own full disk gets from the join.
+                if (joined.diskFull)
+                    return finish(Ending::Failed,
+                                  tr("The disk is full, so the joined file could not be written."));
+                if (!joined.error.isEmpty())
+                    return finish(Ending::Failed,
+                                  tr("The encoded parts cannot be joined: %1").arg(joined.error));
             }
             return finish(Ending::Done, QString());
         }
@@ -526,7 +531,7 @@ QString PcmRelay::judge(const Encoder& encoder) const
     return reason.isEmpty() ? QString() : tr("FFmpeg cannot encode the output: %1").arg(reason);
 }
 
-QString PcmRelay::assemble()
+SpanAssembler::Outcome PcmRelay::assemble()
 {
     SpanAssembler::Job job;
     job.codec = m_job.spans.codec;
@@ -545,10 +550,10 @@ QString PcmRelay::assemble()
     }
     qCDebug(lcEngine) << "joining" << job.spans.size() << "spans of" << m_spanFrames << "frames from"
                       << job.lanes.size() << "encoders";
-    const QString error = SpanAssembler::assemble(*m_av, job, m_cancelRequested);
+    const SpanAssembler::Outcome outcome = SpanAssembler::assemble(*m_av, job, m_cancelRequested);
     // The lanes are not needed any more, whatever came of it.
     m_laneFiles.clear();
-    return error;
+    return outcome;
 }
 
 void PcmRelay::reportProgress(bool force)

@@ -4,6 +4,7 @@
 #include "PcmChunkQueue.h"
 #include "PcmFormat.h"
 #include "ProcessLog.h"
+#include "SpanAssembler.h"
 #include "SpanLayout.h"
 #include "UniqueFd.h"
 
@@ -144,7 +145,7 @@ private:
     void writeWaiting(Encoder& encoder);
     void reap();
     QString judge(const Encoder& encoder) const;
-    QString assemble();
+    SpanAssembler::Outcome assemble();
     void reportProgress(bool force);
     void stopAll();
     Result finish(Ending ending, const QString& message);

@@ -70,6 +70,19 @@ private:
     qint64 m_read = 0;
 };
 
+// Writes all of `bytes`: a write that takes only part of them (the disk filling up) is followed by one for
+// the rest, which fails and leaves `file` telling why.
+bool writeAll(QFile& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 class Assembly
 {
 public:
@@ -81,6 +94,7 @@ public:
 
     QString flac();
     QString aac();
+    bool diskFull() const { return m_diskFull; }
 
 private:
     QString openLanes(AVCodecID codec)
@@ -97,6 +111,20 @@ private:
         return m_lanes.empty() ? tr("there is nothing to join") : QString();
     }
 
+    // What a failed write of `file` tells, noting a full disk.
+    QString writeFailure(const QFile& file)
+    {
+        m_diskFull = m_diskFull || file.error() == QFileDevice::ResourceError;
+        return file.errorString();
+    }
+
+    // The same for one of FFmpeg's error codes.
+    QString libAvFailure(int code)
+    {
+        m_diskFull = m_diskFull || code == AVERROR(ENOSPC);
+        return m_av.errorText(code);
+    }
+
     bool cancelled(QString* error) const
     {
         if (!m_cancelRequested.load())
@@ -109,6 +137,7 @@ private:
     const SpanAssembler::Job& m_job;
     const std::atomic<bool>& m_cancelRequested;
     std::vector<std::unique_ptr<LaneReader>> m_lanes;
+    bool m_diskFull = false;
 };
 
 QString Assembly::flac()
@@ -120,8 +149,9 @@ QString Assembly::flac()
         return tr("an encoder wrote no STREAMINFO");
     const QByteArray streamInfo(reinterpret_cast<const char*>(first.extradata), FlacFrames::kStreamInfoBytes);
     const qint64 blockSize = (quint8(streamInfo[0]) << 8) | quint8(streamInfo[1]);
+    // Unbuffered: frames are large, and a write that fails says why at once (a full disk among them).
     QFile output(m_job.output);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return output.errorString();
     // The stream's marker and the STREAMINFO, written again at the end. The lanes' files do not say where
     // the speakers are, and FLAC's default for a count is not always the output's (5.0 and 5.1 put their
@@ -129,9 +159,10 @@ QString Assembly::flac()
     // the tags, reads it and writes it again where one encoder would have.
     const QByteArray layout =
         m_job.channelMask != 0 ? FlacFrames::channelMaskBlock(m_job.channelMask) : QByteArray();
-    output.write(layout.isEmpty() ? "fLaC\x80\x00\x00\x22" : "fLaC\x00\x00\x00\x22", 8);
-    output.write(streamInfo);
-    output.write(layout);
+    if (!writeAll(output,
+                  QByteArrayView(layout.isEmpty() ? "fLaC\x80\x00\x00\x22" : "fLaC\x00\x00\x00\x22", 8)) ||
+        !writeAll(output, streamInfo) || !writeAll(output, layout))
+        return writeFailure(output);
 
     qint64 frameNumber = 0;
     quint32 minFrameBytes = 0xFFFFFF;
@@ -155,8 +186,8 @@ QString Assembly::flac()
                 return tr("an encoded part holds a frame FLAC does not know");
             minFrameBytes = std::min(minFrameBytes, quint32(frame.size()));
             maxFrameBytes = std::max(maxFrameBytes, quint32(frame.size()));
-            if (output.write(frame) != frame.size())
-                return output.errorString();
+            if (!writeAll(output, frame))
+                return writeFailure(output);
             ++frameNumber;
         }
     }
@@ -168,8 +199,10 @@ QString Assembly::flac()
         return tr("the encoded parts do not add up to the output's length");
     const QByteArray final =
         FlacFrames::withTotals(streamInfo, m_job.totalFrames, minFrameBytes, maxFrameBytes, m_job.md5);
-    if (final.isEmpty() || !output.seek(8) || output.write(final) != final.size() || !output.flush())
-        return output.errorString();
+    if (final.isEmpty())
+        return tr("the stream's totals cannot be written");
+    if (!output.seek(8) || !writeAll(output, final) || !output.flush())
+        return writeFailure(output);
     return {};
 }
 
@@ -203,9 +236,9 @@ QString Assembly::aac()
     stream->codecpar->codec_tag = 0;
     stream->time_base = sampleTime;
     if (const int code = m_av.avio_open(&context->pb, url.constData(), AVIO_FLAG_WRITE); code < 0)
-        return m_av.errorText(code);
+        return libAvFailure(code);
     if (const int code = m_av.avformat_write_header(context, nullptr); code < 0)
-        return m_av.errorText(code);
+        return libAvFailure(code);
 
     const qint64 packetsWanted = (m_job.totalFrames + kAacPriming + kAacFrame - 1) / kAacFrame;
     qint64 written = 0;
@@ -239,30 +272,38 @@ QString Assembly::aac()
                                                  stream->time_base);
             packet->pos = -1;
             if (const int code = m_av.av_write_frame(context, packet); code < 0)
-                return m_av.errorText(code);
+                return libAvFailure(code);
             ++kept;
             ++written;
         }
     }
     if (const int code = m_av.av_write_trailer(context); code < 0)
-        return m_av.errorText(code);
+        return libAvFailure(code);
+    // What is still buffered is written as the file closes, and may not fit either.
+    if (const int code = m_av.avio_closep(&context->pb); code < 0)
+        return libAvFailure(code);
     return {};
 }
 
 } // namespace
 
-QString SpanAssembler::assemble(const LibAv& av, const Job& job, const std::atomic<bool>& cancelRequested)
+SpanAssembler::Outcome SpanAssembler::assemble(const LibAv& av, const Job& job,
+                                               const std::atomic<bool>& cancelRequested)
 {
     if (job.spans.isEmpty() || job.lanes.isEmpty() || job.totalFrames <= 0 || job.sampleRate <= 0)
-        return tr("there is nothing to join");
+        return {tr("there is nothing to join")};
     Assembly assembly(av, job, cancelRequested);
     switch (job.codec) {
-    case SpanCodec::Flac:
-        return assembly.flac();
-    case SpanCodec::Aac:
-        return assembly.aac();
+    case SpanCodec::Flac: {
+        const QString error = assembly.flac();
+        return {error, assembly.diskFull()};
+    }
+    case SpanCodec::Aac: {
+        const QString error = assembly.aac();
+        return {error, assembly.diskFull()};
+    }
     case SpanCodec::None:
         break;
     }
-    return tr("the encoded parts cannot be joined");
+    return {tr("the encoded parts cannot be joined")};
 }

@@ -33,13 +33,18 @@ public:
         QList<Span> spans; // in the output's order
         qint64 totalFrames = 0;
         int sampleRate = 0;
-        QByteArray md5; // FLAC: of the output's samples as FLAC sums them
+        QByteArray md5;          // FLAC: of the output's samples as FLAC sums them
         quint64 channelMask = 0; // FFmpeg's mask of the output's speakers; 0 when they have none
         QString output;
         QString muxer; // the muxer that writes `output` (AAC; a FLAC output is written as FLAC)
     };
 
-    // Writes `job.output`; empty on success, else what went wrong in words. Stops early, with an error,
-    // once `cancelRequested` is set.
-    static QString assemble(const LibAv& av, const Job& job, const std::atomic<bool>& cancelRequested);
+    struct Outcome
+    {
+        QString error;         // what went wrong in words; empty when the output is written
+        bool diskFull = false; // the output's disk had no room for it
+    };
+
+    // Writes `job.output`. Stops early, with an error, once `cancelRequested` is set.
+    static Outcome assemble(const LibAv& av, const Job& job, const std::atomic<bool>& cancelRequested);
 };

@@ -1,9 +1,11 @@
 #include "ChildProcesses.h"
 #include "FlacFrames.h"
 #include "JoinedFileHarness.h"
+#include "LibAv.h"
 #include "OutputFormatByName.h"
 #include "ParallelEncoding.h"
 #include "PcmRelay.h"
+#include "SpanAssembler.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -114,6 +116,8 @@ private slots:
     void longestOutputName();
     void cancelLeavesNothing();
     void failingSpanEncoderFailsTheJoin();
+    void assemblyTellsOfAFullDisk_data();
+    void assemblyTellsOfAFullDisk();
 };
 
 void TestParallelJoin::flacIsBitExact_data()
@@ -367,4 +371,57 @@ void TestParallelJoin::failingSpanEncoderFailsTheJoin()
 }
 
 QTEST_GUILESS_MAIN(TestParallelJoin)
+void TestParallelJoin::assemblyTellsOfAFullDisk_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<QStringList>("encoder");
+    QTest::addColumn<QString>("muxer");
+
+    QTest::newRow("FLAC") << int(SpanCodec::Flac)
+                          << QStringList{QStringLiteral("-c:a"), QStringLiteral("flac"),
+                                         QStringLiteral("-frame_size"), QStringLiteral("4608")}
+                          << QString();
+    QTest::newRow("M4A") << int(SpanCodec::Aac) << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")}
+                         << QStringLiteral("mp4");
+}
+
+// A lane joined into a file on a disk with room for it, and into /dev/full, where every write fails as on a
+// full disk: the second says so, in the words the join gives a full disk.
+void TestParallelJoin::assemblyTellsOfAFullDisk()
+{
+    QFETCH(int, codec);
+    QFETCH(QStringList, encoder);
+    QFETCH(QString, muxer);
+    QTemporaryDir dir;
+    const QString lane = dir.filePath(QStringLiteral("lane.nut"));
+    constexpr qint64 kFrames = 3 * 44100;
+    const Run made = ffmpeg(QStringList{QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                        QStringLiteral("-i"),
+                                        QStringLiteral("sine=frequency=1000:sample_rate=44100:duration=3")} +
+                            encoder + QStringList{QStringLiteral("-f"), QStringLiteral("nut"), lane});
+    QVERIFY2(made.ok, qPrintable(made.errors));
+    const LibAv* av = LibAv::get();
+    QVERIFY(av);
+
+    SpanAssembler::Job job;
+    job.codec = SpanCodec(codec);
+    job.lanes = {lane};
+    job.spans = {{0, 0, 0, 0, kFrames}};
+    job.totalFrames = kFrames;
+    job.sampleRate = 44100;
+    job.md5 = QByteArray(16, '\0');
+    job.muxer = muxer;
+    const std::atomic<bool> notCancelled{false};
+
+    job.output = dir.filePath(QStringLiteral("joined"));
+    const SpanAssembler::Outcome written = SpanAssembler::assemble(*av, job, notCancelled);
+    QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
+    QVERIFY(!written.diskFull);
+
+    job.output = QStringLiteral("/dev/full");
+    const SpanAssembler::Outcome full = SpanAssembler::assemble(*av, job, notCancelled);
+    QVERIFY(!full.error.isEmpty());
+    QVERIFY2(full.diskFull, qPrintable(full.error));
+}
+
 #include "tst_paralleljoin.moc"
