@@ -198,6 +198,23 @@ QByteArray withTotals(const QByteArray& streamInfo, qint64 totalFrames, quint32 
     return result;
 }
 
+qint64 framesStart(QIODevice& file)
+{
+    if (!file.seek(0) || file.read(4) != "fLaC")
+        return -1;
+    for (;;) {
+        const QByteArray header = file.read(4);
+        if (header.size() != 4)
+            return -1;
+        const qint64 next =
+            file.pos() + ((quint8(header[1]) << 16) | (quint8(header[2]) << 8) | quint8(header[3]));
+        if (next > file.size() || !file.seek(next))
+            return -1;
+        if (quint8(header[0]) & 0x80)
+            return next;
+    }
+}
+
 QByteArray channelMaskBlock(quint64 mask)
 {
     QByteArray comment("WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QtGlobal>
 
 // What joining FLAC streams at frame boundaries needs of the format. Every FLAC frame stands alone; only its
@@ -22,6 +23,10 @@ qint64 frameNumber(const QByteArray& frame);
 // `minFrameBytes` to `maxFrameBytes`, with `md5` (16 bytes) as the MD5 of its samples.
 QByteArray withTotals(const QByteArray& streamInfo, qint64 totalFrames, quint32 minFrameBytes,
                       quint32 maxFrameBytes, const QByteArray& md5);
+
+// Where the first frame of the FLAC stream in `file` starts: after the "fLaC" marker and every metadata
+// block. -1 when `file` does not start as a FLAC stream does, or ends before its metadata does.
+qint64 framesStart(QIODevice& file);
 
 // A VORBIS_COMMENT metadata block, marked as the last, that holds only WAVEFORMATEXTENSIBLE_CHANNEL_MASK:
 // how a FLAC file tells the speakers of `mask` (FFmpeg's, which is WAVEFORMATEXTENSIBLE's) where they are

@@ -179,7 +179,7 @@ PcmRelay::Result PcmRelay::run()
                 const SpanAssembler::Outcome joined = assemble();
                 if (m_cancelRequested.load())
                     return finish(Ending::Cancelled, tr("The join was cancelled."));
-                // The words FFmpeg's own full disk gets from the join.
+                // A full disk is told in the words the join has for FFmpeg meeting one.
                 if (joined.diskFull)
                     return finish(Ending::Failed,
                                   tr("The disk is full, so the joined file could not be written."));

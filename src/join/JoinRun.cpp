@@ -4,6 +4,7 @@
 #include "CopyTimeline.h"
 #include "CoverArt.h"
 #include "FileSystem.h"
+#include "FlacFrames.h"
 #include "JoinNotes.h"
 #include "ParallelEncoding.h"
 #include "ProcessLog.h"
@@ -119,6 +120,7 @@ JoinRun::JoinRun(QString programFolder, QObject* parent)
             emit progressChanged();
     });
     connect(&m_reencode, &PcmJoin::finished, this, &JoinRun::onReencoded);
+    connect(&m_append, &FileAppend::finished, this, &JoinRun::onAppended);
     connect(&m_loudness, &LoudnessScan::progress, this, [this](int measured, int /*total*/) {
         if (m_gains) {
             onMeasuredWhileEncoding(measured);
@@ -538,10 +540,60 @@ void JoinRun::startFinishingPass()
     if (!writeMetadata())
         return;
     m_stage = Stage::Finishing;
-    startFfmpeg(m_parallel ? FfmpegCommand::finishingArguments(m_encoded.path(), m_temp.path(), m_muxer,
-                                                               *m_metadata, metadataFileName())
-                           : FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer,
-                                                                 *m_metadata, metadataFileName()));
+    if (!m_parallel) {
+        startFfmpeg(FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer, *m_metadata,
+                                                        metadataFileName()));
+        return;
+    }
+    // FFmpeg reading a FLAC stream looks for every frame's header, which costs more than the joining of the
+    // lanes did: it is given the header alone, and the frames are appended to what it writes.
+    QString input = m_encoded.path();
+    if (m_setup.encoder.spans.codec == SpanCodec::Flac) {
+        QString error;
+        if (!writeHeaderOnly(&error)) {
+            fail(tr("The joined file cannot be written: %1").arg(error));
+            return;
+        }
+        input = m_header.path();
+    }
+    startFfmpeg(
+        FfmpegCommand::finishingArguments(input, m_temp.path(), m_muxer, *m_metadata, metadataFileName()));
+}
+
+bool JoinRun::writeHeaderOnly(QString* error)
+{
+    QFile encoded(m_encoded.path());
+    if (!encoded.open(QIODevice::ReadOnly)) {
+        *error = encoded.errorString();
+        return false;
+    }
+    m_framesStart = FlacFrames::framesStart(encoded);
+    if (m_framesStart < 0 || !encoded.seek(0)) {
+        *error = tr("the encoded stream is not FLAC");
+        return false;
+    }
+    const QByteArray header = encoded.read(m_framesStart);
+    if (!m_header.create(OutputTarget::inspect(m_request.output), error))
+        return false;
+    QFile file(m_header.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size() ||
+        !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void JoinRun::onAppended(const QString& error, bool diskFull)
+{
+    if (m_stage != Stage::Appending)
+        return;
+    if (diskFull)
+        fail(OutputJudge::diskFullText());
+    else if (!error.isEmpty())
+        fail(tr("The joined file cannot be written: %1").arg(error));
+    else
+        judgeAndEnd(m_finishing);
 }
 
 void JoinRun::startFfmpeg(const QStringList& arguments)
@@ -558,7 +610,15 @@ void JoinRun::onFfmpegFinished(bool started, bool normalExit, int exitCode, cons
         end(JoinOutcome::cancelled());
         return;
     }
-    judgeAndEnd(OutputJudge::Run{started, normalExit, exitCode, m_runner.capturedOutput(), error});
+    const OutputJudge::Run run{started, normalExit, exitCode, m_runner.capturedOutput(), error};
+    if (m_stage == Stage::Finishing && m_header.isCreated() && started && normalExit && exitCode == 0) {
+        // Judged once the frames are there.
+        m_finishing = run;
+        m_stage = Stage::Appending;
+        m_append.start(m_encoded.path(), m_framesStart, m_temp.path());
+        return;
+    }
+    judgeAndEnd(run);
 }
 
 double JoinRun::expectedSeconds() const
@@ -614,8 +674,10 @@ void JoinRun::end(JoinOutcome outcome)
     m_reencode.cancel();
     m_loudness.cancel();
     m_probe.cancel();
+    m_append.cancel();
     m_temp.discard();
     m_encoded.discard();
+    m_header.discard();
     m_ownList.reset();
     m_metadataFile.reset();
     m_gains.reset();
@@ -639,6 +701,7 @@ void JoinRun::cancel()
     case Stage::Finishing:
         m_runner.stop(); // ends through onFfmpegFinished
         return;
+    case Stage::Appending:
     case Stage::Reading:
     case Stage::Idle:
         end(JoinOutcome::cancelled());

@@ -2,6 +2,7 @@
 
 #include "ConcatList.h"
 #include "FfmpegCommand.h"
+#include "FileAppend.h"
 #include "GainBoard.h"
 #include "JoinPlan.h"
 #include "JoinProgress.h"
@@ -125,6 +126,7 @@ private:
         Encoding,
         Finishing, // the encoded file copied into the output with its chapters (from several encoders, its
                    // tags and cover too)
+        Appending, // FLAC from several encoders: its frames appended to the header the finishing pass wrote
     };
 
     QString checkSources() const;
@@ -150,6 +152,10 @@ private:
     void startFfmpeg(const QStringList& arguments);
     void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
     void onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error);
+    // FLAC from several encoders gets its tags from a pass over its header alone (FfmpegCommand writes the
+    // same header for it as for the whole stream), and its frames are appended. False when it cannot.
+    bool writeHeaderOnly(QString* error);
+    void onAppended(const QString& error, bool diskFull);
     void judgeAndEnd(const OutputJudge::Run& run);
     void end(JoinOutcome outcome);
     void fail(const QString& message, const QString& log = {});
@@ -178,6 +184,10 @@ private:
     TemporaryOutput m_temp;
     TemporaryOutput m_encoded; // a re-encode's file before its chapters are added
     bool m_parallel = false;   // the re-encode runs several encoders at once
+    TemporaryOutput m_header;  // FLAC from several encoders: the encoded file's header, without its frames
+    qint64 m_framesStart = -1; // where its frames start in the encoded file
+    FileAppend m_append;
+    OutputJudge::Run m_finishing; // how the finishing pass ended
     std::unique_ptr<QTemporaryFile> m_ownList;
     std::unique_ptr<QTemporaryFile> m_metadataFile;
     QList<AudioFacts> m_facts;

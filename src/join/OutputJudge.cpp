@@ -31,7 +31,7 @@ QString diskFullReason(const ProcessLog& log)
 {
     for (QLatin1StringView text : kDiskFull) {
         if (log.errorMentions(text))
-            return tr("The disk is full, so the joined file could not be written.");
+            return diskFullText();
     }
     return {};
 }
@@ -52,6 +52,11 @@ double toleranceFor(double expectedSeconds)
 QString reasonIn(const QByteArray& log)
 {
     return diskFullReason(ProcessLog::parse(log));
+}
+
+QString diskFullText()
+{
+    return tr("The disk is full, so the joined file could not be written.");
 }
 
 Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds)

@@ -24,6 +24,9 @@ struct Verdict
     QString summary; // when not good: what went wrong, in plain words, as the first line of the report
 };
 
+// The words for a disk that had no room for the joined file.
+QString diskFullText();
+
 // What went wrong in plain words, when FFmpeg's log tells (a full disk); empty otherwise.
 QString reasonIn(const QByteArray& log);
 

@@ -145,19 +145,28 @@ void TestParallelJoin::flacIsBitExact()
     QFETCH(QStringList, codec);
     QTemporaryDir dir;
     const Tone tone = makeTone(QDir(dir.path()), rate, channels, codec);
+    // Tags, a cover and chapters, which several encoders' stream gets in a pass of its own.
+    const QString cover = dir.filePath(QStringLiteral("cover.png"));
+    QVERIFY(ffmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("color=c=red:s=64x64"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                    cover})
+                .ok);
 
     QByteArray one;
     for (int jobs : {1, 2, 4}) {
         const QString output = dir.filePath(QStringLiteral("joined-%1.flac").arg(jobs));
-        const JoinOutcome outcome =
-            join(tone.parts, output, reencodeOptions(QStringLiteral("FLAC"), jobs), dir.path());
+        JoinOptions options = reencodeOptions(QStringLiteral("FLAC"), jobs);
+        options.output.details.set(OutputDetails::Field::Title, QStringLiteral("The Tone"));
+        options.output.cover = {CoverChoice::Kind::File, cover};
+        const JoinOutcome outcome = join(tone.parts, output, options, dir.path());
         QCOMPARE(outcome.kind, JoinOutcome::Kind::Joined);
         QCOMPARE(outcome.encoders > 1, jobs > 1);
         if (jobs == 1) {
             one = fileBytes(output);
+            QVERIFY(one.contains("title=The Tone") && one.contains("\x89PNG"));
             const auto md5 = [](const QString& path) {
-                return ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("md5"),
-                               QStringLiteral("-")})
+                return ffmpeg({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a"),
+                               QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")})
                     .output;
             };
             QCOMPARE(md5(output), md5(tone.whole));
