@@ -540,15 +540,10 @@ void JoinRun::startFinishingPass()
     if (!writeMetadata())
         return;
     m_stage = Stage::Finishing;
-    if (!m_parallel) {
-        startFfmpeg(FfmpegCommand::chapterPassArguments(m_encoded.path(), m_temp.path(), m_muxer, *m_metadata,
-                                                        metadataFileName()));
-        return;
-    }
-    // FFmpeg reading a FLAC stream looks for every frame's header, which costs more than the joining of the
-    // lanes did: it is given the header alone, and the frames are appended to what it writes.
+    // FFmpeg reading a FLAC stream looks for every frame's header, which costs about as much as a sixth of
+    // the encoding: it is given the header alone, and the frames are appended to what it writes.
     QString input = m_encoded.path();
-    if (m_setup.encoder.spans.codec == SpanCodec::Flac) {
+    if (m_muxer == QLatin1String("flac")) {
         QString error;
         if (!writeHeaderOnly(&error)) {
             fail(tr("The joined file cannot be written: %1").arg(error));
@@ -556,8 +551,11 @@ void JoinRun::startFinishingPass()
         }
         input = m_header.path();
     }
-    startFfmpeg(
-        FfmpegCommand::finishingArguments(input, m_temp.path(), m_muxer, *m_metadata, metadataFileName()));
+    // One encoder wrote the tags and cover already; joined spans get them here.
+    startFfmpeg(m_parallel ? FfmpegCommand::finishingArguments(input, m_temp.path(), m_muxer, *m_metadata,
+                                                               metadataFileName())
+                           : FfmpegCommand::chapterPassArguments(input, m_temp.path(), m_muxer, *m_metadata,
+                                                                 metadataFileName()));
 }
 
 bool JoinRun::writeHeaderOnly(QString* error)
