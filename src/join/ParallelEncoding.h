@@ -4,6 +4,7 @@
 #include "SpanLayout.h"
 
 #include <QString>
+#include <QThread>
 #include <QStringList>
 
 // Which re-encodes run several encoders at once, and how their spans are cut and joined. FLAC (its frames
@@ -21,13 +22,17 @@ constexpr int kAacLeadInFrames = 32;
 constexpr int kAacColdLeadInFrames = 256;
 constexpr int kAacLeadOutFrames = 2;
 
-// The encoders that may run at once for `jobs`; 0 asks for one per processor.
-int encoders(int jobs);
+// Left to choose, FLAC takes several encoders from this many processors on.
+constexpr int kFlacProcessors = 4;
 
-// How a re-encode into `format`, written by `muxer`, is cut for `jobs` encoders (see encoders()), with
-// `spanArguments` as each span's encoder (FfmpegCommand::spanEncoderArguments). Not parallel for one
-// encoder, for a format whose spans cannot be joined, or for FLAC unless `jobs` is given.
-SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
-                  const QStringList& spanArguments);
+// The encoders that may run at once for `jobs`; 0 asks for one per processor.
+int encoders(int jobs, int processors = QThread::idealThreadCount());
+
+// How a re-encode into `format`, written by `muxer`, is cut for `jobs` encoders (see encoders()) on a
+// machine of `processors`, with `spanArguments` as each span's encoder (FfmpegCommand::spanEncoderArguments).
+// Not parallel for one encoder, for a format whose spans cannot be joined, or for FLAC left to choose on
+// fewer than kFlacProcessors.
+SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs, const QStringList& spanArguments,
+                  int processors = QThread::idealThreadCount());
 
 } // namespace ParallelEncoding

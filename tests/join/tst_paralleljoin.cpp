@@ -111,6 +111,8 @@ private slots:
     void flacIsBitExact();
     void spansJoinWithoutSeams_data();
     void spansJoinWithoutSeams();
+    void layoutOfEachFormat_data();
+    void layoutOfEachFormat();
     void encodersLeftToChoose();
     void renumberedFlacFrames();
     void longestOutputName();
@@ -236,8 +238,42 @@ void TestParallelJoin::spansJoinWithoutSeams()
                  qPrintable(QStringLiteral("chapter %1 at %2 s").arg(i + 1).arg(read[i].start)));
 }
 
-// Left to choose, AAC takes one encoder per processor and FLAC one (it encodes as fast as the sources
-// decode).
+void TestParallelJoin::layoutOfEachFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("muxer");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("lanes"); // 0: one encoder
+
+    // Left to choose, AAC takes one encoder per processor, FLAC only on four or more (on fewer, it
+    // encodes as fast as the sources decode); --jobs splits both anywhere.
+    QTest::newRow("M4A left to choose, 2 processors") << "M4A" << "ipod" << 0 << 2 << 2;
+    QTest::newRow("M4A left to choose, 1 processor") << "M4A" << "ipod" << 0 << 1 << 0;
+    QTest::newRow("AAC --jobs 3") << "AAC" << "adts" << 3 << 2 << 3;
+    QTest::newRow("M4B --jobs 1") << "M4B" << "ipod" << 1 << 8 << 0;
+    QTest::newRow("FLAC left to choose, 2 processors") << "FLAC" << "flac" << 0 << 2 << 0;
+    QTest::newRow("FLAC left to choose, 3 processors") << "FLAC" << "flac" << 0 << 3 << 0;
+    QTest::newRow("FLAC left to choose, 4 processors") << "FLAC" << "flac" << 0 << 4 << 4;
+    QTest::newRow("FLAC left to choose, 16 processors") << "FLAC" << "flac" << 0 << 16 << 16;
+    QTest::newRow("FLAC --jobs 2, 2 processors") << "FLAC" << "flac" << 2 << 2 << 2;
+    QTest::newRow("FLAC into Ogg") << "FLAC" << "ogg" << 4 << 4 << 0;
+    QTest::newRow("MP3 --jobs 4") << "MP3" << "mp3" << 4 << 4 << 0;
+    QTest::newRow("OPUS left to choose") << "OPUS" << "opus" << 0 << 8 << 0;
+}
+
+void TestParallelJoin::layoutOfEachFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, muxer);
+    QFETCH(int, jobs);
+    QFETCH(int, processors);
+    QFETCH(int, lanes);
+    const SpanLayout layout = ParallelEncoding::layout(outputFormat(format), muxer, jobs, {}, processors);
+    QCOMPARE(layout.isParallel() ? layout.jobs : 0, lanes);
+}
+
+// Left to choose on this machine, as the layout says (above).
 void TestParallelJoin::encodersLeftToChoose()
 {
     QTemporaryDir dir;
@@ -246,7 +282,7 @@ void TestParallelJoin::encodersLeftToChoose()
     const JoinOutcome flac = join(tone.parts, dir.filePath(QStringLiteral("auto.flac")),
                                   reencodeOptions(QStringLiteral("FLAC"), 0), dir.path());
     QCOMPARE(flac.kind, JoinOutcome::Kind::Joined);
-    QCOMPARE(flac.encoders, 1);
+    QCOMPARE(flac.encoders > 1, QThread::idealThreadCount() >= ParallelEncoding::kFlacProcessors);
     const JoinOutcome m4a = join(tone.parts, dir.filePath(QStringLiteral("auto.m4a")),
                                  reencodeOptions(QStringLiteral("M4A"), 0), dir.path());
     QCOMPARE(m4a.kind, JoinOutcome::Kind::Joined);
