@@ -134,7 +134,7 @@ PcmRelay::Result PcmRelay::run()
         return finish(Ending::Failed,
                       tr("The join cannot be set up: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     if (isParallel() && m_job.spans.codec == SpanCodec::Flac)
-        m_md5 = std::make_unique<QCryptographicHash>(QCryptographicHash::Md5);
+        m_md5 = std::make_unique<SampleDigest>(m_job.format.kind);
     // One encoder is there from the start; a parallel join's start as their spans come.
     if (!isParallel() && !startEncoder(0, &error))
         return finish(Ending::Failed, error);
@@ -453,18 +453,8 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
         if (m_recent.size() > 2 * keep)
             m_recent.remove(0, m_recent.size() - keep);
     }
-    if (!m_md5)
-        return;
-    // FLAC sums a 24-bit sample as its three bytes; these travel in the upper bytes of 32-bit words.
-    if (m_job.format.kind != SampleKind::S24) {
-        m_md5->addData(QByteArrayView(data, bytes));
-        return;
-    }
-    m_md5Scratch.resize(bytes / 4 * 3);
-    char* out = m_md5Scratch.data();
-    for (qsizetype i = 0; i < bytes; i += 4, out += 3)
-        std::memcpy(out, data + i + 1, 3);
-    m_md5->addData(m_md5Scratch);
+    if (m_md5)
+        m_md5->add(data, bytes);
 }
 
 void PcmRelay::writeWaiting(Encoder& encoder)

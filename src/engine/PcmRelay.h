@@ -4,12 +4,12 @@
 #include "PcmChunkQueue.h"
 #include "PcmFormat.h"
 #include "ProcessLog.h"
+#include "SampleDigest.h"
 #include "SpanAssembler.h"
 #include "SpanLayout.h"
 #include "UniqueFd.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -174,8 +174,7 @@ private:
     qint64 m_bytesWritten = 0; // to all encoders
     QByteArray m_recent;       // a parallel join's last lead-in of samples, a ring
     qint64 m_recentFrames = 0;
-    std::unique_ptr<QCryptographicHash> m_md5; // a FLAC output's samples, as FLAC sums them
-    QByteArray m_md5Scratch;
+    std::unique_ptr<SampleDigest> m_md5; // a FLAC output's samples, as FLAC sums them
     std::vector<QByteArray> m_spare; // copies written, kept for the next: fresh memory costs page faults
     qint64 m_framesDone = 0;         // as last reported
     qint64 m_lastProgressMs = -1;

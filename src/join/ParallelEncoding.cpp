@@ -26,7 +26,7 @@ SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs, co
     // Left to choose, a FLAC join keeps one encoder on fewer than four processors: FLAC encodes about as
     // fast as the sources decode, so one encoder beside the decoding already keeps one and a half processors
     // busy, and two lanes on two processors were no faster. On more, the lanes' work is shared out and the
-    // busiest of this process's threads took under half of one encoder's time.
+    // busiest of this process's threads took a third of one encoder's time.
     const bool flacLanes = jobs > 0 || processors >= kFlacProcessors;
     if (encoder == QLatin1String("flac") && muxer == QLatin1String("flac") && blockSize > 0 && flacLanes) {
         layout.codec = SpanCodec::Flac;
