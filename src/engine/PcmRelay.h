@@ -175,7 +175,7 @@ private:
     QByteArray m_recent;       // a parallel join's last lead-in of samples, a ring
     qint64 m_recentFrames = 0;
     std::unique_ptr<SampleDigest> m_md5; // a FLAC output's samples, as FLAC sums them
-    std::vector<QByteArray> m_spare; // copies written, kept for the next: fresh memory costs page faults
-    qint64 m_framesDone = 0;         // as last reported
+    std::vector<QByteArray> m_spare;     // copies written, kept for the next: fresh memory costs page faults
+    qint64 m_framesDone = 0;             // as last reported
     qint64 m_lastProgressMs = -1;
 };

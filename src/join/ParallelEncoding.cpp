@@ -9,8 +9,8 @@ int encoders(int jobs, int processors)
     return jobs > 0 ? jobs : std::max(processors, 1);
 }
 
-SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs, const QStringList& spanArguments,
-                  int processors)
+SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
+                  const QStringList& spanArguments, int processors)
 {
     SpanLayout layout;
     layout.jobs = encoders(jobs, processors);

@@ -4,8 +4,8 @@
 #include "SpanLayout.h"
 
 #include <QString>
-#include <QThread>
 #include <QStringList>
+#include <QThread>
 
 // Which re-encodes run several encoders at once, and how their spans are cut and joined. FLAC (its frames
 // stand alone) and AAC in any container (its frames overlap, so each span is encoded with a lead-in and a
@@ -32,7 +32,7 @@ int encoders(int jobs, int processors = QThread::idealThreadCount());
 // machine of `processors`, with `spanArguments` as each span's encoder (FfmpegCommand::spanEncoderArguments).
 // Not parallel for one encoder, for a format whose spans cannot be joined, or for FLAC left to choose on
 // fewer than kFlacProcessors.
-SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs, const QStringList& spanArguments,
-                  int processors = QThread::idealThreadCount());
+SpanLayout layout(const OutputFormat& format, const QString& muxer, int jobs,
+                  const QStringList& spanArguments, int processors = QThread::idealThreadCount());
 
 } // namespace ParallelEncoding

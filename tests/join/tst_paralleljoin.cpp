@@ -248,18 +248,23 @@ void TestParallelJoin::layoutOfEachFormat_data()
 
     // Left to choose, AAC takes one encoder per processor, FLAC only on four or more (on fewer, it
     // encodes as fast as the sources decode); --jobs splits both anywhere.
-    QTest::newRow("M4A left to choose, 2 processors") << "M4A" << "ipod" << 0 << 2 << 2;
-    QTest::newRow("M4A left to choose, 1 processor") << "M4A" << "ipod" << 0 << 1 << 0;
-    QTest::newRow("AAC --jobs 3") << "AAC" << "adts" << 3 << 2 << 3;
-    QTest::newRow("M4B --jobs 1") << "M4B" << "ipod" << 1 << 8 << 0;
-    QTest::newRow("FLAC left to choose, 2 processors") << "FLAC" << "flac" << 0 << 2 << 0;
-    QTest::newRow("FLAC left to choose, 3 processors") << "FLAC" << "flac" << 0 << 3 << 0;
-    QTest::newRow("FLAC left to choose, 4 processors") << "FLAC" << "flac" << 0 << 4 << 4;
-    QTest::newRow("FLAC left to choose, 16 processors") << "FLAC" << "flac" << 0 << 16 << 16;
-    QTest::newRow("FLAC --jobs 2, 2 processors") << "FLAC" << "flac" << 2 << 2 << 2;
-    QTest::newRow("FLAC into Ogg") << "FLAC" << "ogg" << 4 << 4 << 0;
-    QTest::newRow("MP3 --jobs 4") << "MP3" << "mp3" << 4 << 4 << 0;
-    QTest::newRow("OPUS left to choose") << "OPUS" << "opus" << 0 << 8 << 0;
+    const auto row = [](const char* name, const char* format, const char* muxer, int jobs, int processors,
+                        int lanes) {
+        QTest::newRow(name) << QString::fromLatin1(format) << QString::fromLatin1(muxer) << jobs << processors
+                            << lanes;
+    };
+    row("M4A left to choose, 2 processors", "M4A", "ipod", 0, 2, 2);
+    row("M4A left to choose, 1 processor", "M4A", "ipod", 0, 1, 0);
+    row("AAC --jobs 3", "AAC", "adts", 3, 2, 3);
+    row("M4B --jobs 1", "M4B", "ipod", 1, 8, 0);
+    row("FLAC left to choose, 2 processors", "FLAC", "flac", 0, 2, 0);
+    row("FLAC left to choose, 3 processors", "FLAC", "flac", 0, 3, 0);
+    row("FLAC left to choose, 4 processors", "FLAC", "flac", 0, 4, 4);
+    row("FLAC left to choose, 16 processors", "FLAC", "flac", 0, 16, 16);
+    row("FLAC --jobs 2, 2 processors", "FLAC", "flac", 2, 2, 2);
+    row("FLAC into Ogg", "FLAC", "ogg", 4, 4, 0);
+    row("MP3 --jobs 4", "MP3", "mp3", 4, 4, 0);
+    row("OPUS left to choose", "OPUS", "opus", 0, 8, 0);
 }
 
 void TestParallelJoin::layoutOfEachFormat()
