@@ -27,12 +27,22 @@ constexpr std::array<QLatin1StringView, 5> kWriteErrors{
 // What the concat demuxer logs at error level for a listed file it cannot open; FFmpeg goes on without it.
 constexpr QLatin1StringView kSourceNotOpened("Impossible to open '");
 
-QString diskFullReason(const ProcessLog& log)
+// What FLAC's muxer logs at error level for a cover of 16 MB or more (a metadata block's length has 24 bits).
+// Writing the header as it encodes, it fails; adding the header to a stream already encoded, it leaves the
+// cover out and ends with 0.
+constexpr QLatin1StringView kFlacPictureTooLarge("Picture block too big");
+
+// Why a run failed that FFmpeg's words explain to the user better than its exit status: a full disk, a
+// cover larger than the format holds. Empty for anything else.
+QString knownReason(const ProcessLog& log)
 {
     for (QLatin1StringView text : kDiskFull) {
         if (log.errorMentions(text))
             return diskFullText();
     }
+    if (log.errorMentions(kFlacPictureTooLarge))
+        return tr(
+            "The cover picture is too large for a FLAC file, which holds a picture of less than 16 MB.");
     return {};
 }
 
@@ -51,7 +61,7 @@ double toleranceFor(double expectedSeconds)
 
 QString reasonIn(const QByteArray& log)
 {
-    return diskFullReason(ProcessLog::parse(log));
+    return knownReason(ProcessLog::parse(log));
 }
 
 QString diskFullText()
@@ -64,7 +74,7 @@ Verdict judge(const Run& run, const QString& outputFile, double expectedSeconds)
     if (!run.started)
         return {false, tr("FFmpeg could not be started: %1").arg(run.startError)};
     const ProcessLog log = ProcessLog::parse(run.log);
-    if (const QString reason = diskFullReason(log); !reason.isEmpty())
+    if (const QString reason = knownReason(log); !reason.isEmpty())
         return {false, reason};
     if (!run.normalExit)
         return {false, tr("FFmpeg stopped unexpectedly.")};

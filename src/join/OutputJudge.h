@@ -27,7 +27,8 @@ struct Verdict
 // The words for a disk that had no room for the joined file.
 QString diskFullText();
 
-// What went wrong in plain words, when FFmpeg's log tells (a full disk); empty otherwise.
+// What went wrong in plain words, when FFmpeg's log tells (a full disk, a cover too large for the format);
+// empty otherwise.
 QString reasonIn(const QByteArray& log);
 
 // `expectedSeconds` at or below zero skips the length test (a source's duration unknown, or a list that

@@ -760,6 +760,11 @@ private slots:
         QTest::newRow("muxing") << good << true << 0
                                 << QByteArray("[mp3 @ 0x5f] [error] Error muxing a packet\n") << 2.0
                                 << QStringLiteral("could not write");
+        // Adding a cover to a FLAC stream, FFmpeg leaves out one that FLAC cannot hold and ends with 0.
+        QTest::newRow("FLAC cover too large")
+            << good << true << 0
+            << QByteArray("[flac @ 0x5f] [error] Picture block too big 17280071 >= 16777216\n") << 2.0
+            << QStringLiteral("too large for a FLAC file");
         // FFmpeg ends a progress report with a carriage return, and the next message follows on the same
         // line.
         QTest::newRow("an error after a progress report")

@@ -118,6 +118,7 @@ private slots:
     void longestOutputName();
     void cancelLeavesNothing();
     void failingSpanEncoderFailsTheJoin();
+    void coverTooLargeForFlac();
     void assemblyTellsOfAFullDisk_data();
     void assemblyTellsOfAFullDisk();
 };
@@ -418,6 +419,37 @@ void TestParallelJoin::failingSpanEncoderFailsTheJoin()
     QVERIFY2(message.contains(QLatin1String("no_such_encoder")), qPrintable(message));
     QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(childProcesses().isEmpty());
+}
+
+// FLAC holds a picture of less than 16 MB. One encoder's FFmpeg fails on a larger one, and the pass that adds
+// the cover to several encoders' stream would leave it out and end well: both fail the join in the same
+// words, leaving nothing.
+void TestParallelJoin::coverTooLargeForFlac()
+{
+    QTemporaryDir dir;
+    const Tone tone =
+        makeTone(QDir(dir.path()), 44100, 2, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    // Noise does not compress: about 17.3 MB of PNG.
+    const QString cover = dir.filePath(QStringLiteral("cover.png"));
+    const Run made = ffmpeg(
+        {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("rgb24"), QStringLiteral("-s"), QStringLiteral("2400x2400"), QStringLiteral("-i"),
+         QStringLiteral("/dev/urandom"), QStringLiteral("-frames:v"), QStringLiteral("1"), cover});
+    QVERIFY2(made.ok, qPrintable(made.errors));
+    QVERIFY2(QFileInfo(cover).size() > (qint64(16) << 20),
+             qPrintable(QString::number(QFileInfo(cover).size())));
+    QDir out(dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    for (int jobs : {1, 3}) {
+        JoinOptions options = reencodeOptions(QStringLiteral("FLAC"), jobs);
+        options.output.cover = {CoverChoice::Kind::File, cover};
+        const JoinOutcome outcome =
+            join(tone.parts, out.filePath(QStringLiteral("joined.flac")), options, dir.path());
+        QCOMPARE(outcome.kind, JoinOutcome::Kind::Failed);
+        QVERIFY2(outcome.message.contains(QLatin1String("too large for a FLAC file")),
+                 qPrintable(outcome.message));
+        QCOMPARE(out.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestParallelJoin)
