@@ -275,6 +275,9 @@ void PcmRelay::pass(Encoder& encoder, const char* data, qint64 frames)
     if (!m_spare.empty()) {
         piece.copy = std::move(m_spare.back());
         m_spare.pop_back();
+        // Still summed for the MD5: writing to it would copy it first.
+        if (!piece.copy.isDetached())
+            piece.copy = QByteArray();
     }
     piece.copy.resize(bytes);
     std::memcpy(piece.copy.data(), data, std::size_t(bytes));
@@ -425,6 +428,9 @@ bool PcmRelay::feed(QString* error)
             }
             const char* data = m_chunk->data.data() + m_chunkDone;
             pass(*encoder, data, frames);
+            // The span's own samples, in the output's order.
+            if (m_md5)
+                m_md5->add(encoder->waiting.back().copy);
             if (previous)
                 pass(*previous, data, frames);
             feedPiece(data, frames);
@@ -453,8 +459,6 @@ void PcmRelay::feedPiece(const char* data, qint64 frames)
         if (m_recent.size() > 2 * keep)
             m_recent.remove(0, m_recent.size() - keep);
     }
-    if (m_md5)
-        m_md5->add(data, bytes);
 }
 
 void PcmRelay::writeWaiting(Encoder& encoder)

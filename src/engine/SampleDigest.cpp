@@ -18,26 +18,17 @@ SampleDigest::~SampleDigest()
     m_thread.join();
 }
 
-void SampleDigest::add(const char* data, qsizetype bytes)
+void SampleDigest::add(const QByteArray& samples)
 {
-    if (bytes <= 0)
+    if (samples.isEmpty())
         return;
-    std::vector<char> block;
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_waitingBytes < kMaxWaitingBytes || m_stopped; });
         if (m_stopped || m_finished)
             return;
-        if (!m_spare.empty()) {
-            block = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-    }
-    block.assign(data, data + bytes);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_waitingBytes += bytes;
-        m_waiting.push_back(std::move(block));
+        m_waitingBytes += samples.size();
+        m_waiting.push_back(samples);
     }
     m_changed.notify_all();
 }
@@ -56,7 +47,7 @@ void SampleDigest::run()
     QCryptographicHash md5(QCryptographicHash::Md5);
     QByteArray packed;
     for (;;) {
-        std::vector<char> block;
+        QByteArray block;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_waiting.empty() || m_finished || m_stopped; });
@@ -77,16 +68,14 @@ void SampleDigest::run()
             packed.resize(bytes / 4 * 3);
             char* out = packed.data();
             for (qsizetype i = 0; i + 4 <= bytes; i += 4, out += 3)
-                std::memcpy(out, block.data() + i + 1, 3);
+                std::memcpy(out, block.constData() + i + 1, 3);
             md5.addData(packed);
         } else {
-            md5.addData(QByteArrayView(block.data(), bytes));
+            md5.addData(block);
         }
         {
             const std::lock_guard lock(m_mutex);
             m_waitingBytes -= bytes;
-            if (m_spare.size() < 4)
-                m_spare.push_back(std::move(block));
         }
         m_changed.notify_all();
     }

@@ -7,11 +7,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 // The MD5 of a stream of samples as FLAC sums them (a 24-bit sample as its three bytes), worked out on a
-// thread of its own so that the thread passing the samples on only copies them. What waits for that thread is
-// bounded: add() waits while kMaxWaitingBytes wait, a few milliseconds of its work.
+// thread of its own so that the thread passing the samples on only hands them over. What waits for that
+// thread is bounded: add() waits while kMaxWaitingBytes wait, a few milliseconds of its work.
 class SampleDigest final
 {
 public:
@@ -23,8 +22,9 @@ public:
     SampleDigest(const SampleDigest&) = delete;
     SampleDigest& operator=(const SampleDigest&) = delete;
 
-    // Adds `bytes` of samples, whole samples as the encoders get them.
-    void add(const char* data, qsizetype bytes);
+    // Adds samples, whole samples as the encoders get them. They are shared, not copied: the caller leaves
+    // `samples` as they are (writing to a QByteArray that is shared copies it first).
+    void add(const QByteArray& samples);
     // The 16 bytes of the MD5 of everything added, once it has all been summed.
     QByteArray result();
 
@@ -34,8 +34,7 @@ private:
     const SampleKind m_kind;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::vector<char>> m_waiting;
-    std::vector<std::vector<char>> m_spare; // summed, kept for the next: fresh memory costs page faults
+    std::deque<QByteArray> m_waiting;
     qsizetype m_waitingBytes = 0;
     bool m_finished = false; // nothing more comes
     bool m_summed = false;   // m_result holds the sum of everything

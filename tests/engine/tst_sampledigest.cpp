@@ -47,7 +47,7 @@ private slots:
             } else {
                 expected.addData(piece);
             }
-            digest.add(piece.constData(), piece.size());
+            digest.add(piece);
         }
         QCOMPARE(digest.result().toHex(), expected.result().toHex());
         // Asked again, the same.
@@ -60,8 +60,8 @@ private slots:
         const QByteArray piece(int(SampleDigest::kMaxWaitingBytes / 2), 'x');
         for (int round = 0; round < 20; ++round) {
             SampleDigest digest(SampleKind::S16);
-            digest.add(piece.constData(), piece.size());
-            digest.add(piece.constData(), piece.size());
+            digest.add(piece);
+            digest.add(piece);
         }
     }
 };
