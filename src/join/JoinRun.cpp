@@ -540,8 +540,8 @@ void JoinRun::startFinishingPass()
     if (!writeMetadata())
         return;
     m_stage = Stage::Finishing;
-    // FFmpeg reading a FLAC stream looks for every frame's header, which costs about as much as a sixth of
-    // the encoding: it is given the header alone, and the frames are appended to what it writes.
+    // FFmpeg reading a FLAC stream looks for every frame's header, at about a sixth of what the encoding
+    // cost: it is given the header alone, and the frames are appended to what it writes.
     QString input = m_encoded.path();
     if (m_muxer == QLatin1String("flac")) {
         QString error;
