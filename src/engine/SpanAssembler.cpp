@@ -293,17 +293,16 @@ SpanAssembler::Outcome SpanAssembler::assemble(const LibAv& av, const Job& job,
     if (job.spans.isEmpty() || job.lanes.isEmpty() || job.totalFrames <= 0 || job.sampleRate <= 0)
         return {tr("there is nothing to join")};
     Assembly assembly(av, job, cancelRequested);
+    QString error;
     switch (job.codec) {
-    case SpanCodec::Flac: {
-        const QString error = assembly.flac();
-        return {error, assembly.diskFull()};
-    }
-    case SpanCodec::Aac: {
-        const QString error = assembly.aac();
-        return {error, assembly.diskFull()};
-    }
-    case SpanCodec::None:
+    case SpanCodec::Flac:
+        error = assembly.flac();
         break;
+    case SpanCodec::Aac:
+        error = assembly.aac();
+        break;
+    case SpanCodec::None:
+        return {tr("the encoded parts cannot be joined")};
     }
-    return {tr("the encoded parts cannot be joined")};
+    return {error, assembly.diskFull()};
 }

@@ -126,7 +126,7 @@ private:
         Encoding,
         Finishing, // the encoded file copied into the output with its chapters (from several encoders, its
                    // tags and cover too)
-        Appending, // FLAC from several encoders: its frames appended to the header the finishing pass wrote
+        Appending, // FLAC: its frames appended to the header the finishing pass wrote
     };
 
     QString checkSources() const;
@@ -152,8 +152,9 @@ private:
     void startFfmpeg(const QStringList& arguments);
     void onReencoded(PcmJoin::Outcome outcome, const QString& message, const QByteArray& encoderLog);
     void onFfmpegFinished(bool started, bool normalExit, int exitCode, const QString& error);
-    // FLAC from several encoders gets its tags from a pass over its header alone (FfmpegCommand writes the
-    // same header for it as for the whole stream), and its frames are appended. False when it cannot.
+    // FLAC gets its chapters (from several encoders, its tags and cover too) from a pass over its header
+    // alone (FFmpeg writes the same header for it as for the whole stream), and its frames are appended.
+    // False when it cannot.
     bool writeHeaderOnly(QString* error);
     void onAppended(const QString& error, bool diskFull);
     void judgeAndEnd(const OutputJudge::Run& run);
@@ -184,7 +185,7 @@ private:
     TemporaryOutput m_temp;
     TemporaryOutput m_encoded; // a re-encode's file before its chapters are added
     bool m_parallel = false;   // the re-encode runs several encoders at once
-    TemporaryOutput m_header;  // FLAC from several encoders: the encoded file's header, without its frames
+    TemporaryOutput m_header;  // FLAC: the encoded file's header, without its frames
     qint64 m_framesStart = -1; // where its frames start in the encoded file
     FileAppend m_append;
     OutputJudge::Run m_finishing; // how the finishing pass ended
